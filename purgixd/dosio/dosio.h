@@ -1,0 +1,121 @@
+// The DOS file and disk services purgixd uses, and every host difference the
+// core needs to know about. The core includes no system header but this one's
+// <stdint.h>; each host implements the services in its own file (posix.cpp,
+// win32.cpp), picked by the build.
+//
+// Conventions shared by all hosts:
+// - Paths are the tool's own: an optional drive "X:" then folders split by
+//   the host separator. Results are bool; handles are small signed numbers,
+//   -1 for none.
+// - Only regular files are ever opened; a link, device, FIFO or socket is
+//   refused as if it did not exist.
+// - A write that runs out of space succeeds with the bytes it managed, as
+//   DOS does; only a real I/O error is a failure.
+// - Sizes and offsets are 64-bit on the hosts, so files and free space
+//   larger than 4 GiB are handled whole.
+#ifndef PURGIXD_DOSIO_H
+#define PURGIXD_DOSIO_H
+
+#include <stdint.h>
+
+typedef uint64_t ufsize;   // a file length, offset or byte count on a drive
+
+#if defined(_WIN32)
+#define DOS_SEPARATOR '\\'
+#define DOS_SEPARATOR_STRING "\\"
+inline bool dosIsSeparator(char c) { return c == '\\' || c == '/'; }
+#else
+#define DOS_SEPARATOR '/'
+#define DOS_SEPARATOR_STRING "/"
+inline bool dosIsSeparator(char c) { return c == '/'; }
+#endif
+
+// Path buffers are 260 characters, the zero included; longer paths are
+// refused, never truncated.
+enum { DOS_MAX_PATH = 260 };
+
+// DOS attribute bits.
+enum {
+    DOS_ATTR_NORMAL = 0x00,
+    DOS_ATTR_READONLY = 0x01,
+    DOS_ATTR_HIDDEN = 0x02,
+    DOS_ATTR_SYSTEM = 0x04,
+    DOS_ATTR_VOLUME = 0x08,
+    DOS_ATTR_DIRECTORY = 0x10,
+    DOS_ATTR_ARCHIVE = 0x20
+};
+
+// One directory search. The hosts take a snapshot of the folder at
+// dosFindFirst, so entries renamed or deleted while the search runs are
+// neither returned twice nor missed; pHost holds that snapshot.
+struct DosFind {
+    char szName[DOS_MAX_PATH];   // name of the current entry, without folder
+    uint8_t uAttrib;             // its DOS attributes
+    void *pHost;
+};
+
+// Date and time of an open file, kept whole so that they can be put back
+// exactly; uDate and uTime are the DOS stamp of the modification time.
+struct DosFileStamp {
+    uint16_t uDate;
+    uint16_t uTime;
+    int64_t iHost[6];
+};
+
+struct DosDiskFree {
+    ufsize uTotalClusters;
+    ufsize uAvailClusters;
+    ufsize uSectorsPerCluster;
+    ufsize uBytesPerSector;
+};
+
+// Opens an existing regular file for reading and writing; -1 on failure.
+int16_t dosOpen(const char *szPath);
+// Creates a regular file with normal attributes, or truncates an existing
+// one; -1 on failure.
+int16_t dosCreate(const char *szPath);
+bool dosClose(int16_t iFile);
+// Writes uLength bytes; *puWritten receives the count written. Running out
+// of space is a success with a short count.
+bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWritten);
+// Forces the file's data out to the disk.
+bool dosCommit(int16_t iFile);
+bool dosSeekSet(int16_t iFile, ufsize uOffset);
+// Positions at the end; *puLength receives the file's length.
+bool dosSeekEnd(int16_t iFile, ufsize *puLength);
+bool dosSetLength(int16_t iFile, ufsize uLength);
+bool dosGetFileStamp(int16_t iFile, DosFileStamp *pStamp);
+bool dosSetFileStamp(int16_t iFile, const DosFileStamp *pStamp);
+
+bool dosGetAttributes(const char *szPath, uint8_t *puAttrib);
+bool dosSetAttributes(const char *szPath, uint8_t uAttrib);
+// Sets the access and modification times of a file to uTime seconds after
+// 1970-01-01.
+bool dosSetTimes(const char *szPath, uint32_t uTime);
+// Fails when szNewPath exists.
+bool dosRename(const char *szOldPath, const char *szNewPath);
+bool dosDelete(const char *szPath);
+bool dosRemoveFolder(const char *szPath);
+// Removes the symbolic links, junctions and other reparse points of a folder
+// as links, never touching their targets, so that the folder can be removed
+// after its files were erased. Always true on DOS, which has none.
+bool dosRemoveLinks(const char *szFolder);
+
+// Starts a search for szPattern (a path whose last part may hold the DOS
+// wildcards * and ?) with a DOS attribute mask: entries whose hidden, system
+// or folder bits are not all in the mask are skipped. False when nothing
+// matches; then nothing needs to be closed.
+bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind);
+bool dosFindNext(DosFind *pFind);
+void dosFindClose(DosFind *pFind);
+
+// The DOS wildcard rules of the search: case-insensitive, * for any run of
+// characters, ? for one, and *.* or a trailing .* also matching names
+// without a dot.
+bool dosMatchWildcard(const char *szPattern, const char *szName);
+
+// Free space of drive uDrive (1 for A, 2 for B, ...).
+bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree);
+uint16_t dosGetProcessId();
+
+#endif

@@ -1,0 +1,243 @@
+// The front end: command line, start-up, dispatch to one operation, exit code.
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "purgix.h"
+#include "random.h"
+#include "wipe.h"
+
+PurgixContext context;
+
+namespace {
+
+const char PURGIX_VERSION[] = "5.1.4770.0";
+const char szBanner[] = "PurgixD - data eraser, version %s\n"
+                        "Copyright (C) 2026 the PurgixD developers. Erased data cannot be brought back.\n";
+const char szUsage[] =
+    "Usage:\n"
+    "  purgixd [Data] [-passes passes] [-silent]\n"
+    "\n"
+    "  Data:\n"
+    "\n"
+    "    -file\tdata [-nodel]\n"
+    "    -folder\tdata [-subfolders] [-keepfolder]\n"
+    "    -disk\tdrive: [-notips]\n"
+    "    -allfiles\tdrive:\n"
+    "\n"
+    "  Parameters:\n"
+    "\n"
+    "    -file\t\tErase file(s) (wildcards allowed)\n"
+    "     -nodel\t\t Do not delete file(s) after erasing\n"
+    "    -folder\t\tErase all files in the folder\n"
+    "     -subfolders\t Include subfolders\n"
+    "     -keepfolder\t Do not delete the folder\n"
+    "    -disk\t\tErase unused space on the drive\n"
+    "     -notips\t\t Do not erase cluster tip area\n"
+    "    -allfiles\t\tErase all files on a drive\n"
+    "    -passes\t\tNumber of overwriting passes (default 1)\n"
+    "    -silent\t\tNothing to standard output\n";
+const char szPurgixAllConfirmation[] = "Are you sure you want to erase all files on drive %c: [y/N]? ";
+
+const uint32_t MAX_PASSES = 65535;
+
+enum OptionKind { HelpOption, ActionOption, PassesOption, FlagOption };
+
+// The options in the order they are compared. An action takes a value and
+// checks its length; a flag sets one field of the context.
+struct Option {
+    const char *szName;
+    OptionKind eKind;
+    PurgixAction eaAction;
+    size_t uMinLength;           // action values shorter than this are refused
+    size_t uMaxLength;           // action values longer than this are refused
+    bool PurgixContext::*pbFlag;
+};
+
+const size_t ANY_LENGTH = static_cast<size_t>(-1);
+
+const Option OPTIONS[] = {
+    { "/?", HelpOption, NoAction, 0, 0, nullptr },
+    { "-help", HelpOption, NoAction, 0, 0, nullptr },
+    { "--help", HelpOption, NoAction, 0, 0, nullptr },
+    { "-file", ActionOption, File, 0, ANY_LENGTH, nullptr },
+    { "-folder", ActionOption, Folder, 4, ANY_LENGTH, nullptr },
+    { "-disk", ActionOption, Disk, 0, ANY_LENGTH, nullptr },
+    { "-allfiles", ActionOption, AllFiles, 0, 3, nullptr },
+    { "-passes", PassesOption, NoAction, 0, 0, nullptr },
+    { "-silent", FlagOption, NoAction, 0, 0, &PurgixContext::m_bSilent },
+    { "-nodel", FlagOption, NoAction, 0, 0, &PurgixContext::m_bNoDelete },
+    { "-subfolders", FlagOption, NoAction, 0, 0, &PurgixContext::m_bSubFolders },
+    { "-keepfolder", FlagOption, NoAction, 0, 0, &PurgixContext::m_bKeepFolder },
+    { "-notips", FlagOption, NoAction, 0, 0, &PurgixContext::m_bNoClusterTips },
+};
+
+bool sameIgnoringCase(const char *szLeft, const char *szRight)
+{
+    for (;; ++szLeft, ++szRight) {
+        char cLeft = (*szLeft >= 'A' && *szLeft <= 'Z') ? static_cast<char>(*szLeft - 'A' + 'a') : *szLeft;
+        char cRight = (*szRight >= 'A' && *szRight <= 'Z') ? static_cast<char>(*szRight - 'A' + 'a') : *szRight;
+        if (cLeft != cRight)
+            return false;
+        if (cLeft == '\0')
+            return true;
+    }
+}
+
+const Option *findOption(const char *szArgument)
+{
+    for (const Option &option : OPTIONS) {
+        if (sameIgnoringCase(szArgument, option.szName))
+            return &option;
+    }
+    return nullptr;
+}
+
+void printUsage(FILE *fOut)
+{
+    fprintf(fOut, szBanner, PURGIX_VERSION);
+    fputs("\n", fOut);
+    fputs(szUsage, fOut);
+}
+
+// One-shot, as the C library's signal promises on DOS: a second interrupt
+// ends the program the default way.
+void signalHandler(int iSignal)
+{
+    if (iSignal == SIGINT || iSignal == SIGABRT) {
+        context.m_bStop = true;
+        signal(iSignal, SIG_DFL);
+    }
+}
+
+enum ParseResult { ParsedRun, ParsedHelp, ParsedError };
+
+// Walks the arguments into the context; stops at the first unknown one.
+ParseResult parseArguments(int argc, char **argv, uint32_t *puPasses, PurgixAction *peaAction)
+{
+    bool bIncorrectParameter = false;
+    for (int i = 1; i < argc; ++i) {
+        const Option *pOption = findOption(argv[i]);
+        if (pOption == nullptr) {
+            bIncorrectParameter = true;
+            break;
+        }
+        if (pOption->eKind == HelpOption)
+            return ParsedHelp;
+        if (pOption->eKind == FlagOption) {
+            context.*(pOption->pbFlag) = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            bIncorrectParameter = true;
+            continue;
+        }
+        const char *szValue = argv[++i];
+        if (pOption->eKind == PassesOption) {
+            char *szEnd = nullptr;
+            // A value beyond 32 bits saturates, as the conversion does where
+            // long has 32 bits.
+            const unsigned long ulValue = strtoul(szValue, &szEnd, 10);
+            *puPasses = ulValue > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<uint32_t>(ulValue);
+            if (*szEnd != '\0')
+                bIncorrectParameter = true;
+            continue;
+        }
+        context.m_szFileName = szValue;
+        const size_t uLength = strlen(szValue);
+        if (uLength < pOption->uMinLength || uLength > pOption->uMaxLength)
+            bIncorrectParameter = true;
+        else
+            *peaAction = pOption->eaAction;
+    }
+    const PurgixAction eaAction = *peaAction;
+    if (eaAction == NoAction || (context.m_bNoDelete && eaAction != File)
+        || ((context.m_bSubFolders || context.m_bKeepFolder) && eaAction != Folder)
+        || (context.m_bNoClusterTips && eaAction != Disk))
+        bIncorrectParameter = true;
+    return bIncorrectParameter || context.m_szFileName == nullptr ? ParsedError : ParsedRun;
+}
+
+void installSignalHandler()
+{
+    bool bInstalled = signal(SIGINT, signalHandler) != SIG_ERR && signal(SIGABRT, signalHandler) != SIG_ERR;
+    if (!bInstalled && !context.m_bSilent)
+        fputs("PurgixD: failed to set signal handler\n", stderr);
+}
+
+// Asks before a whole drive is erased; only an answer starting with y or Y
+// goes on.
+bool confirmAllFiles()
+{
+    printf(szPurgixAllConfirmation, context.m_szFileName[0]);
+    fflush(stdout);
+    const int iAnswer = getchar();
+    if (iAnswer == 'y' || iAnswer == 'Y')
+        return true;
+    fputs("Operation canceled.\n", stdout);
+    return false;
+}
+
+bool runAction(PurgixAction eaAction)
+{
+    switch (eaAction) {
+    case File:
+        return wipeMatchingFiles(&context);
+    case AllFiles:
+        return (context.m_bSilent || confirmAllFiles()) && wipeAllFiles(&context);
+    case Folder:
+        return wipeFolder(&context);
+    case Disk:
+        return wipeUnusedSpace(&context);
+    case NoAction:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    memset(&context, 0, sizeof context);
+    uint32_t uPasses = 1;
+    PurgixAction eaAction = NoAction;
+
+    const ParseResult eResult = argc > 1 ? parseArguments(argc, argv, &uPasses, &eaAction) : ParsedError;
+    if (eResult == ParsedHelp) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (eResult == ParsedError) {
+        printUsage(stderr);
+        return 1;
+    }
+
+    installSignalHandler();
+    if (uPasses == 0)
+        uPasses = 1;
+    if (uPasses > MAX_PASSES)
+        uPasses = MAX_PASSES;
+    fprintf(stdout, szBanner, PURGIX_VERSION);
+    fputs("\n", stdout);
+    fflush(stdout);
+    ACSeed();
+
+    context.m_uPasses = static_cast<uint16_t>(uPasses);
+    context.m_uBufferSize = PURGIX_BUFFER_SIZE;
+    context.m_puBuffer = static_cast<uint32_t *>(malloc(PURGIX_BUFFER_SIZE));
+    if (context.m_puBuffer == nullptr) {
+        if (!context.m_bSilent)
+            fputs("PurgixD: out of memory\n", stderr);
+        return 1;
+    }
+
+    const bool bCompleted = runAction(eaAction);
+
+    free(context.m_puBuffer);
+    context.m_puBuffer = nullptr;
+    if (context.m_bStop && !context.m_bSilent)
+        fputs("PurgixD: erasing terminated by user\n", stderr);
+    return bCompleted ? 0 : 1;
+}

@@ -1,0 +1,640 @@
+#include "wipe.h"
+
+#include <assert.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "random.h"
+
+namespace {
+
+// Every overwrite range is counted in 32 KiB granules, the buffer's size.
+const ufsize WIPE_GRANULE = 32768;
+const int RENAME_STEPS = 7;
+const char PURGIX_SAFEARRAY[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const int SAFEARRAY_LENGTH = sizeof PURGIX_SAFEARRAY - 1;
+
+const uint8_t FILE_SEARCH_MASK = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
+const uint8_t FOLDER_SEARCH_MASK = FILE_SEARCH_MASK | DOS_ATTR_DIRECTORY;
+const char ALL_NAMES[] = "*.*";
+
+enum { BAR_LENGTH = 54, SHOW_NAME_SIZE = 13 };
+
+const char szProgress[] = "\r|%s| %s | %.02f%%";
+const char szClearProgress[] = "\r"
+                               "                                        "
+                               "                                       "
+                               "\r";
+const char szClusterTipProgress[] = "\r|%s| %c: (Cluster tips)";
+
+const char MSG_NO_SUCH_FILE[] = "PurgixD: no such file (%s)\n";
+const char MSG_FAILED_TO_ERASE[] = "PurgixD: failed to erase file %s\n";
+const char MSG_ERASED[] = "PurgixD: erased file %s (%d passes)\n";
+const char MSG_NOT_DELETED[] = "PurgixD: managed to wipe (%d passes) but not delete file %s\n";
+const char MSG_FAILED_TO_REMOVE[] = "PurgixD: failed to remove %s\n";
+const char MSG_TIP_FAILED[] = "PurgixD: failed to erase cluster tip area of file %s\n";
+const char MSG_TIPS_WIPED[] = "PurgixD: wiped cluster tips on drive %c: (%d passes)\n";
+const char MSG_NO_FREE_SPACE_INFO[] = "PurgixD: failed to get the amount of free space on drive %c:\n";
+const char MSG_NO_TEMP_FILE[] = "PurgixD: failed to create a temporary file\n";
+const char MSG_FREE_SPACE_WIPED[] = "PurgixD: wiped free space on drive %c: (%d passes)\n";
+const char MSG_TEMP_NOT_REMOVED[] = "PurgixD: failed to remove a temporary file\n";
+
+char upperCase(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Appends szSuffix to the 260-character buffer szPath; false, leaving the
+// buffer as it was, when the result would not fit.
+bool appendPath(char *szPath, const char *szSuffix)
+{
+    const size_t uHave = strlen(szPath);
+    const size_t uAdd = strlen(szSuffix);
+    if (uHave + uAdd >= DOS_MAX_PATH)
+        return false;
+    memcpy(szPath + uHave, szSuffix, uAdd + 1);
+    return true;
+}
+
+// szFirst followed by szSecond in a 260-character buffer; false when it
+// would not fit.
+bool joinPath(char *szOut, const char *szFirst, const char *szSecond)
+{
+    szOut[0] = '\0';
+    return appendPath(szOut, szFirst) && appendPath(szOut, szSecond);
+}
+
+bool endsWithSeparator(const char *szPath)
+{
+    size_t uLength = strlen(szPath);
+    return uLength != 0 && dosIsSeparator(szPath[uLength - 1]);
+}
+
+// szPath with a separator added when it has none at its end.
+bool folderPath(char *szOut, const char *szPath)
+{
+    return joinPath(szOut, szPath, endsWithSeparator(szPath) ? "" : DOS_SEPARATOR_STRING);
+}
+
+// Where the name part of a path starts: after its last separator, or after a
+// drive "X:" when it has no separator.
+size_t namePartStart(const char *szPath)
+{
+    size_t uStart = 0;
+    for (size_t i = 0; szPath[i] != '\0'; ++i) {
+        if (dosIsSeparator(szPath[i]))
+            uStart = i + 1;
+    }
+    if (uStart == 0 && szPath[0] != '\0' && szPath[1] == ':')
+        uStart = 2;
+    return uStart;
+}
+
+// The drive and folder part of a path, with its separator: C:\TEMP\ for
+// C:\TEMP\*.TXT, empty for a bare name.
+void splitFolderPart(const char *szPath, char *szFolder)
+{
+    size_t uLength = namePartStart(szPath);
+    memcpy(szFolder, szPath, uLength);
+    szFolder[uLength] = '\0';
+}
+
+// Writes a result message naming szFolder followed by szName, also when the
+// two do not fit a path buffer together.
+void reportPath(const char *szFormat, const char *szFolder, const char *szName)
+{
+    char szFull[2 * DOS_MAX_PATH];
+    snprintf(szFull, sizeof szFull, "%s%s", szFolder, szName);
+    printf(szFormat, szFull);
+}
+
+void drawProgress(const PurgixContext *context, char *szBar, int16_t iProgress, float fProgress)
+{
+    if (iProgress > 0 && iProgress <= BAR_LENGTH)
+        memset(szBar, '=', static_cast<size_t>(iProgress));
+    printf(szProgress, szBar, context->m_szShowName, static_cast<double>(fProgress));
+    fflush(stdout);
+}
+
+void clearProgress()
+{
+    fputs(szClearProgress, stdout);
+    fflush(stdout);
+}
+
+// The end of the disposal of an overwritten file: time stamps to zero,
+// seven new names, then deletion under the last. When the deletion fails the
+// file gets its name back and false is returned.
+bool deleteWipedFile(const char *szPath, char *szScrambledName)
+{
+    resetFileTime(szPath);
+    overwriteFileName(szPath, szScrambledName);
+    if (dosDelete(szScrambledName))
+        return true;
+    dosRename(szScrambledName, szPath);
+    return false;
+}
+
+// Erases one matched file at szCurrentFile and reports it.
+bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
+{
+    uint8_t uAttrib = DOS_ATTR_NORMAL;
+    dosGetAttributes(szCurrentFile, &uAttrib);
+    dosSetAttributes(szCurrentFile, DOS_ATTR_NORMAL);
+
+    bool bShow = !context->m_bSilent;
+    if (!wipeFile(context)) {
+        if (bShow)
+            printf(MSG_FAILED_TO_ERASE, szCurrentFile);
+        return false;
+    }
+    if (context->m_bNoDelete) {
+        dosSetAttributes(szCurrentFile, uAttrib);
+        if (bShow)
+            printf(MSG_ERASED, szCurrentFile, context->m_uPasses);
+        return true;
+    }
+    char szScrambledName[DOS_MAX_PATH] = "";
+    if (!deleteWipedFile(szCurrentFile, szScrambledName)) {
+        if (bShow)
+            printf(MSG_NOT_DELETED, context->m_uPasses, szCurrentFile);
+        return false;
+    }
+    if (bShow)
+        printf(MSG_ERASED, szCurrentFile, context->m_uPasses);
+    return true;
+}
+
+// Strips one trailing separator of a node's path in place.
+void stripSeparator(char *szPath)
+{
+    size_t uLength = strlen(szPath);
+    if (uLength >= 1 && uLength <= DOS_MAX_PATH && dosIsSeparator(szPath[uLength - 1]))
+        szPath[uLength - 1] = '\0';
+}
+
+// Removes one emptied folder under its seventh random name; false, with the
+// name put back, when it cannot be removed.
+bool removeFolder(const char *szPath)
+{
+    char szLastName[DOS_MAX_PATH] = "";
+    dosRemoveLinks(szPath);
+    overwriteFileName(szPath, szLastName);
+    if (dosRemoveFolder(szLastName))
+        return true;
+    dosRename(szLastName, szPath);
+    return false;
+}
+
+void formatShowName(char *szShowName, char cDrive)
+{
+    snprintf(szShowName, SHOW_NAME_SIZE, "%c: (Drive)", cDrive);
+}
+
+// The moving three-character marker of the cluster-tip pass.
+void drawClusterTipMarker(char *szBar, uint32_t uCounter, char cDrive)
+{
+    memset(szBar, ' ', BAR_LENGTH);
+    szBar[BAR_LENGTH] = '\0';
+    uint32_t uPosition = uCounter % BAR_LENGTH;
+    for (uint32_t i = 0; i < 3; ++i)
+        szBar[(uPosition + i) % BAR_LENGTH] = '=';
+    printf(szClusterTipProgress, szBar, cDrive);
+    fflush(stdout);
+}
+
+uint32_t uCounter;
+
+} // namespace
+
+bool wipeFileWithPseudoRandom(PurgixContext *context)
+{
+    if (context == nullptr)
+        return false;
+    bool bCompleted = false;
+    const ufsize uTotal = context->m_uSize * context->m_uPasses;
+    ufsize uWiped = 0;
+    float fProgress = 0.0f;
+    int16_t iProgress = 0;
+    char szBar[BAR_LENGTH + 1];
+    if (context->m_bShowProgress) {
+        memset(szBar, ' ', BAR_LENGTH);
+        szBar[BAR_LENGTH] = '\0';
+    }
+
+    // A full disk may cut a write short; that is success only past the data
+    // the file held on entry, which must be overwritten whole.
+    ufsize uDataEnd = 0;
+    dosSeekEnd(context->m_iFile, &uDataEnd);
+
+    ACSeed(context->m_puBuffer);
+    for (uint16_t uPass = 1; uPass <= context->m_uPasses; ++uPass) {
+        dosSeekSet(context->m_iFile, context->m_uStart);
+        ufsize uOffset = context->m_uStart;
+        ufsize uLength = context->m_uSize;
+        while (uLength != 0) {
+            if (context->m_bStop) {
+                bCompleted = false;
+                break;
+            }
+            if (context->m_bShowProgress)
+                drawProgress(context, szBar, iProgress, fProgress);
+            ACFill(context->m_puBuffer, context->m_uBufferSize / 4u);
+            const uint16_t uDataSize = uLength < context->m_uBufferSize ? static_cast<uint16_t>(uLength) : context->m_uBufferSize;
+            uint16_t uWritten = 0;
+            bCompleted = dosWrite(context->m_iFile, context->m_puBuffer, uDataSize, &uWritten);
+            dosCommit(context->m_iFile);
+            if (bCompleted && uWritten < uDataSize && uOffset + uWritten < uDataEnd)
+                bCompleted = false;
+            if (!bCompleted)
+                break;
+            uLength -= uDataSize;
+            uOffset += uDataSize;
+            if (context->m_bShowProgress) {
+                uWiped += uDataSize;
+                const double dPercentage = static_cast<double>(uWiped) / static_cast<double>(uTotal) * 100.0;
+                fProgress = static_cast<float>(dPercentage);
+                iProgress = static_cast<int16_t>(dPercentage * static_cast<double>(0.54f) + 0.5);
+            }
+        }
+        if (context->m_bShowProgress)
+            drawProgress(context, szBar, iProgress, fProgress);
+    }
+    ACSave(context->m_puBuffer);
+    if (context->m_bShowProgress)
+        clearProgress();
+    return bCompleted;
+}
+
+bool wipeFile(PurgixContext *context)
+{
+    if (context == nullptr)
+        return false;
+    context->m_iFile = dosOpen(context->m_szFileName);
+    if (context->m_iFile < 0) {
+        context->m_iFile = -1;
+        return false;
+    }
+    ufsize uLength = 0;
+    if (!dosSeekEnd(context->m_iFile, &uLength)) {
+        dosClose(context->m_iFile);
+        context->m_iFile = -1;
+        return false;
+    }
+    // Always past the end: the rest of the last granule is slack to cover.
+    context->m_uSize = uLength / WIPE_GRANULE * WIPE_GRANULE + WIPE_GRANULE;
+    context->m_uStart = 0;
+    context->m_bShowProgress = !context->m_bSilent;
+    const bool bCompleted = wipeFileWithPseudoRandom(context);
+    if (bCompleted && !context->m_bNoDelete)
+        dosSetLength(context->m_iFile, 0);
+    dosClose(context->m_iFile);
+    context->m_iFile = -1;
+    return bCompleted;
+}
+
+void resetFileTime(const char *szFile)
+{
+    assert(szFile != NULL);
+    dosSetTimes(szFile, 0);
+}
+
+bool overwriteFileName(const char *szFile, char *szLastFileName)
+{
+    if (szFile == nullptr || szLastFileName == nullptr)
+        return false;
+    const size_t uLength = strlen(szFile);
+    if (uLength >= DOS_MAX_PATH) {
+        szLastFileName[0] = '\0';
+        return false;
+    }
+    memcpy(szLastFileName, szFile, uLength + 1);
+    char szNewName[DOS_MAX_PATH];
+    memcpy(szNewName, szFile, uLength + 1);
+    const size_t uStart = namePartStart(szFile);
+    for (int iStep = 0; iStep < RENAME_STEPS; ++iStep) {
+        for (size_t j = uStart; j < uLength; ++j) {
+            if (szFile[j] != '.')
+                szNewName[j] = PURGIX_SAFEARRAY[static_cast<int>(ACRandom() * SAFEARRAY_LENGTH)];
+        }
+        if (dosRename(szLastFileName, szNewName))
+            memcpy(szLastFileName, szNewName, uLength + 1);
+    }
+    return true;
+}
+
+bool wipeMatchingFiles(PurgixContext *context)
+{
+    if (context == nullptr)
+        return false;
+    bool bCompleted = true;
+    const bool bShow = !context->m_bSilent;
+    const char *szPattern = context->m_szFileName;
+    if (szPattern == nullptr || strlen(szPattern) >= DOS_MAX_PATH) {
+        if (bShow && szPattern != nullptr)
+            printf(MSG_FAILED_TO_ERASE, szPattern);
+        return false;
+    }
+    char szPath[DOS_MAX_PATH] = "";
+    splitFolderPart(szPattern, szPath);
+
+    DosFind find;
+    if (!dosFindFirst(szPattern, FILE_SEARCH_MASK, &find)) {
+        if (context->m_bNoMatchError)
+            return true;
+        if (bShow)
+            printf(MSG_NO_SUCH_FILE, szPattern);
+        return false;
+    }
+    do {
+        if (context->m_bStop) {
+            bCompleted = false;
+            break;
+        }
+        char szCurrentFile[DOS_MAX_PATH];
+        if (!joinPath(szCurrentFile, szPath, find.szName)) {
+            if (bShow)
+                reportPath(MSG_FAILED_TO_ERASE, szPath, find.szName);
+            bCompleted = false;
+            continue;
+        }
+        context->m_szFileName = szCurrentFile;
+        context->m_szShowName = find.szName;
+        if (!eraseMatchedFile(context, szCurrentFile))
+            bCompleted = false;
+    } while (dosFindNext(&find));
+    dosFindClose(&find);
+    return bCompleted;
+}
+
+// Adds every folder below szBase to the list, each before its subfolders are
+// searched. A folder whose path does not fit the buffers, or whose node
+// cannot be allocated, is left out; the result is then false, so that the
+// caller does not take the list for the whole tree.
+bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root)
+{
+    char szPath[DOS_MAX_PATH];
+    if (!folderPath(szPath, szBase) || !appendPath(szPath, szSearch))
+        return false;
+    bool bWhole = true;
+    DosFind find;
+    if (dosFindFirst(szPath, FOLDER_SEARCH_MASK, &find)) {
+        do {
+            if ((find.uAttrib & DOS_ATTR_DIRECTORY) == 0 || strcmp(find.szName, ".") == 0 || strcmp(find.szName, "..") == 0)
+                continue;
+            char szFolder[DOS_MAX_PATH];
+            if (!joinPath(szFolder, szBase, find.szName) || !appendPath(szFolder, DOS_SEPARATOR_STRING)) {
+                bWhole = false;
+                continue;
+            }
+            if (!listAdd(root, szFolder))
+                bWhole = false;
+            if (!parseMatchingDirectories(szFolder, szSearch, root))
+                bWhole = false;
+        } while (dosFindNext(&find));
+        dosFindClose(&find);
+    }
+    return bWhole && *root != nullptr;
+}
+
+bool parseDirectories(const char *szBase, List **root)
+{
+    if (root == nullptr || *root == nullptr)
+        return false;
+    return parseMatchingDirectories(szBase, ALL_NAMES, root);
+}
+
+bool removeFolders(List **root, bool bShowErrors)
+{
+    if (root == nullptr || *root == nullptr)
+        return true;
+    bool bResult = true;
+    for (List *plNode = *root; plNode != nullptr; plNode = plNode->plNext) {
+        stripSeparator(plNode->szData);
+        if (strlen(plNode->szData) <= 3)
+            continue;
+        if (!removeFolder(plNode->szData)) {
+            if (bShowErrors)
+                printf(MSG_FAILED_TO_REMOVE, plNode->szData);
+            bResult = false;
+        }
+    }
+    return bResult;
+}
+
+bool wipeFolder(PurgixContext *context)
+{
+    if (context == nullptr)
+        return false;
+    bool bCompleted = false;
+    char szPath[DOS_MAX_PATH];
+    List *plDirectories = nullptr;
+    if (context->m_szFileName == nullptr || !folderPath(szPath, context->m_szFileName)
+        || !listAdd(&plDirectories, szPath)) {
+        if (!context->m_bSilent && context->m_szFileName != nullptr)
+            printf(MSG_FAILED_TO_REMOVE, context->m_szFileName);
+        return false;
+    }
+    const bool bWholeTree = !context->m_bSubFolders || parseDirectories(szPath, &plDirectories);
+    context->m_bNoMatchError = true;
+    for (List *plNode = plDirectories; plNode != nullptr; plNode = plNode->plNext) {
+        char szPattern[DOS_MAX_PATH];
+        bCompleted = joinPath(szPattern, plNode->szData, ALL_NAMES);
+        if (bCompleted) {
+            context->m_szFileName = szPattern;
+            bCompleted = wipeMatchingFiles(context);
+        }
+        if (!bCompleted)
+            break;
+    }
+    if (bCompleted && !bWholeTree) {
+        // Part of the tree could not be listed: its files are still there,
+        // so nothing may be removed.
+        stripSeparator(szPath);
+        if (!context->m_bSilent)
+            printf(MSG_FAILED_TO_REMOVE, szPath);
+        bCompleted = false;
+    }
+    if (bCompleted) {
+        if (context->m_bKeepFolder)
+            listRemoveLast(&plDirectories);
+        bCompleted = removeFolders(&plDirectories, !context->m_bSilent);
+    }
+    if (plDirectories != nullptr)
+        listDestroy(&plDirectories);
+    return bCompleted;
+}
+
+bool wipeAllFiles(PurgixContext *context)
+{
+    if (context == nullptr)
+        return false;
+    context->m_bSubFolders = true;
+    context->m_bKeepFolder = true;
+    return wipeFolder(context);
+}
+
+bool wipeUnusedSpace(PurgixContext *context)
+{
+    if (context == nullptr || context->m_szFileName == nullptr)
+        return false;
+    char szShowName[SHOW_NAME_SIZE];
+    formatShowName(szShowName, context->m_szFileName[0]);
+    context->m_szShowName = szShowName;
+    if (!context->m_bNoClusterTips)
+        wipeClusterTipsOnDrive(context);
+    return wipeFreeSpace(context);
+}
+
+bool wipeClusterTipsOnDrive(PurgixContext *context)
+{
+    if (context == nullptr)
+        return false;
+    bool bCompleted = false;
+    const char *szDrive = context->m_szFileName;
+    char szPath[DOS_MAX_PATH];
+    List *plDirectories = nullptr;
+    if (szDrive != nullptr && folderPath(szPath, szDrive) && listAdd(&plDirectories, szPath))
+        parseDirectories(szPath, &plDirectories);
+    for (List *plNode = plDirectories; plNode != nullptr; plNode = plNode->plNext) {
+        if (context->m_bStop) {
+            bCompleted = false;
+            break;
+        }
+        char szPattern[DOS_MAX_PATH];
+        bCompleted = joinPath(szPattern, plNode->szData, ALL_NAMES);
+        if (bCompleted) {
+            context->m_szFileName = szPattern;
+            bCompleted = wipeMatchingClusterTips(context);
+        }
+    }
+    if (!context->m_bSilent) {
+        clearProgress();
+        printf(MSG_TIPS_WIPED, context->m_szShowName[0], context->m_uPasses);
+    }
+    if (plDirectories != nullptr)
+        listDestroy(&plDirectories);
+    context->m_szFileName = szDrive;
+    return bCompleted;
+}
+
+bool wipeMatchingClusterTips(PurgixContext *context)
+{
+    if (context == nullptr)
+        return false;
+    bool bCompleted = true;
+    const bool bShow = !context->m_bSilent;
+    char szBar[BAR_LENGTH + 1];
+    const bool bOriginalShowProgress = context->m_bShowProgress;
+    const char *szPattern = context->m_szFileName;
+    if (szPattern == nullptr || strlen(szPattern) >= DOS_MAX_PATH)
+        return false;
+    char szPath[DOS_MAX_PATH];
+    splitFolderPart(szPattern, szPath);
+
+    DosFind find;
+    if (!dosFindFirst(szPattern, FILE_SEARCH_MASK, &find)) {
+        context->m_bShowProgress = bOriginalShowProgress;
+        return true;
+    }
+    do {
+        if (context->m_bStop) {
+            bCompleted = false;
+            break;
+        }
+        if (bShow)
+            drawClusterTipMarker(szBar, uCounter, context->m_szShowName[0]);
+        char szCurrentFile[DOS_MAX_PATH];
+        bool bFits = joinPath(szCurrentFile, szPath, find.szName);
+        uint8_t uAttrib = DOS_ATTR_NORMAL;
+        if (bFits) {
+            context->m_szFileName = szCurrentFile;
+            dosGetAttributes(szCurrentFile, &uAttrib);
+            dosSetAttributes(szCurrentFile, DOS_ATTR_NORMAL);
+        }
+        if (!bFits || !wipeClusterTip(context)) {
+            if (bShow) {
+                clearProgress();
+                reportPath(MSG_TIP_FAILED, szPath, find.szName);
+            }
+            bCompleted = false;
+        }
+        if (bFits)
+            dosSetAttributes(szCurrentFile, uAttrib);
+        ++uCounter;
+    } while (dosFindNext(&find));
+    dosFindClose(&find);
+    context->m_bShowProgress = bOriginalShowProgress;
+    return bCompleted;
+}
+
+bool wipeClusterTip(PurgixContext *context)
+{
+    if (context == nullptr)
+        return false;
+    context->m_iFile = dosOpen(context->m_szFileName);
+    if (context->m_iFile < 0) {
+        context->m_iFile = -1;
+        return false;
+    }
+    bool bCompleted = false;
+    DosFileStamp stamp;
+    const bool bStamp = dosGetFileStamp(context->m_iFile, &stamp);
+    ufsize uLength = 0;
+    if (dosSeekEnd(context->m_iFile, &uLength)) {
+        context->m_uStart = uLength;
+        context->m_uSize = WIPE_GRANULE;
+        context->m_bShowProgress = false;
+        bCompleted = wipeFileWithPseudoRandom(context);
+        dosSetLength(context->m_iFile, uLength);
+        if (bStamp)
+            dosSetFileStamp(context->m_iFile, &stamp);
+    }
+    dosClose(context->m_iFile);
+    context->m_iFile = -1;
+    return bCompleted;
+}
+
+bool wipeFreeSpace(PurgixContext *context)
+{
+    if (context == nullptr || context->m_szFileName == nullptr)
+        return false;
+    const bool bShow = !context->m_bSilent;
+    const char cDrive = upperCase(context->m_szFileName[0]);
+    const uint8_t uDrive = static_cast<uint8_t>(cDrive - 64);
+    DosDiskFree dtFree;
+    memset(&dtFree, 0, sizeof dtFree);
+    if (!dosGetDiskFree(uDrive, &dtFree)) {
+        if (bShow)
+            printf(MSG_NO_FREE_SPACE_INFO, cDrive);
+        return false;
+    }
+    const ufsize uSize = dtFree.uAvailClusters * dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
+
+    char szTempFile[DOS_MAX_PATH];
+    snprintf(szTempFile, sizeof szTempFile, "%c:" DOS_SEPARATOR_STRING "prxd%04X.tmp", cDrive, dosGetProcessId());
+    context->m_iFile = dosCreate(szTempFile);
+    if (context->m_iFile < 0) {
+        context->m_iFile = -1;
+        if (bShow)
+            printf(MSG_NO_TEMP_FILE);
+        return false;
+    }
+    const char *szFileName = context->m_szFileName;
+    context->m_szFileName = szTempFile;
+    context->m_uStart = 0;
+    context->m_uSize = uSize;
+    context->m_bShowProgress = bShow;
+    const bool bCompleted = wipeFileWithPseudoRandom(context);
+    dosSetLength(context->m_iFile, 0);
+    if (bCompleted && bShow)
+        printf(MSG_FREE_SPACE_WIPED, cDrive, context->m_uPasses);
+    dosClose(context->m_iFile);
+    context->m_iFile = -1;
+
+    char szScrambledName[DOS_MAX_PATH] = "";
+    if (!deleteWipedFile(szTempFile, szScrambledName) && bShow)
+        printf(MSG_TEMP_NOT_REMOVED);
+    context->m_szFileName = szFileName;
+    return bCompleted;
+}

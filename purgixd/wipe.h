@@ -1,0 +1,28 @@
+// Every wiping operation: the overwrite engine, files, folders, cluster tips
+// and free space. Each returns true only when the whole job succeeded.
+#ifndef PURGIXD_WIPE_H
+#define PURGIXD_WIPE_H
+
+#include "list.h"
+#include "purgix.h"
+
+bool wipeFileWithPseudoRandom(PurgixContext *context);
+
+bool wipeFile(PurgixContext *context);
+void resetFileTime(const char *szFile);
+bool overwriteFileName(const char *szFile, char *szLastFileName);
+bool wipeMatchingFiles(PurgixContext *context);
+
+bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root);
+bool parseDirectories(const char *szBase, List **root);
+bool removeFolders(List **root, bool bShowErrors);
+bool wipeFolder(PurgixContext *context);
+bool wipeAllFiles(PurgixContext *context);
+
+bool wipeUnusedSpace(PurgixContext *context);
+bool wipeClusterTipsOnDrive(PurgixContext *context);
+bool wipeMatchingClusterTips(PurgixContext *context);
+bool wipeClusterTip(PurgixContext *context);
+bool wipeFreeSpace(PurgixContext *context);
+
+#endif
