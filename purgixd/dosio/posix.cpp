@@ -294,6 +294,7 @@ bool dosGetFileStamp(int16_t iFile, DosFileStamp *pStamp)
         return false;
     pStamp->uDate = static_cast<uint16_t>(((tmLocal.tm_year - 80) << 9) | ((tmLocal.tm_mon + 1) << 5) | tmLocal.tm_mday);
     pStamp->uTime = static_cast<uint16_t>((tmLocal.tm_hour << 11) | (tmLocal.tm_min << 5) | (tmLocal.tm_sec / 2));
+    memset(pStamp->iHost, 0, sizeof pStamp->iHost);
     pStamp->iHost[0] = st.st_atim.tv_sec;
     pStamp->iHost[1] = st.st_atim.tv_nsec;
     pStamp->iHost[2] = st.st_mtim.tv_sec;

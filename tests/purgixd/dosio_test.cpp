@@ -1,0 +1,202 @@
+// The DOS services of this host, against real files in a temporary folder:
+// the same table of cases holds on every host.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "dosio/dosio.h"
+#include "test_folder.h"
+
+namespace {
+
+TEST(Wildcard, DosRules)
+{
+    struct Case {
+        const char *szPattern;
+        const char *szName;
+        bool bMatch;
+    };
+    const Case cases[] = {
+        { "*.*", "readme", true },          // *.* takes names without a dot too
+        { "*.*", "a.b.c", true },
+        { "*.*", ".hidden", true },
+        { "*", "anything.txt", true },
+        { "*.TXT", "notes.txt", true },     // case does not count
+        { "*.txt", "notes.txt.bak", false },
+        { "*.txt", "notes.txtx", false },
+        { "a?c", "abc", true },
+        { "a?c", "ac", false },
+        { "a?c", "abbc", false },
+        { "file.*", "file", true },         // a trailing .* also means no extension
+        { "file.*", "file.x", true },
+        { "file.*", "files", false },
+        { "*b*", "abc", true },
+        { "*b*", "acd", false },
+        { "x*y*z", "xAAyBBz", true },
+        { "x*y*z", "xAAzBBy", false },
+        { "exact", "EXACT", true },
+        { "exact", "exact2", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.szPattern) + " / " + c.szName);
+        EXPECT_EQ(dosMatchWildcard(c.szPattern, c.szName), c.bMatch);
+    }
+}
+
+class DosServices : public ::testing::Test {
+protected:
+    test::Folder folder;
+
+    std::string path(const std::string &name) const { return folder.path(name); }
+
+    std::vector<std::string> find(const std::string &pattern, uint8_t uMask)
+    {
+        std::vector<std::string> names;
+        DosFind f;
+        if (dosFindFirst(path(pattern).c_str(), uMask, &f)) {
+            do
+                names.push_back(f.szName);
+            while (dosFindNext(&f));
+            dosFindClose(&f);
+        }
+        return names;
+    }
+};
+
+const uint8_t FILES = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
+
+TEST_F(DosServices, FindMaskAndOrder)
+{
+    folder.write("b.txt", "1");
+    folder.write("A.TXT", "2");
+    folder.write("c.dat", "3");
+    folder.makeHidden(folder.write(".h.txt", "4"));
+    folder.mkdir("sub.txt");
+
+    EXPECT_EQ(find("*.txt", FILES), (std::vector<std::string>{ ".h.txt", "A.TXT", "b.txt" }));
+    EXPECT_EQ(find("*.txt", DOS_ATTR_READONLY | DOS_ATTR_ARCHIVE), (std::vector<std::string>{ "A.TXT", "b.txt" }))
+        << "hidden files need the hidden bit";
+    EXPECT_EQ(find("*.*", FILES | DOS_ATTR_DIRECTORY).size(), 7u) << ". .. and five entries";
+    EXPECT_TRUE(find("nothing*", FILES).empty());
+}
+
+TEST_F(DosServices, FindIsASnapshot)
+{
+    for (const char *szName : { "1", "2", "3", "4" })
+        folder.write(szName, "x");
+    std::vector<std::string> seen;
+    DosFind f;
+    ASSERT_TRUE(dosFindFirst(path("*").c_str(), FILES, &f));
+    do {
+        seen.push_back(f.szName);
+        const std::string current = path(f.szName);
+        ASSERT_TRUE(dosRename(current.c_str(), (current + "renamed").c_str()));
+    } while (dosFindNext(&f));
+    dosFindClose(&f);
+    EXPECT_EQ(seen, (std::vector<std::string>{ "1", "2", "3", "4" }));
+}
+
+TEST_F(DosServices, RenameNeverReplaces)
+{
+    folder.write("old", "old");
+    folder.write("taken", "keep");
+    EXPECT_FALSE(dosRename(path("old").c_str(), path("taken").c_str()));
+    EXPECT_EQ(folder.read("taken"), "keep");
+    EXPECT_TRUE(dosRename(path("old").c_str(), path("new").c_str()));
+    EXPECT_EQ(folder.read("new"), "old");
+}
+
+TEST_F(DosServices, ReadOnlyAttributeRoundTrip)
+{
+    const std::string file = folder.write("ro", "data");
+    uint8_t uAttrib = 0xFF;
+    ASSERT_TRUE(dosSetAttributes(file.c_str(), DOS_ATTR_READONLY));
+    ASSERT_TRUE(dosGetAttributes(file.c_str(), &uAttrib));
+    EXPECT_EQ(uAttrib & DOS_ATTR_READONLY, DOS_ATTR_READONLY);
+    ASSERT_TRUE(dosSetAttributes(file.c_str(), DOS_ATTR_NORMAL));
+    ASSERT_TRUE(dosGetAttributes(file.c_str(), &uAttrib));
+    EXPECT_EQ(uAttrib & DOS_ATTR_READONLY, 0);
+}
+
+TEST_F(DosServices, FileHandleServices)
+{
+    const std::string file = folder.write("f", "0123456789");
+    int16_t iFile = dosOpen(file.c_str());
+    ASSERT_GE(iFile, 0);
+    ufsize uLength = 0;
+    ASSERT_TRUE(dosSeekEnd(iFile, &uLength));
+    EXPECT_EQ(uLength, 10u);
+    DosFileStamp stamp;
+    ASSERT_TRUE(dosGetFileStamp(iFile, &stamp));
+    uint16_t uWritten = 0;
+    ASSERT_TRUE(dosSeekSet(iFile, 8));
+    ASSERT_TRUE(dosWrite(iFile, "ABCD", 4, &uWritten));
+    EXPECT_EQ(uWritten, 4u);
+    EXPECT_TRUE(dosCommit(iFile));
+    ASSERT_TRUE(dosSetLength(iFile, 9));
+    ASSERT_TRUE(dosSetFileStamp(iFile, &stamp));
+    DosFileStamp after;
+    ASSERT_TRUE(dosGetFileStamp(iFile, &after));
+    EXPECT_EQ(after.uDate, stamp.uDate);
+    EXPECT_EQ(after.uTime, stamp.uTime);
+    EXPECT_EQ(0, memcmp(after.iHost, stamp.iHost, sizeof stamp.iHost)) << "the stamp comes back exactly";
+    EXPECT_TRUE(dosClose(iFile));
+    EXPECT_EQ(folder.read("f"), "01234567A");
+
+    EXPECT_LT(dosOpen(path("missing").c_str()), 0);
+    EXPECT_LT(dosOpen(folder.mkdir("dir").c_str()), 0) << "a folder is not a file";
+}
+
+TEST_F(DosServices, DriveLetters)
+{
+    folder.write("onq", "q");
+    test::ScopedDrive drive('Q', folder.root());
+    int16_t iFile = dosOpen("Q:" DOS_SEPARATOR_STRING "onq");
+    ASSERT_GE(iFile, 0);
+    dosClose(iFile);
+    DosDiskFree free_;
+    EXPECT_TRUE(dosGetDiskFree(17, &free_));
+    EXPECT_GT(free_.uBytesPerSector, 0u);
+    EXPECT_FALSE(dosGetDiskFree(0, &free_));
+    EXPECT_FALSE(dosGetDiskFree(27, &free_));
+}
+
+#ifndef _WIN32
+// Links, FIFOs and devices are never returned by a search nor opened.
+TEST_F(DosServices, OnlyRegularFilesAndRealFolders)
+{
+    const std::string target = folder.write("target", "keep me");
+    folder.symlink(target, "link.txt");
+    folder.mkfifo("fifo.txt");
+    folder.mkdir("realdir");
+    folder.symlink(folder.path("realdir"), "dirlink");
+    EXPECT_EQ(find("*.*", FILES | DOS_ATTR_DIRECTORY), (std::vector<std::string>{ ".", "..", "realdir", "target" }));
+    EXPECT_LT(dosOpen(path("link.txt").c_str()), 0);
+    EXPECT_LT(dosOpen(path("fifo.txt").c_str()), 0);
+    EXPECT_LT(dosOpen("/dev/null"), 0);
+    EXPECT_LT(dosCreate(path("link.txt").c_str()), 0) << "create does not follow a link";
+    EXPECT_EQ(folder.read("target"), "keep me");
+
+    EXPECT_TRUE(dosRemoveLinks(folder.root().c_str()));
+    EXPECT_EQ(folder.read("target"), "keep me");
+    EXPECT_FALSE(folder.exists("link.txt"));
+    EXPECT_FALSE(folder.exists("dirlink"));
+    EXPECT_TRUE(folder.exists("fifo.txt")) << "only links are removed";
+}
+
+TEST(DosDrives, UnmappedLetterIsAnInvalidDrive)
+{
+    unsetenv("PURGIXD_DRIVE_W");
+    EXPECT_LT(dosOpen("W:/x"), 0);
+    DosDiskFree free_;
+    EXPECT_FALSE(dosGetDiskFree(23, &free_));
+    DosFind f;
+    EXPECT_FALSE(dosFindFirst("W:/*.*", FILES, &f));
+}
+#endif
+
+} // namespace

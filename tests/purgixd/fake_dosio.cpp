@@ -1,0 +1,109 @@
+#include "fake_dosio.h"
+
+#include <string.h>
+
+namespace fake {
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+void reset()
+{
+    state() = State();
+}
+
+} // namespace fake
+
+using fake::state;
+
+bool dosWrite(int16_t, const void *pData, uint16_t uLength, uint16_t *puWritten)
+{
+    fake::State &s = state();
+    const size_t uCall = s.writes.size();
+    const unsigned char *pBytes = static_cast<const unsigned char *>(pData);
+    if (s.bRecordData) {
+        s.events.push_back("write " + std::to_string(uLength));
+        s.writes.push_back({ s.uPosition, std::vector<unsigned char>(pBytes, pBytes + uLength) });
+    } else {
+        s.writes.push_back({ s.uPosition, {} });
+    }
+    s.uWrittenTotal += uLength;
+    if (s.failingWrites.count(uCall) != 0) {
+        *puWritten = 0;
+        return false;
+    }
+    const uint16_t uDone = s.shortWrites.count(uCall) != 0 ? 0 : uLength;
+    s.uPosition += uDone;
+    if (s.uPosition > s.uLength)
+        s.uLength = s.uPosition;
+    *puWritten = uDone;
+    return true;
+}
+
+bool dosCommit(int16_t)
+{
+    state().events.push_back("commit");
+    return true;
+}
+
+bool dosSeekSet(int16_t, ufsize uOffset)
+{
+    state().events.push_back("seek " + std::to_string(uOffset));
+    state().uPosition = uOffset;
+    return true;
+}
+
+bool dosSeekEnd(int16_t, ufsize *puLength)
+{
+    state().uPosition = state().uLength;
+    *puLength = state().uLength;
+    return true;
+}
+
+bool dosRename(const char *szOldPath, const char *szNewPath)
+{
+    fake::State &s = state();
+    if (s.names.count(szOldPath) == 0 || s.names.count(szNewPath) != 0)
+        return false;
+    s.names.erase(szOldPath);
+    s.names.insert(szNewPath);
+    s.renames.push_back(std::string(szOldPath) + ">" + szNewPath);
+    return true;
+}
+
+uint16_t dosGetProcessId()
+{
+    return state().uProcessId;
+}
+
+// The services below are not exercised through the fake: the command-line
+// tests run them against real files.
+int16_t dosOpen(const char *)
+{
+    return state().bOpenable ? 3 : -1;
+}
+
+bool dosSetLength(int16_t, ufsize uLength)
+{
+    state().lengthsSet.push_back(uLength);
+    state().uLength = uLength;
+    return true;
+}
+
+int16_t dosCreate(const char *) { return -1; }
+bool dosClose(int16_t) { return true; }
+bool dosGetFileStamp(int16_t, DosFileStamp *) { return false; }
+bool dosSetFileStamp(int16_t, const DosFileStamp *) { return false; }
+bool dosGetAttributes(const char *, uint8_t *) { return false; }
+bool dosSetAttributes(const char *, uint8_t) { return false; }
+bool dosSetTimes(const char *, uint32_t) { return false; }
+bool dosDelete(const char *) { return false; }
+bool dosRemoveFolder(const char *) { return false; }
+bool dosRemoveLinks(const char *) { return false; }
+bool dosFindFirst(const char *, uint8_t, DosFind *) { return false; }
+bool dosFindNext(DosFind *) { return false; }
+void dosFindClose(DosFind *) {}
+bool dosGetDiskFree(uint8_t, DosDiskFree *) { return false; }
