@@ -19,6 +19,8 @@ const uint8_t FOLDER_SEARCH_MASK = FILE_SEARCH_MASK | DOS_ATTR_DIRECTORY;
 const char ALL_NAMES[] = "*.*";
 
 enum { BAR_LENGTH = 54, SHOW_NAME_SIZE = 13 };
+// The names of the temporary files are numbered in four hex digits.
+const uint32_t MAX_TEMPORARY_FILES = 0x10000;
 
 const char szProgress[] = "\r|%s| %s | %.02f%%";
 const char szClearProgress[] = "\r"
@@ -201,6 +203,45 @@ void drawClusterTipMarker(char *szBar, uint32_t uCounter, char cDrive)
         szBar[(uPosition + i) % BAR_LENGTH] = '=';
     printf(szClusterTipProgress, szBar, cDrive);
     fflush(stdout);
+}
+
+// "%c:\prxd%04X.tmp" in the drive's root; the files after the first count
+// on from the process identifier.
+void formatTemporaryName(char *szTempFile, char cDrive, uint16_t uFile)
+{
+    const unsigned uNumber = static_cast<uint16_t>(dosGetProcessId() + uFile);
+    snprintf(szTempFile, DOS_MAX_PATH, "%c:" DOS_SEPARATOR_STRING "prxd%04X.tmp", cDrive, uNumber);
+}
+
+// Overwrites the open temporary file from its start with uSize bytes per
+// pass; *puLength receives the length it reached.
+bool fillTemporaryFile(PurgixContext *context, ufsize uSize, ufsize *puLength)
+{
+    context->m_uStart = 0;
+    context->m_uSize = uSize;
+    const bool bCompleted = wipeFileWithPseudoRandom(context);
+    *puLength = 0;
+    dosSeekEnd(context->m_iFile, puLength);
+    return bCompleted;
+}
+
+bool hasFreeSpace(uint8_t uDrive)
+{
+    DosDiskFree dtFree;
+    return dosGetDiskFree(uDrive, &dtFree) && dtFree.uAvailClusters != 0;
+}
+
+// Empties a temporary file and disposes of it like an erased file; false
+// when it had to stay (under its first name).
+bool disposeTemporaryFile(const char *szTempFile)
+{
+    const int16_t iFile = dosOpen(szTempFile);
+    if (iFile >= 0) {
+        dosSetLength(iFile, 0);
+        dosClose(iFile);
+    }
+    char szScrambledName[DOS_MAX_PATH] = "";
+    return deleteWipedFile(szTempFile, szScrambledName);
 }
 
 uint32_t uCounter;
@@ -612,7 +653,7 @@ bool wipeFreeSpace(PurgixContext *context)
     const ufsize uSize = dtFree.uAvailClusters * dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
 
     char szTempFile[DOS_MAX_PATH];
-    snprintf(szTempFile, sizeof szTempFile, "%c:" DOS_SEPARATOR_STRING "prxd%04X.tmp", cDrive, dosGetProcessId());
+    formatTemporaryName(szTempFile, cDrive, 0);
     context->m_iFile = dosCreate(szTempFile);
     if (context->m_iFile < 0) {
         context->m_iFile = -1;
@@ -622,19 +663,44 @@ bool wipeFreeSpace(PurgixContext *context)
     }
     const char *szFileName = context->m_szFileName;
     context->m_szFileName = szTempFile;
-    context->m_uStart = 0;
-    context->m_uSize = uSize;
     context->m_bShowProgress = bShow;
-    const bool bCompleted = wipeFileWithPseudoRandom(context);
+    ufsize uCovered = 0;
+    bool bCompleted = fillTemporaryFile(context, uSize, &uCovered);
+
+    // A file system may stop one file short of the free space (FAT32 ends a
+    // file at 4 GiB - 1 byte); further files of the same kind take the rest.
+    uint32_t uFiles = 1;
+    while (bCompleted && !context->m_bStop && uCovered < uSize && uFiles < MAX_TEMPORARY_FILES
+           && hasFreeSpace(uDrive)) {
+        char szNextFile[DOS_MAX_PATH];
+        formatTemporaryName(szNextFile, cDrive, static_cast<uint16_t>(uFiles));
+        const int16_t iNext = dosCreate(szNextFile);
+        if (iNext < 0) {
+            if (bShow)
+                printf(MSG_NO_TEMP_FILE);
+            bCompleted = false;
+            break;
+        }
+        dosClose(context->m_iFile);
+        context->m_iFile = iNext;
+        ++uFiles;
+        ufsize uMore = 0;
+        bCompleted = fillTemporaryFile(context, uSize - uCovered, &uMore);
+        if (uMore == 0)
+            break;
+        uCovered += uMore;
+    }
     dosSetLength(context->m_iFile, 0);
     if (bCompleted && bShow)
         printf(MSG_FREE_SPACE_WIPED, cDrive, context->m_uPasses);
     dosClose(context->m_iFile);
     context->m_iFile = -1;
 
-    char szScrambledName[DOS_MAX_PATH] = "";
-    if (!deleteWipedFile(szTempFile, szScrambledName) && bShow)
-        printf(MSG_TEMP_NOT_REMOVED);
+    for (uint32_t uFile = 0; uFile < uFiles; ++uFile) {
+        formatTemporaryName(szTempFile, cDrive, static_cast<uint16_t>(uFile));
+        if (!disposeTemporaryFile(szTempFile) && bShow)
+            printf(MSG_TEMP_NOT_REMOVED);
+    }
     context->m_szFileName = szFileName;
     return bCompleted;
 }

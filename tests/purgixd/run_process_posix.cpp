@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,12 @@ ProcessResult runProcess(const std::string &program, const std::vector<std::stri
             close(fd);
         if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0)
             _exit(127);
+        if (options.lFileSizeLimit > 0) {
+            // Writes past the limit then fail with EFBIG instead of a signal.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = { static_cast<rlim_t>(options.lFileSizeLimit), static_cast<rlim_t>(options.lFileSizeLimit) };
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         for (const auto &variable : options.environment)
             setenv(variable.first.c_str(), variable.second.c_str(), 1);
         std::vector<char *> argv;

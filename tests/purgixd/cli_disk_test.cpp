@@ -1,0 +1,159 @@
+// -disk on a small tmpfs mapped as a drive: cluster tips and free space.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_expect.h"
+#include "run_process.h"
+#include "scratch_drive.h"
+
+namespace {
+
+using expect::BANNER;
+using expect::CLEAR;
+
+std::set<std::string> namesIn(const std::string &folder)
+{
+    std::set<std::string> names;
+    if (DIR *pDir = opendir(folder.c_str())) {
+        while (dirent *pEntry = readdir(pDir))
+            names.insert(pEntry->d_name);
+        closedir(pDir);
+    }
+    return names;
+}
+
+std::string marker(size_t uCounter, char cDrive)
+{
+    std::string bar(54, ' ');
+    for (size_t i = 0; i < 3; ++i)
+        bar[(uCounter + i) % 54] = '=';
+    return "\r|" + bar + "| " + cDrive + ": (Cluster tips)";
+}
+
+void writeFile(const std::string &path, const std::string &contents)
+{
+    FILE *pFile = fopen(path.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr) << path;
+    fwrite(contents.data(), 1, contents.size(), pFile);
+    fclose(pFile);
+}
+
+bool endsWith(const std::string &text, const std::string &end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class DiskWiping : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!drive.mounted())
+            GTEST_SKIP() << "skipped: mounting a test tmpfs needs root";
+    }
+
+    test::ProcessResult run(const std::vector<std::string> &arguments, long lFileSizeLimit = 0)
+    {
+        test::ProcessOptions options;
+        options.environment = { { "PURGIXD_DRIVE_T", drive.root() } };
+        options.lFileSizeLimit = lFileSizeLimit;
+        return test::runProcess(PURGIXD_BINARY, arguments, options);
+    }
+
+    test::ScratchDrive drive{ "3m" };
+};
+
+// The cluster tips of every file, then the free space; the files come out
+// as they were, and the drive holds nothing of the tool's afterwards.
+TEST_F(DiskWiping, ClusterTipsThenFreeSpace)
+{
+    const std::string tip = drive.path("tip.txt");
+    writeFile(tip, std::string(100, 'T'));
+    const timespec stamps[2] = { { 981173106, 123456789 }, { 981173106, 789000000 } };
+    ASSERT_EQ(utimensat(AT_FDCWD, tip.c_str(), stamps, 0), 0);
+    chmod(tip.c_str(), 0444);
+    writeFile(drive.path(".hidden"), "hidden");
+    mkdir(drive.path("SUB").c_str(), 0755);
+    writeFile(drive.path("SUB/s"), std::string(5000, 'S'));
+    const std::set<std::string> before = namesIn(drive.root());
+    const unsigned long long uFreeBefore = drive.freeBytes();
+
+    const test::ProcessResult result = run({ "-disk", "t:" });
+    EXPECT_EQ(result.iExitCode, 0);
+    EXPECT_EQ(result.err, "");
+    // SUB's file first, then the root's: the marker moves one place a file.
+    const std::string tips = BANNER + marker(0, 't') + marker(1, 't') + marker(2, 't') + CLEAR
+        + "PurgixD: wiped cluster tips on drive t: (1 passes)\n";
+    EXPECT_EQ(result.out.substr(0, tips.size()), tips);
+    EXPECT_NE(result.out.find("| t: (Drive) | 100.00%"), std::string::npos);
+    EXPECT_TRUE(endsWith(result.out, CLEAR + "PurgixD: wiped free space on drive T: (1 passes)\n")) << result.out;
+
+    EXPECT_EQ(namesIn(drive.root()), before) << "no temporary file is left";
+    EXPECT_EQ(drive.freeBytes(), uFreeBefore);
+    struct stat st;
+    ASSERT_EQ(stat(tip.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 100);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(st.st_mtim.tv_sec, stamps[1].tv_sec);
+    EXPECT_EQ(st.st_mtim.tv_nsec, stamps[1].tv_nsec);
+    FILE *pFile = fopen(tip.c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    char buffer[200];
+    EXPECT_EQ(fread(buffer, 1, sizeof buffer, pFile), 100u);
+    fclose(pFile);
+    EXPECT_EQ(std::string(buffer, 100), std::string(100, 'T'));
+}
+
+TEST_F(DiskWiping, NoTipsAndPasses)
+{
+    writeFile(drive.path("f"), "f");
+    const test::ProcessResult result = run({ "-disk", "T:", "-notips", "-passes", "2" });
+    EXPECT_EQ(result.iExitCode, 0);
+    EXPECT_EQ(result.out.find("Cluster tips"), std::string::npos);
+    EXPECT_EQ(result.out.find("cluster tips"), std::string::npos);
+    EXPECT_EQ(result.out.substr(0, BANNER.size() + 2), BANNER + "\r|");
+    EXPECT_TRUE(endsWith(result.out, CLEAR + "PurgixD: wiped free space on drive T: (2 passes)\n"));
+    EXPECT_EQ(namesIn(drive.root()), (std::set<std::string>{ ".", "..", "f" }));
+}
+
+TEST_F(DiskWiping, FullDriveHasNothingToWipe)
+{
+    const int iFile = open(drive.path("filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(iFile, 0);
+    const std::string chunk(65536, 'F');
+    while (write(iFile, chunk.data(), chunk.size()) > 0) {
+    }
+    close(iFile);
+    ASSERT_EQ(drive.freeBytes(), 0u);
+
+    const test::ProcessResult result = run({ "-disk", "T:", "-notips" });
+    EXPECT_EQ(result.iExitCode, 1);
+    EXPECT_EQ(result.out, BANNER + "\r|" + std::string(54, ' ') + "| T: (Drive) | 0.00%" + CLEAR);
+    EXPECT_EQ(namesIn(drive.root()), (std::set<std::string>{ ".", "..", "filler" }));
+}
+
+// Where one file cannot grow as large as the free space, further temporary
+// files take the rest, and all of them go.
+TEST_F(DiskWiping, FreeSpaceBeyondOneFilesLimit)
+{
+    const unsigned long long uFreeBefore = drive.freeBytes();
+    const test::ProcessResult result = run({ "-disk", "T:", "-notips" }, 1 << 20);
+    EXPECT_EQ(result.iExitCode, 0);
+    size_t uFiles = 0;
+    for (size_t uAt = result.out.find("| T: (Drive) | 0.00%"); uAt != std::string::npos;
+         uAt = result.out.find("| T: (Drive) | 0.00%", uAt + 1))
+        ++uFiles;
+    EXPECT_EQ(uFiles, (uFreeBefore + (1 << 20) - 1) / (1 << 20)) << "one file per MiB of free space";
+    EXPECT_TRUE(endsWith(result.out, CLEAR + "PurgixD: wiped free space on drive T: (1 passes)\n"));
+    EXPECT_EQ(namesIn(drive.root()), (std::set<std::string>{ ".", ".." }));
+    EXPECT_EQ(drive.freeBytes(), uFreeBefore);
+}
+
+} // namespace
