@@ -372,7 +372,17 @@ bool dosDelete(const char *szPath)
 bool dosRemoveFolder(const char *szPath)
 {
     char szHost[HOST_MAX_PATH];
-    return toHostPath(szPath, szHost) && rmdir(szHost) == 0;
+    if (!toHostPath(szPath, szHost))
+        return false;
+    // The folder's entries were renamed and deleted in the cache only; once
+    // the folder is gone its blocks are never written again, so the disk
+    // would keep the entries as they were. Write them out first.
+    int iFolder = open(szHost, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (iFolder >= 0) {
+        fsync(iFolder);
+        close(iFolder);
+    }
+    return rmdir(szHost) == 0;
 }
 
 bool dosRemoveLinks(const char *szFolder)

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# forensic.sh PURGIXD
+#
+# Proof on a real file system: a small ext4 image is loop-mounted as drive
+# T:, filled with files that carry a marker, wiped by purgixd, unmounted,
+# and the raw image is searched for the marker (and, on an image without a
+# journal, for the names the files had). Needs root and loop devices;
+# without them it says why and exits 77 (skipped).
+set -euo pipefail
+
+purgixd=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+marker=PURGIXD-FORENSIC-MARKER-Q7Z3
+skip() { echo "forensic: skipped: $*"; exit 77; }
+
+[ "$(id -u)" -eq 0 ] || skip "loop mounts need root"
+for tool in mkfs.ext4 debugfs losetup mount umount; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/purgixd-forensic.XXXXXX")
+mnt=$work/mnt
+mkdir "$mnt"
+cleanup() { mountpoint -q "$mnt" && umount "$mnt"; rm -rf "$work"; }
+trap cleanup EXIT
+
+failures=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" = "$3" ]; then echo "forensic: ok: $1"; else echo "forensic: FAILED: $1: expected $2, got $3"; failures=$((failures + 1)); fi
+}
+count() { grep -a -o -F -- "$1" "$work/disk.img" | wc -l; }
+new_image() {  # new_image MKFS-OPTIONS...
+  rm -f "$work/disk.img"
+  truncate -s 32M "$work/disk.img"
+  mkfs.ext4 -q -F -b 4096 "$@" "$work/disk.img"
+  mount -o loop "$work/disk.img" "$mnt" || skip "this machine cannot loop-mount an image"
+}
+unmount() { sync; umount "$mnt"; }
+marked() {  # marked FILE KIB: a file of marker lines
+  head -c $(( $2 * 1024 )) < <(yes "$marker") > "$1"
+}
+wipe() { PURGIXD_DRIVE_T=$mnt "$purgixd" -silent "$@" >/dev/null; }
+
+# 1. Erased files and trees leave no marker; without a journal no name either.
+for journal in with without; do
+  if [ $journal = with ]; then new_image; else new_image -O ^has_journal; fi
+  marked "$mnt/secretalpha.txt" 40
+  marked "$mnt/secretbeta.txt" 3
+  mkdir -p "$mnt/secrettree/secretbranch"
+  marked "$mnt/secrettree/secretleaf.dat" 100
+  marked "$mnt/secrettree/secretbranch/secretbud.dat" 1
+  unmount
+  before=$(count "$marker")
+  mount -o loop "$work/disk.img" "$mnt"
+  wipe -file 'T:/*.txt'
+  wipe -folder T:/secrettree -subfolders
+  unmount
+  check "image $journal journal: marker present before wiping" yes "$([ "$before" -gt 0 ] && echo yes || echo no)"
+  check "image $journal journal: marker count after -file and -folder" 0 "$(count "$marker")"
+  if [ $journal = without ]; then
+    for name in secretalpha secretbeta secrettree secretbranch secretleaf secretbud; do
+      check "image without journal: name $name left" 0 "$(count "$name")"
+    done
+  fi
+done
+
+# 2. Data of files deleted the ordinary way sits in free blocks until -disk.
+new_image
+marked "$mnt/deleted1" 200
+marked "$mnt/deleted2" 7
+sync
+rm "$mnt/deleted1" "$mnt/deleted2"
+unmount
+check "deleted files: marker in free blocks before -disk" yes "$([ "$(count "$marker")" -gt 0 ] && echo yes || echo no)"
+mount -o loop "$work/disk.img" "$mnt"
+wipe -disk T:
+unmount
+check "deleted files: marker count after -disk" 0 "$(count "$marker")"
+
+# 3. Slack: the marker planted behind a file's end inside its last block is
+# gone after -disk; the file's contents, length and time stamp stay.
+new_image -O ^has_journal
+printf 'short file contents\n' > "$mnt/slack.txt"
+touch -d '2001-02-03 04:05:06.123456789' "$mnt/slack.txt"
+unmount
+block=$(debugfs -R "bmap slack.txt 0" "$work/disk.img" 2>/dev/null | tail -n 1)
+printf '%s' "$marker" | dd of="$work/disk.img" bs=1 seek=$((block * 4096 + 100)) conv=notrunc status=none
+mount -o loop "$work/disk.img" "$mnt"
+stamp_before=$(stat -c '%s %y' "$mnt/slack.txt")
+sum_before=$(sha256sum < "$mnt/slack.txt")
+check "slack: marker planted behind the end of the file" 1 "$(count "$marker")"
+wipe -disk T:
+stamp_after=$(stat -c '%s %y' "$mnt/slack.txt")
+sum_after=$(sha256sum < "$mnt/slack.txt")
+unmount
+check "slack: marker count after -disk" 0 "$(count "$marker")"
+check "slack: length and time stamp kept" "$stamp_before" "$stamp_after"
+check "slack: contents kept" "$sum_before" "$sum_after"
+
+echo "forensic: $failures failed"
+[ "$failures" -eq 0 ]
