@@ -1,0 +1,11 @@
+#include "framework/object.h"
+
+const CRuntimeClass* CObject::GetRuntimeClass() const
+{
+    static const CRuntimeClass classCObject = {"CObject"};
+    return &classCObject;
+}
+
+void CObject::Serialize(CArchive&)
+{
+}

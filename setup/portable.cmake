@@ -1,0 +1,15 @@
+# The portable ground floor of setup: the framework's portable classes, the
+# setup information and the pure path-macro helpers. Built in every tree;
+# the Windows program and the host tools link it.
+add_library(setupcore STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/framework/archive.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/codepage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/cstring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/exceptions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/object.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/macros.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setupinfo.cpp
+)
+target_include_directories(setupcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_compile_options(setupcore PRIVATE ${PROJECT_WARNINGS})

@@ -1,0 +1,281 @@
+#include "manifest.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <sstream>
+
+#include <toml++/toml.h>
+
+#include "ansi.h"
+#include "names.h"
+#include "setupinfo.h"
+
+namespace {
+
+const std::int64_t DWORD_MAX = 0xFFFFFFFF;
+const std::int64_t INT_MIN32 = -2147483648LL;
+
+// A 32-bit stream field held as int in memory: either a signed or an
+// unsigned reading of the same bits is accepted.
+int AsInt(std::int64_t n)
+{
+    return static_cast<int>(static_cast<DWORD>(n));
+}
+
+// Walks one manifest; every error names the file, line, column and key.
+class ManifestReader {
+public:
+    explicit ManifestReader(const std::string& strPath) : m_strPath(strPath) {}
+
+    void Read(CSetupInfo& info);
+
+private:
+    [[noreturn]] void Fail(const toml::source_region& where, const std::string& strKey,
+                           const std::string& strMessage) const;
+    void CheckKeys(const toml::table& table, const std::string& strPath,
+                   std::initializer_list<const char*> keys) const;
+    static std::string Join(const std::string& strPath, const char* pszKey);
+
+    CString String(const toml::table& table, const std::string& strPath, const char* pszKey) const;
+    std::int64_t Integer(const toml::table& table, const std::string& strPath, const char* pszKey,
+                         std::int64_t nMin, std::int64_t nMax, std::int64_t nDefault) const;
+    DWORD Flags(const toml::table& table, const std::string& strPath, const char* pszKey,
+                const NameTable& names) const;
+    DWORD Named(const toml::table& table, const std::string& strPath, const char* pszKey,
+                const NameTable& names, std::int64_t nMax) const;
+    const toml::array* Tables(const toml::table& table, const std::string& strPath,
+                              const char* pszKey) const;
+
+    void ReadFile(const toml::table& table, const std::string& strPath, CSetupFile& file) const;
+    void ReadShortcut(const toml::table& table, const std::string& strPath, CSetupShortcut& shortcut) const;
+    void ReadRegEntry(const toml::table& table, const std::string& strPath, CSetupRegEntry& entry) const;
+
+    template <typename Record>
+    void ReadRegEntries(const toml::table& table, const std::string& strPath, Record& owner) const;
+
+    std::string m_strPath;
+};
+
+void ManifestReader::Fail(const toml::source_region& where, const std::string& strKey,
+                          const std::string& strMessage) const
+{
+    std::ostringstream out;
+    out << m_strPath << ':' << where.begin.line << ':' << where.begin.column << ": ";
+    if (!strKey.empty())
+        out << strKey << ": ";
+    out << strMessage;
+    throw ManifestError(out.str());
+}
+
+std::string ManifestReader::Join(const std::string& strPath, const char* pszKey)
+{
+    return strPath.empty() ? std::string(pszKey) : strPath + "." + pszKey;
+}
+
+void ManifestReader::CheckKeys(const toml::table& table, const std::string& strPath,
+                               std::initializer_list<const char*> keys) const
+{
+    for (auto&& [key, value] : table) {
+        bool bKnown = false;
+        for (const char* pszKey : keys)
+            bKnown = bKnown || key.str() == pszKey;
+        if (!bKnown)
+            Fail(key.source(), Join(strPath, std::string(key.str()).c_str()), "unknown key");
+    }
+}
+
+CString ManifestReader::String(const toml::table& table, const std::string& strPath, const char* pszKey) const
+{
+    const toml::node* pNode = table.get(pszKey);
+    if (!pNode)
+        return CString();
+    const std::string strKey = Join(strPath, pszKey);
+    const auto* pString = pNode->as_string();
+    if (!pString)
+        Fail(pNode->source(), strKey, "expected a string");
+    std::string strAnsi;
+    std::string strError;
+    if (!Utf8ToAnsi(pString->get(), strAnsi, &strError))
+        Fail(pNode->source(), strKey, strError);
+    return CString(strAnsi);
+}
+
+std::int64_t ManifestReader::Integer(const toml::table& table, const std::string& strPath, const char* pszKey,
+                                     std::int64_t nMin, std::int64_t nMax, std::int64_t nDefault) const
+{
+    const toml::node* pNode = table.get(pszKey);
+    if (!pNode)
+        return nDefault;
+    const std::string strKey = Join(strPath, pszKey);
+    const auto* pInteger = pNode->as_integer();
+    if (!pInteger)
+        Fail(pNode->source(), strKey, "expected an integer");
+    const std::int64_t n = pInteger->get();
+    if (n < nMin || n > nMax)
+        Fail(pNode->source(), strKey,
+             "value " + std::to_string(n) + " is outside " + std::to_string(nMin) + ".." + std::to_string(nMax));
+    return n;
+}
+
+DWORD ManifestReader::Flags(const toml::table& table, const std::string& strPath, const char* pszKey,
+                            const NameTable& names) const
+{
+    const toml::node* pNode = table.get(pszKey);
+    if (!pNode)
+        return 0;
+    const std::string strKey = Join(strPath, pszKey);
+    const toml::array* pArray = pNode->as_array();
+    if (!pArray)
+        Fail(pNode->source(), strKey, "expected an array of flag names or integers");
+    DWORD dwFlags = 0;
+    for (std::size_t i = 0; i < pArray->size(); ++i) {
+        const toml::node& item = *pArray->get(i);
+        const std::string strItem = strKey + "[" + std::to_string(i) + "]";
+        std::uint32_t dwBit = 0;
+        if (const auto* pName = item.as_string()) {
+            if (!names.Find(pName->get().c_str(), dwBit))
+                Fail(item.source(), strItem, "unknown flag name \"" + pName->get() + "\"");
+        } else if (const auto* pInteger = item.as_integer()) {
+            if (pInteger->get() < 0 || pInteger->get() > DWORD_MAX)
+                Fail(item.source(), strItem, "flag bits must fit in 32 bits");
+            dwBit = static_cast<std::uint32_t>(pInteger->get());
+        } else {
+            Fail(item.source(), strItem, "expected a flag name or an integer");
+        }
+        dwFlags |= dwBit;
+    }
+    return dwFlags;
+}
+
+DWORD ManifestReader::Named(const toml::table& table, const std::string& strPath, const char* pszKey,
+                            const NameTable& names, std::int64_t nMax) const
+{
+    const toml::node* pNode = table.get(pszKey);
+    const std::string strKey = Join(strPath, pszKey);
+    if (!pNode)
+        Fail(table.source(), strKey, "missing key");
+    std::uint32_t dwValue = 0;
+    if (const auto* pName = pNode->as_string()) {
+        if (!names.Find(pName->get().c_str(), dwValue))
+            Fail(pNode->source(), strKey, "unknown name \"" + pName->get() + "\"");
+        return dwValue;
+    }
+    return static_cast<DWORD>(Integer(table, strPath, pszKey, 0, nMax, 0));
+}
+
+const toml::array* ManifestReader::Tables(const toml::table& table, const std::string& strPath,
+                                          const char* pszKey) const
+{
+    const toml::node* pNode = table.get(pszKey);
+    if (!pNode)
+        return nullptr;
+    const toml::array* pArray = pNode->as_array();
+    if (!pArray || !pArray->is_array_of_tables())
+        Fail(pNode->source(), Join(strPath, pszKey), "expected an array of tables ([[" + Join(strPath, pszKey) + "]])");
+    return pArray;
+}
+
+void ManifestReader::ReadShortcut(const toml::table& table, const std::string& strPath,
+                                  CSetupShortcut& shortcut) const
+{
+    CheckKeys(table, strPath, {"link_path", "target", "working_dir", "description", "icon_file",
+                               "arguments", "icon_index", "hotkey", "show_cmd"});
+    shortcut.SetLinkPath(String(table, strPath, "link_path"));
+    shortcut.SetTarget(String(table, strPath, "target"));
+    shortcut.SetWorkingDir(String(table, strPath, "working_dir"));
+    shortcut.SetDescription(String(table, strPath, "description"));
+    shortcut.SetIconFile(String(table, strPath, "icon_file"));
+    shortcut.SetArguments(String(table, strPath, "arguments"));
+    shortcut.SetIconIndex(AsInt(Integer(table, strPath, "icon_index", INT_MIN32, DWORD_MAX, 0)));
+    shortcut.SetHotkey(static_cast<WORD>(Integer(table, strPath, "hotkey", 0, 0xFFFF, 0)));
+    shortcut.SetShowCmd(AsInt(Integer(table, strPath, "show_cmd", INT_MIN32, DWORD_MAX, 0)));
+}
+
+void ManifestReader::ReadRegEntry(const toml::table& table, const std::string& strPath,
+                                  CSetupRegEntry& entry) const
+{
+    CheckKeys(table, strPath, {"root", "key", "value_name", "value_data", "dword_data", "flags", "type"});
+    entry.SetRootKey(Named(table, strPath, "root", g_rootKeys, DWORD_MAX));
+    entry.SetKey(String(table, strPath, "key"));
+    entry.SetValueName(String(table, strPath, "value_name"));
+    entry.SetValueData(String(table, strPath, "value_data"));
+    entry.SetDwordData(static_cast<DWORD>(Integer(table, strPath, "dword_data", 0, DWORD_MAX, 0)));
+    entry.SetFlags(Flags(table, strPath, "flags", g_regEntryFlags));
+    // The stream keeps 16 bits of the type.
+    entry.SetValueType(Named(table, strPath, "type", g_valueTypes, 0xFFFF));
+}
+
+template <typename Record>
+void ManifestReader::ReadRegEntries(const toml::table& table, const std::string& strPath, Record& owner) const
+{
+    const toml::array* pEntries = Tables(table, strPath, "registry");
+    owner.SetRegEntryCount(pEntries ? static_cast<DWORD>(pEntries->size()) : 0);
+    for (DWORD i = 0; i < owner.GetRegEntryCount(); ++i)
+        ReadRegEntry(*pEntries->get(i)->as_table(), Join(strPath, "registry") + "[" + std::to_string(i) + "]",
+                     owner.GetRegEntry(i));
+}
+
+void ManifestReader::ReadFile(const toml::table& table, const std::string& strPath, CSetupFile& file) const
+{
+    CheckKeys(table, strPath, {"payload", "resource_name", "file_name", "folder", "flags", "shortcut", "registry"});
+    if (!table.get("file_name"))
+        Fail(table.source(), Join(strPath, "file_name"), "missing key");
+    file.SetResourceName(String(table, strPath, "resource_name"));
+    file.SetFileName(String(table, strPath, "file_name"));
+    // Binding the folder also fills shortcut fields; the shortcut is set
+    // as a whole below, so those stay as the manifest says.
+    file.SetFolder(String(table, strPath, "folder"));
+    file.SetFlags(Flags(table, strPath, "flags", g_fileFlags));
+    // The payload names the build's file behind the resource; the stream
+    // does not carry it, so it only has to make sense.
+    if (const toml::node* pPayload = table.get("payload")) {
+        if (!pPayload->as_string())
+            Fail(pPayload->source(), Join(strPath, "payload"), "expected a string");
+        if (file.GetResourceName().IsEmpty())
+            Fail(pPayload->source(), Join(strPath, "payload"), "a payload needs a resource_name");
+    }
+    if (const toml::node* pShortcut = table.get("shortcut")) {
+        const std::string strShortcut = Join(strPath, "shortcut");
+        if (!pShortcut->as_table())
+            Fail(pShortcut->source(), strShortcut, "expected a table ([" + strShortcut + "])");
+        ReadShortcut(*pShortcut->as_table(), strShortcut, file.GetShortcut());
+    } else {
+        file.GetShortcut() = CSetupShortcut();
+    }
+    ReadRegEntries(table, strPath, file);
+}
+
+void ManifestReader::Read(CSetupInfo& info)
+{
+    toml::table root;
+    try {
+        root = toml::parse_file(m_strPath);
+    } catch (const toml::parse_error& e) {
+        Fail(e.source(), std::string(), std::string(e.description()));
+    }
+    CheckKeys(root, std::string(), {"schema", "product_name", "version_major", "version_minor", "folder_name",
+                                    "publisher", "install_location", "shortcut_folder", "install_shortcuts",
+                                    "files", "registry"});
+    info.SetSchema(static_cast<WORD>(Integer(root, std::string(), "schema", 0, 0xFFFF, SETUPINFO_SCHEMA)));
+    info.SetProductName(String(root, std::string(), "product_name"));
+    info.SetVersionMajor(String(root, std::string(), "version_major"));
+    info.SetVersionMinor(String(root, std::string(), "version_minor"));
+    info.SetFolderName(String(root, std::string(), "folder_name"));
+    info.SetPublisher(String(root, std::string(), "publisher"));
+    info.SetInstallLocation(String(root, std::string(), "install_location"));
+    info.SetShortcutFolder(String(root, std::string(), "shortcut_folder"));
+    info.SetInstallShortcuts(AsInt(Integer(root, std::string(), "install_shortcuts", INT_MIN32, DWORD_MAX, 1)));
+
+    const toml::array* pFiles = Tables(root, std::string(), "files");
+    info.SetFileCount(pFiles ? static_cast<DWORD>(pFiles->size()) : 0);
+    for (DWORD i = 0; i < info.GetFileCount(); ++i)
+        ReadFile(*pFiles->get(i)->as_table(), "files[" + std::to_string(i) + "]", info.GetFile(i));
+    ReadRegEntries(root, std::string(), info);
+}
+
+} // namespace
+
+void LoadManifest(const std::string& strPath, CSetupInfo& info)
+{
+    ManifestReader(strPath).Read(info);
+}
