@@ -1,0 +1,400 @@
+// purgixd.exe under Wine on drive letters: real Windows attributes, the
+// spellings of drive paths, folders, whole drives, free space and cluster
+// tips, and Unix links that must never lead the tool out of its tree. Every
+// case compares the exit code and the exact bytes of both streams.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "purgixd-wine-support.h"
+
+namespace {
+
+using wine::BANNER;
+using wine::CLEAR;
+using wine::crlf;
+using wine::Result;
+
+const DWORD R = FILE_ATTRIBUTE_READONLY;
+const DWORD H = FILE_ATTRIBUTE_HIDDEN;
+const DWORD S = FILE_ATTRIBUTE_SYSTEM;
+const DWORD A = FILE_ATTRIBUTE_ARCHIVE;
+const DWORD DOS_BITS = R | H | S | A;
+
+std::string erased(const std::string &path, unsigned uPasses = 1)
+{
+    return "PurgixD: erased file " + path + " (" + std::to_string(uPasses) + " passes)\n";
+}
+
+// The progress lines and the result line of one erased file.
+std::string erasedFile(const std::string &folder, const std::string &name, size_t uLength)
+{
+    return wine::progress(name, wine::fileRange(uLength), 1) + erased(folder + name);
+}
+
+std::string marker(unsigned uCounter, char cDrive)
+{
+    std::string bar(54, ' ');
+    for (unsigned i = 0; i < 3; ++i)
+        bar[(uCounter + i) % 54] = '=';
+    return "\r|" + bar + "| " + cDrive + ": (Cluster tips)";
+}
+
+std::string prompt(char cDrive)
+{
+    return std::string("Are you sure you want to erase all files on drive ") + cDrive + ": [y/N]? ";
+}
+
+void expectTargetsIntact()
+{
+    for (const char *szName : { "file-target.txt", "folder-target.txt", "all-target.txt", "tip-target.txt" }) {
+        SCOPED_TRACE(szName);
+        EXPECT_EQ(wine::readFile(std::string("H:\\") + szName), wine::targetContents(szName));
+    }
+    EXPECT_EQ(wine::readFile("H:\\dir\\keep.txt"), wine::targetContents("keep.txt"));
+    EXPECT_NE(wine::attributesOf("H:\\empty"), INVALID_FILE_ATTRIBUTES);
+}
+
+// Writes a file and checks that Wine keeps its attributes, so that a case
+// tests what it says.
+void writeWithAttributes(const std::string &path, const std::string &contents, DWORD dwAttributes)
+{
+    wine::writeFile(path, contents, dwAttributes);
+    ASSERT_EQ(wine::attributesOf(path) & (R | H | S), dwAttributes & (R | H | S)) << path;
+}
+
+TEST(FileWiping, ReadOnlyHiddenAndSystemFilesAreErased)
+{
+    struct Case {
+        const char *szName;
+        DWORD dwAttributes;
+        size_t uLength;
+    };
+    // In find order; the lengths give one block, two blocks and the
+    // whole extra block of a length on a block boundary.
+    const Case cases[] = {
+        { "all.txt", R | H | S, 10 },
+        { "hidden.txt", H, 0 },
+        { "normal.txt", A, 40000 },
+        { "readonly.txt", R, 32768 },
+        { "system.sys", S, 100 },
+    };
+    const std::string folder = wine::testFolder() + "\\";
+    std::string expected = BANNER;
+    for (const Case &c : cases) {
+        writeWithAttributes(folder + c.szName, std::string(c.uLength, 'x'), c.dwAttributes);
+        expected += erasedFile(folder, c.szName, c.uLength);
+    }
+    const Result run = wine::runPurgixd({ "-file", folder + "*.*" });
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_EQ(run.out, crlf(expected));
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(wine::entriesOf(folder).empty());
+}
+
+TEST(FileWiping, NoDeleteKeepsTheFilesWithTheirAttributes)
+{
+    const DWORD cases[] = { 0, R, H, S, A, R | H | S, R | H | S | A };
+    const std::string folder = wine::testFolder() + "\\";
+    std::string expected = BANNER;
+    std::vector<DWORD> before;
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        writeWithAttributes(folder + name, "secret " + name, cases[i]);
+        before.push_back(wine::attributesOf(folder + name));
+        expected += erasedFile(folder, name, 10);
+    }
+    const Result run = wine::runPurgixd({ "-file", folder + "*.txt", "-nodel" });
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_EQ(run.out, crlf(expected));
+    EXPECT_EQ(run.err, "");
+    for (size_t i = 0; i < before.size(); ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        SCOPED_TRACE(name);
+        EXPECT_EQ(wine::attributesOf(folder + name), before[i]);
+        const std::string contents = wine::readFile(folder + name);
+        EXPECT_EQ(contents.size(), 32768u);
+        EXPECT_EQ(contents.find("secret"), std::string::npos);
+    }
+}
+
+// The result lines name the file with its folder as the pattern spells it.
+TEST(FileWiping, DrivePathSpellings)
+{
+    struct Case {
+        const char *szSubfolder;
+        const char *szFile;
+        std::string pattern;
+        std::string printedFolder;
+    };
+    const std::string folder = wine::testFolder();
+    const std::string rest = folder.substr(3);
+    const Case cases[] = {
+        { "lower", "a.txt", "e:\\" + rest + "\\lower\\A.TXT", "e:\\" + rest + "\\lower\\" },
+        { "slash", "b.txt", "E:/" + rest + "/slash/*.txt", "E:/" + rest + "/slash/" },
+        { "case", "c.txt", folder + "\\case\\*.TXT", folder + "\\case\\" },
+        { "mixed", "d.dat", folder + "\\mixed/d.*", folder + "\\mixed/" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const std::string file = folder + "\\" + c.szSubfolder + "\\" + c.szFile;
+        wine::makeFolder(folder + "\\" + c.szSubfolder);
+        wine::writeFile(file, "data");
+        const Result run = wine::runPurgixd({ "-file", c.pattern });
+        EXPECT_EQ(run.dwExitCode, 0u);
+        EXPECT_EQ(run.out, crlf(BANNER + erasedFile(c.printedFolder, c.szFile, 4)));
+        EXPECT_FALSE(wine::exists(file));
+    }
+}
+
+TEST(FileWiping, PatternsThatMatchNothing)
+{
+    const std::string folder = wine::testFolder();
+    wine::writeFile(folder + "\\present.txt", "stays");
+    for (const std::string &pattern : { folder + "\\*.zzz", folder + "\\missing\\*.*", std::string("Q:\\*.*") }) {
+        SCOPED_TRACE(pattern);
+        const Result run = wine::runPurgixd({ "-file", pattern });
+        EXPECT_EQ(run.dwExitCode, 1u);
+        EXPECT_EQ(run.out, crlf(BANNER + "PurgixD: no such file (" + pattern + ")\n"));
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(wine::readFile(folder + "\\present.txt"), "stays");
+}
+
+// Another program holds the file open without sharing; it is reported and
+// kept whole, and the files after it are still erased.
+TEST(FileWiping, FileInUseIsReportedAndTheOthersAreErased)
+{
+    const std::string folder = wine::testFolder() + "\\";
+    for (const char *szName : { "1.dat", "2.dat", "3.dat" })
+        wine::writeFile(folder + szName, std::string("contents of ") + szName);
+    HANDLE hHeld = CreateFileA((folder + "2.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+    const Result run = wine::runPurgixd({ "-file", folder + "*.dat" });
+    CloseHandle(hHeld);
+    EXPECT_EQ(run.dwExitCode, 1u);
+    EXPECT_EQ(run.out, crlf(BANNER + erasedFile(folder, "1.dat", 13) + "PurgixD: failed to erase file " + folder + "2.dat\n"
+                           + erasedFile(folder, "3.dat", 13)));
+    EXPECT_EQ(wine::entriesOf(folder), std::vector<std::string>{ "2.dat" });
+    EXPECT_EQ(wine::readFile(folder + "2.dat"), "contents of 2.dat");
+}
+
+// Folder read-only attributes are not part of these cases: Wine drops the
+// read-only bit of folders.
+TEST(FolderWiping, SubfoldersWithHiddenAndSystemItems)
+{
+    const std::string tree = wine::testFolder() + "\\tree\\";
+    wine::makeFolder(tree);
+    writeWithAttributes(tree + "a.txt", "a", R);
+    wine::makeFolder(tree + ".HIDDEN", H);
+    writeWithAttributes(tree + ".HIDDEN\\h.txt", "h", H);
+    wine::makeFolder(tree + "SYS", S);
+    writeWithAttributes(tree + "SYS\\s.txt", "s", S);
+    wine::makeFolder(tree + "SYS\\DEEP", H | S);
+    writeWithAttributes(tree + "SYS\\DEEP\\d.txt", std::string(40000, 'd'), R | H | S);
+
+    const std::string start = tree.substr(0, tree.size() - 1);
+    const Result run = wine::runPurgixd({ "-folder", start, "-subfolders" });
+    EXPECT_EQ(run.dwExitCode, 0u);
+    // Every folder's files before those of the folder that holds it.
+    EXPECT_EQ(run.out, crlf(BANNER + erasedFile(tree + "SYS\\DEEP\\", "d.txt", 40000) + erasedFile(tree + "SYS\\", "s.txt", 1)
+                           + erasedFile(tree + ".HIDDEN\\", "h.txt", 1) + erasedFile(tree, "a.txt", 1)));
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(wine::exists(start));
+}
+
+TEST(FolderWiping, WithoutSubfoldersAndKeepingTheFolder)
+{
+    struct Case {
+        const char *szName;
+        bool bKeepFolder;
+        bool bTrailingSeparator;
+    };
+    const Case cases[] = {
+        { "flat", false, false },
+        { "flatslash", false, true },
+        { "keep", true, false },
+        { "keepslash", true, true },
+    };
+    const std::string base = wine::testFolder() + "\\";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.szName);
+        const std::string folder = base + c.szName;
+        wine::makeFolder(folder);
+        writeWithAttributes(folder + "\\a.txt", "a", H);
+        wine::makeFolder(folder + "\\SUB");
+        wine::writeFile(folder + "\\SUB\\b.txt", "b stays");
+        std::vector<std::string> arguments = { "-folder", folder + (c.bTrailingSeparator ? "\\" : "") };
+        if (c.bKeepFolder)
+            arguments.push_back("-keepfolder");
+        const Result run = wine::runPurgixd(arguments);
+        // Without -subfolders SUB stays, so the folder cannot go; the message
+        // names it without a trailing separator.
+        const std::string removal = c.bKeepFolder ? "" : "PurgixD: failed to remove " + folder + "\n";
+        EXPECT_EQ(run.dwExitCode, c.bKeepFolder ? 0u : 1u);
+        EXPECT_EQ(run.out, crlf(BANNER + erasedFile(folder + "\\", "a.txt", 1) + removal));
+        EXPECT_EQ(wine::entriesOf(folder), std::vector<std::string>{ "SUB" });
+        EXPECT_EQ(wine::readFile(folder + "\\SUB\\b.txt"), "b stays");
+    }
+}
+
+TEST(FolderWiping, EmptyFolderGoesSilently)
+{
+    const std::string folder = wine::testFolder() + "\\empty";
+    wine::makeFolder(folder, H | S);
+    const Result run = wine::runPurgixd({ "-folder", folder, "-subfolders" });
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_EQ(run.out, crlf(BANNER));
+    EXPECT_FALSE(wine::exists(folder));
+}
+
+// purgixd-wine.sh made E:\links-file and E:\links-folder with Unix links
+// into H:. Wine shows a link to a file as the file itself, so the platform
+// layer has to find it out; a link cannot be removed through Wine without
+// reaching its target, so it stays, and so does its folder.
+TEST(Links, FilePatternSkipsALinkToAFile)
+{
+    const Result direct = wine::runPurgixd({ "-file", "E:\\links-file\\target.txt" });
+    EXPECT_EQ(direct.dwExitCode, 1u);
+    EXPECT_EQ(direct.out, crlf(BANNER + "PurgixD: no such file (E:\\links-file\\target.txt)\n"));
+
+    const Result run = wine::runPurgixd({ "-file", "E:\\links-file\\*.*" });
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_EQ(run.out, crlf(BANNER + erasedFile("E:\\links-file\\", "real.txt", 5)));
+    EXPECT_EQ(wine::entriesOf("E:\\links-file"), std::vector<std::string>{ "target.txt" });
+    expectTargetsIntact();
+}
+
+TEST(Links, FolderWalkNeverFollowsLinks)
+{
+    const Result run = wine::runPurgixd({ "-folder", "E:\\links-folder", "-subfolders" });
+    EXPECT_EQ(run.dwExitCode, 1u);
+    EXPECT_EQ(run.out, crlf(BANNER + erasedFile("E:\\links-folder\\sub\\", "x.txt", 5)
+                           + erasedFile("E:\\links-folder\\", "real.txt", 5) + "PurgixD: failed to remove E:\\links-folder\n"));
+    EXPECT_EQ(wine::entriesOf("E:\\links-folder"), (std::vector<std::string>{ "dir", "empty", "target.txt" }));
+    expectTargetsIntact();
+}
+
+// G: holds links into H: in its root, made by the script.
+TEST(AllFiles, EveryFileOnTheDriveGoesButNoLinkTarget)
+{
+    writeWithAttributes("G:\\root.txt", "root", R | H | S);
+    wine::makeFolder("G:\\DATA", H);
+    writeWithAttributes("G:\\DATA\\d.txt", "d", 0);
+    wine::makeFolder("G:\\DATA\\DEEP", S);
+    writeWithAttributes("G:\\DATA\\DEEP\\e.txt", std::string(70000, 'e'), R);
+
+    const Result run = wine::runPurgixd({ "-allfiles", "g:\\" }, "y\n");
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_EQ(run.out, crlf(BANNER + prompt('g') + erasedFile("g:\\DATA\\DEEP\\", "e.txt", 70000)
+                           + erasedFile("g:\\DATA\\", "d.txt", 1) + erasedFile("g:\\", "root.txt", 4)));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(wine::entriesOf("G:\\"), (std::vector<std::string>{ "outdir", "outfile.txt" }));
+    expectTargetsIntact();
+}
+
+TEST(AllFiles, DeclinedLeavesTheDriveAsItWas)
+{
+    struct Case {
+        char cDrive;
+        const char *szInput;
+    };
+    const Case cases[] = { { 'I', "n\n" }, { 'J', "\n" }, { 'K', "" } };
+    for (const Case &c : cases) {
+        const std::string root = std::string(1, c.cDrive) + ":\\";
+        SCOPED_TRACE(root);
+        writeWithAttributes(root + "keep.txt", "keep", H);
+        const Result run = wine::runPurgixd({ "-allfiles", std::string(1, c.cDrive) + ":" }, c.szInput);
+        EXPECT_EQ(run.dwExitCode, 1u);
+        EXPECT_EQ(run.out, crlf(BANNER + prompt(c.cDrive) + "Operation canceled.\n"));
+        EXPECT_EQ(wine::readFile(root + "keep.txt"), "keep");
+    }
+}
+
+class DiskWiping : public ::testing::Test {
+protected:
+    void requireScratchDisk(char cDrive)
+    {
+        if (!wine::isScratchDisk(cDrive))
+            GTEST_SKIP() << "skipped: no small tmpfs drive " << cDrive << ": (mounting one needs root)";
+    }
+};
+
+// L: holds a link to H:\tip-target.txt in its root, made by the script.
+TEST_F(DiskWiping, ClusterTipsAndFreeSpaceLeaveTheFilesAsTheyWere)
+{
+    requireScratchDisk('L');
+    writeWithAttributes("L:\\tip.txt", std::string(100, 'T'), R | H | S);
+    wine::makeFolder("L:\\HIDDEN", H);
+    writeWithAttributes("L:\\HIDDEN\\inner.txt", std::string(5000, 'I'), S);
+    const std::vector<std::string> entries = wine::entriesOf("L:\\");
+    const DWORD dwTipAttributes = wine::attributesOf("L:\\tip.txt");
+    const wine::FileTimes tipTimes = wine::timesOf("L:\\tip.txt");
+    const uint64_t uAvailable = wine::availableBytes('L');
+    const uint64_t uFreeRange = wine::availableClusterBytes('L');
+
+    const Result run = wine::runPurgixd({ "-disk", "L:" });
+    EXPECT_EQ(run.dwExitCode, 0u);
+    // HIDDEN's file first, then the root's; the link is no file to the tool.
+    EXPECT_EQ(run.out, crlf(BANNER + marker(0, 'L') + marker(1, 'L') + CLEAR
+                           + "PurgixD: wiped cluster tips on drive L: (1 passes)\n"
+                           + wine::progress("L: (Drive)", uFreeRange, 1) + "PurgixD: wiped free space on drive L: (1 passes)\n"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(wine::entriesOf("L:\\"), entries) << "no temporary file is left";
+    EXPECT_EQ(wine::availableBytes('L'), uAvailable);
+    EXPECT_EQ(wine::attributesOf("L:\\tip.txt"), dwTipAttributes);
+    const wine::FileTimes after = wine::timesOf("L:\\tip.txt");
+    // The access time is not compared: under Wine the type check of the
+    // opened file (GetFileType) touches it before purgixd reads the stamp.
+    EXPECT_EQ(wine::ticksOf(after.ftWrite), wine::ticksOf(tipTimes.ftWrite));
+    EXPECT_EQ(wine::ticksOf(after.ftCreation), wine::ticksOf(tipTimes.ftCreation));
+    EXPECT_EQ(wine::readFile("L:\\tip.txt"), std::string(100, 'T'));
+    EXPECT_EQ(wine::readFile("L:\\HIDDEN\\inner.txt"), std::string(5000, 'I'));
+    expectTargetsIntact();
+}
+
+TEST_F(DiskWiping, NoTipsTwoPassesOnALowerCaseDrive)
+{
+    requireScratchDisk('M');
+    writeWithAttributes("M:\\f.txt", "f", H);
+    const uint64_t uFreeRange = wine::availableClusterBytes('M');
+    const Result run = wine::runPurgixd({ "-disk", "m:", "-notips", "-passes", "2" });
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_EQ(run.out, crlf(BANNER + wine::progress("m: (Drive)", uFreeRange, 2)
+                           + "PurgixD: wiped free space on drive M: (2 passes)\n"));
+    EXPECT_EQ(wine::entriesOf("M:\\"), std::vector<std::string>{ "f.txt" });
+    EXPECT_EQ(wine::readFile("M:\\f.txt"), "f");
+}
+
+TEST_F(DiskWiping, FullDriveHasNoFreeSpaceToWipe)
+{
+    requireScratchDisk('N');
+    HANDLE hFiller = CreateFileA("N:\\filler", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(hFiller, INVALID_HANDLE_VALUE);
+    const std::string chunk(4096, 'F');
+    DWORD dwWritten = 0;
+    while (WriteFile(hFiller, chunk.data(), static_cast<DWORD>(chunk.size()), &dwWritten, nullptr) && dwWritten != 0) {
+    }
+    CloseHandle(hFiller);
+    ASSERT_EQ(wine::availableBytes('N'), 0u);
+    const size_t uFillerLength = wine::readFile("N:\\filler").size();
+
+    const Result run = wine::runPurgixd({ "-disk", "N:" });
+    EXPECT_EQ(run.dwExitCode, 1u);
+    EXPECT_EQ(run.out, crlf(BANNER + marker(0, 'N') + CLEAR + "PurgixD: wiped cluster tips on drive N: (1 passes)\n" + "\r|"
+                           + std::string(54, ' ') + "| N: (Drive) | 0.00%" + CLEAR));
+    EXPECT_EQ(wine::entriesOf("N:\\"), std::vector<std::string>{ "filler" });
+    EXPECT_EQ(wine::readFile("N:\\filler").size(), uFillerLength);
+}
+
+TEST(DiskWipingUnmapped, InvalidDriveLetter)
+{
+    const Result run = wine::runPurgixd({ "-disk", "Q:" });
+    EXPECT_EQ(run.dwExitCode, 1u);
+    EXPECT_EQ(run.out, crlf(BANNER + CLEAR + "PurgixD: wiped cluster tips on drive Q: (1 passes)\n"
+                           + "PurgixD: failed to get the amount of free space on drive Q:\n"));
+    EXPECT_EQ(run.err, "");
+}
+
+} // namespace
