@@ -231,6 +231,11 @@ public:
     // Target folders (folders.cpp).
     CString GetSpecialFolder(int csidl) const;
     BOOL BuildTargetFolders();
+
+    // System checks (checks.cpp): the version test alone, and the test with
+    // the user's confirmation. CheckSystem's FALSE ends setup quietly.
+    BOOL IsWindowsSupported() const;
+    BOOL CheckSystem() const;
 #endif
 
 private:

@@ -1,0 +1,66 @@
+#include "framework/winsupport.h"
+
+#include "framework/winapp.h"
+
+#include "framework/winmsgbox.h"
+
+namespace {
+
+CWinApp* g_pApp = nullptr;
+HINSTANCE g_hResource = nullptr;
+
+} // namespace
+
+CWinApp::CWinApp(LPCSTR pszAppName)
+    : m_strAppName(pszAppName ? pszAppName : "")
+{
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return FALSE;
+}
+
+int CWinApp::ExitInstance()
+{
+    return 0;
+}
+
+void CWinApp::AttachInstance(HINSTANCE hInstance)
+{
+    m_hInstance = hInstance;
+    if (m_strAppName.IsEmpty())
+        m_strAppName = AfxLoadString(AFX_IDS_APP_TITLE);
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_pApp;
+}
+
+HINSTANCE AfxGetResourceHandle()
+{
+    return g_hResource ? g_hResource : GetModuleHandleA(nullptr);
+}
+
+void AfxSetResourceHandle(HINSTANCE hResource)
+{
+    g_hResource = hResource;
+}
+
+int AfxWinMain(HINSTANCE hInstance)
+{
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
+        return -1;
+    pApp->AttachInstance(hInstance);
+    pApp->InitInstance();
+    return pApp->ExitInstance();
+}

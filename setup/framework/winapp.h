@@ -1,0 +1,52 @@
+#ifndef SETUP_FRAMEWORK_WINAPP_H
+#define SETUP_FRAMEWORK_WINAPP_H
+
+#include "framework/winsupport.h"
+
+#include "framework/cstring.h"
+#include "framework/object.h"
+
+// String number of the application title, the caption of every message box.
+const UINT AFX_IDS_APP_TITLE = 57344;
+
+// The application object of a dialog-only program. Exactly one derived
+// instance exists, built during static initialisation. The entry point
+// (winmain.cpp) calls InitInstance and then ExitInstance; there is no
+// message loop of the application's own, the dialogs run their own.
+class CWinApp : public CObject {
+public:
+    // With no name the title is string AFX_IDS_APP_TITLE of the resources.
+    explicit CWinApp(LPCSTR pszAppName = nullptr);
+    ~CWinApp() override;
+
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // The program's work. The result tells whether a message loop should
+    // follow; dialog-only programs return FALSE.
+    virtual BOOL InitInstance();
+    // Last call before the process ends; its result is the exit code.
+    virtual int ExitInstance();
+
+    CString GetAppName() const { return m_strAppName; }
+    HINSTANCE GetInstanceHandle() const { return m_hInstance; }
+
+    // Called by the entry point before InitInstance.
+    void AttachInstance(HINSTANCE hInstance);
+
+private:
+    CString m_strAppName;
+    HINSTANCE m_hInstance = nullptr;
+};
+
+// The one application object, or null in a program without one (tests).
+CWinApp* AfxGetApp();
+
+// Module whose resources are read: the executable unless set otherwise.
+HINSTANCE AfxGetResourceHandle();
+void AfxSetResourceHandle(HINSTANCE hResource);
+
+// Runs the application object; the result is the process exit code.
+int AfxWinMain(HINSTANCE hInstance);
+
+#endif

@@ -1,0 +1,53 @@
+# The Win32 layer of setup and setup.exe with the Kronvik package inside.
+find_program(IMAGEMAGICK_CONVERT convert REQUIRED)
+
+# Framework Win32 part and setup's Win32 modules; setup.exe and the Wine
+# tests link it.
+add_library(setupwin STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/framework/winapp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/winguard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/winmsgbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/checks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/installer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/package.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/registry.cpp
+)
+target_include_directories(setupwin PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(setupwin PUBLIC setupcore advapi32 user32 kernel32)
+target_compile_options(setupwin PRIVATE ${PROJECT_WARNINGS})
+
+# Icon 128: a parcel with an arrow, 32 x 32 and 16 x 16, 16 colours.
+set(setup_res_out ${CMAKE_CURRENT_BINARY_DIR}/res)
+add_custom_command(OUTPUT ${setup_res_out}/setup.ico
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${setup_res_out}
+  COMMAND ${IMAGEMAGICK_CONVERT} -size 32x32 xc:none
+          -fill "#808000" -draw "rectangle 5,14 26,29"
+          -fill "#ffff00" -draw "rectangle 5,14 26,17"
+          -fill "#000080" -draw "polygon 16,12 23,5 19,5 19,0 13,0 13,5 9,5"
+          -fill "#000000" -draw "line 16,18 16,29"
+          ( +clone -resize 16x16 )
+          -colors 16 -type Palette ${setup_res_out}/setup.ico
+  VERBATIM)
+
+# Where package/CMakeLists.txt puts the package.
+set(KRONVIK_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
+set(setup_rc ${CMAKE_CURRENT_LIST_DIR}/res/setup.rc)
+set_source_files_properties(${setup_rc} PROPERTIES OBJECT_DEPENDS
+  "${setup_res_out}/setup.ico;${CMAKE_CURRENT_LIST_DIR}/res/strings.rc;${CMAKE_CURRENT_LIST_DIR}/res/resource.h;${KRONVIK_PACKAGE_DIR}/setupinf.dat;${CMAKE_SOURCE_DIR}/package/LICENSE-AND-DISCLAIMER.TXT;${KRONVIK_PACKAGE_DIR}/payload/kronvik.exe;${KRONVIK_PACKAGE_DIR}/payload/kronvik.dll;${KRONVIK_PACKAGE_DIR}/payload/zkuninstall.exe;${KRONVIK_PACKAGE_DIR}/payload/kronvik.hlp;${KRONVIK_PACKAGE_DIR}/payload/kronvik.cnt;${KRONVIK_PACKAGE_DIR}/payload/servers.txt;${KRONVIK_PACKAGE_DIR}/payload/HandLong.bmp.sample;${KRONVIK_PACKAGE_DIR}/payload/HandShort.bmp.sample")
+
+add_executable(setup WIN32
+  ${CMAKE_CURRENT_LIST_DIR}/app.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/winmain.cpp
+  ${setup_rc}
+  ${setup_res_out}/setup.ico
+)
+target_include_directories(setup PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/res
+  ${setup_res_out}
+  ${KRONVIK_PACKAGE_DIR}
+  ${KRONVIK_PACKAGE_DIR}/payload
+  ${CMAKE_SOURCE_DIR}/package)
+target_link_libraries(setup PRIVATE setupwin ole32)
+target_compile_options(setup PRIVATE ${PROJECT_WARNINGS})
+add_dependencies(setup kronvik_package)

@@ -1,0 +1,194 @@
+// setup.exe itself, started from copies whose package resources were
+// changed; the build's setup.exe lies beside this program (C:\tests).
+// (Icons are checked in-process by the other tests: icon handles of
+// another process cannot be compared.)
+#include "framework/winsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win_msgbox_driver.h"
+#include "win_test_support.h"
+
+namespace {
+
+const char SETUP_EXE[] = "C:\\tests\\setup.exe";
+const char LOAD_FAILED[] =
+    "Setup was unable to load the information required to install this program.\n\nThe "
+    "executable may be corrupted. If you cannot install the program after few attempts, please "
+    "download again.";
+const char CONFIRM[] = "This will install Kronvik Internet Time Synchronizer for Windows 2.3 to "
+                       "your system.\nDo you want to continue?";
+
+// Changes the setup information of a copy of setup.exe; false if it cannot.
+using Mutation = std::function<bool(const std::string& strExe)>;
+
+bool ReplaceSetupInfo(const std::string& strExe, const std::function<void(std::string&)>& edit)
+{
+    std::string strStream;
+    if (!ReadModuleResource(strExe, "INSTALL", "SETUPINF.DAT", strStream))
+        return false;
+    edit(strStream);
+    return UpdateModuleResource(strExe, "INSTALL", "SETUPINF.DAT", &strStream);
+}
+
+struct Case {
+    const char* pszName;
+    Mutation mutate;
+    int nAnswer;
+    const char* pszText;
+};
+
+TEST(SetupExe, LoadsItsPackageOrShowsMessage14AndLeavesNoTemporaryFile)
+{
+    const Case cases[] = {
+        {"unchanged, declined", [](const std::string&) { return true; }, IDNO, CONFIRM},
+        {"unchanged, confirmed", [](const std::string&) { return true; }, IDYES, CONFIRM},
+        {"setupinf.dat missing",
+         [](const std::string& strExe) {
+             return UpdateModuleResource(strExe, "INSTALL", "SETUPINF.DAT", nullptr);
+         },
+         IDOK, LOAD_FAILED},
+        {"schema 3",
+         [](const std::string& strExe) {
+             return ReplaceSetupInfo(strExe, [](std::string& s) { s[0] = 3; });
+         },
+         IDOK, LOAD_FAILED},
+        {"truncated",
+         [](const std::string& strExe) {
+             return ReplaceSetupInfo(strExe, [](std::string& s) { s.resize(s.size() - 1); });
+         },
+         IDOK, LOAD_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        TestFolder work("work");
+        TestFolder temp("tmp");
+        const std::string strExe = work.File("setup.exe");
+        ASSERT_TRUE(CopyFileA(SETUP_EXE, strExe.c_str(), FALSE));
+        ASSERT_TRUE(c.mutate(strExe));
+
+        const TempPathOverride tempOverride(temp.Path());
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        std::string strCommand = "\"" + strExe + "\"";
+        ASSERT_TRUE(CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0,
+                                   nullptr, work.Path().c_str(), &si, &pi));
+        const CScopedKernelHandle hProcess(pi.hProcess);
+        const CScopedKernelHandle hThread(pi.hThread);
+        std::vector<AnsweredBox> boxes;
+        {
+            MessageBoxDriver driver({c.nAnswer}, pi.dwProcessId);
+            ASSERT_EQ(WaitForSingleObject(hProcess.Get(), 30000), WAIT_OBJECT_0);
+            boxes = driver.Boxes();
+        }
+        DWORD dwExitCode = 1;
+        GetExitCodeProcess(hProcess.Get(), &dwExitCode);
+        EXPECT_EQ(dwExitCode, 0u);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].strCaption, "Setup");
+        EXPECT_EQ(boxes[0].strText, c.pszText);
+        EXPECT_TRUE(temp.Files().empty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+struct FileVersion {
+    DWORD dwFileMS = 0;
+    DWORD dwFileLS = 0;
+    std::string strFileVersion;
+    std::string strProductName;
+    std::string strOriginalFilename;
+    std::string strCompanyName;
+};
+
+bool ReadFileVersion(const std::string& strPath, FileVersion& version)
+{
+    DWORD dwHandle = 0;
+    const DWORD cb = GetFileVersionInfoSizeA(strPath.c_str(), &dwHandle);
+    std::vector<char> data(cb);
+    if (cb == 0 || !GetFileVersionInfoA(strPath.c_str(), 0, cb, data.data()))
+        return false;
+    VS_FIXEDFILEINFO* pFixed = nullptr;
+    UINT uLength = 0;
+    if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&pFixed), &uLength))
+        return false;
+    version.dwFileMS = pFixed->dwFileVersionMS;
+    version.dwFileLS = pFixed->dwFileVersionLS;
+    const auto text = [&](const char* pszName) {
+        char* psz = nullptr;
+        const std::string strKey = std::string("\\StringFileInfo\\040904B0\\") + pszName;
+        return VerQueryValueA(data.data(), strKey.c_str(), reinterpret_cast<void**>(&psz),
+                              &uLength) && psz
+                   ? std::string(psz)
+                   : std::string();
+    };
+    version.strFileVersion = text("FileVersion");
+    version.strProductName = text("ProductName");
+    version.strOriginalFilename = text("OriginalFilename");
+    version.strCompanyName = text("CompanyName");
+    return true;
+}
+
+TEST(SetupExe, IdentityAndIcon)
+{
+    FileVersion version;
+    ASSERT_TRUE(ReadFileVersion(SETUP_EXE, version));
+    EXPECT_EQ(version.dwFileMS, 0x00030000u);
+    EXPECT_EQ(version.dwFileLS, 451u);
+    EXPECT_EQ(version.strFileVersion, "3.0.451.0");
+    EXPECT_EQ(version.strProductName, "Setup");
+    EXPECT_EQ(version.strOriginalFilename, "setup.exe");
+    EXPECT_EQ(version.strCompanyName, "-");
+
+    // Icon 128: a 32 x 32 and a 16 x 16 image of 16 colours.
+    const CScopedModule hModule(LoadLibraryExA(SETUP_EXE, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(hModule);
+    HRSRC hGroup = FindResourceA(hModule.Get(), MAKEINTRESOURCEA(128), RT_GROUP_ICON);
+    ASSERT_NE(hGroup, nullptr);
+    const BYTE* pGroup = static_cast<const BYTE*>(LockResource(LoadResource(hModule.Get(), hGroup)));
+    ASSERT_NE(pGroup, nullptr);
+    const WORD wCount = static_cast<WORD>(pGroup[4] | (pGroup[5] << 8));
+    ASSERT_EQ(wCount, 2u);
+    std::vector<int> sizes;
+    for (WORD i = 0; i < wCount; ++i) {
+        const BYTE* pEntry = pGroup + 6 + 14 * i; // GRPICONDIRENTRY
+        sizes.push_back(pEntry[0]);
+        EXPECT_EQ(pEntry[2], 16) << "colour count";
+        EXPECT_EQ(pEntry[6] | (pEntry[7] << 8), 4) << "bits per pixel";
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{16, 32}));
+}
+
+// The package's programs are real Win32 programs of version 2.3.0.0.
+TEST(SetupExe, PayloadProgramsCarryTheirVersion)
+{
+    TestFolder work("payload");
+    for (const char* pszName : {"kronvik.exe", "kronvik.dll", "zkuninstall.exe"}) {
+        SCOPED_TRACE(pszName);
+        std::string strBytes;
+        std::string strResource(pszName);
+        for (char& ch : strResource)
+            ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+        ASSERT_TRUE(ReadModuleResource(SETUP_EXE, "FILES", strResource.c_str(), strBytes));
+        EXPECT_EQ(strBytes.substr(0, 2), "MZ");
+        WriteFileBytes(work.File(pszName), strBytes);
+        FileVersion version;
+        ASSERT_TRUE(ReadFileVersion(work.File(pszName), version));
+        EXPECT_EQ(version.dwFileMS, 0x00020003u);
+        EXPECT_EQ(version.dwFileLS, 0u);
+        EXPECT_EQ(version.strFileVersion, "2.3.0.0");
+        EXPECT_EQ(version.strOriginalFilename, pszName);
+    }
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+# Wine tests of setup's Win32 layer: mingw GoogleTest programs run through
+# tests/e2e/wine-run, each in a throwaway prefix.
+set(wine_run ${CMAKE_SOURCE_DIR}/tests/e2e/wine-run)
+
+# Shared by the test programs: helpers, the message box driver and the
+# resources (setup's message texts and a small test package).
+add_library(setup_win_test_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/win_msgbox_driver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/win_test_support.cpp)
+target_include_directories(setup_win_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(setup_win_test_support PUBLIC setupwin GTest::gtest)
+target_compile_options(setup_win_test_support PRIVATE ${PROJECT_WARNINGS})
+
+set(test_rc ${CMAKE_CURRENT_LIST_DIR}/win_test.rc)
+set(test_data ${CMAKE_CURRENT_LIST_DIR}/win_data)
+set_source_files_properties(${test_rc} PROPERTIES OBJECT_DEPENDS
+  "${test_data}/payload.bin;${test_data}/empty.bin;${test_data}/licence.txt;${CMAKE_SOURCE_DIR}/setup/res/strings.rc")
+
+function(add_setup_wine_test name)
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${test_rc})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/setup/res ${test_data})
+  target_link_libraries(${name} PRIVATE setup_win_test_support GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
+endfunction()
+
+# add_wine_run(NAME PROGRAM [SETUP shell-command] [OVERRIDES dlls]
+#              [COPIES file ...] [ARGS program-arguments ...])
+# COPIES are put beside the program in C:\tests.
+function(add_wine_run name program)
+  cmake_parse_arguments(arg "" "SETUP;OVERRIDES" "COPIES;ARGS" ${ARGN})
+  set(copy_options)
+  foreach(file ${arg_COPIES})
+    list(APPEND copy_options --copy ${file})
+  endforeach()
+  add_test(NAME ${name}
+    COMMAND ${wine_run} ${copy_options} -- $<TARGET_FILE:${program}> ${arg_ARGS})
+  set(env)
+  if(arg_SETUP)
+    list(APPEND env "WINE_RUN_SETUP=${arg_SETUP}")
+  endif()
+  if(arg_OVERRIDES)
+    list(APPEND env "WINE_EXTRA_OVERRIDES=${arg_OVERRIDES}")
+  endif()
+  if(env)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()
+
+add_setup_wine_test(win_package_test)
+add_wine_run(setup_win_package win_package_test)
+
+add_setup_wine_test(win_registry_test)
+add_wine_run(setup_win_registry win_registry_test)
+
+add_setup_wine_test(win_folders_test)
+add_wine_run(setup_win_folders_shell win_folders_test ARGS --gtest_filter=FoldersWithShell.*)
+add_wine_run(setup_win_folders_noshell win_folders_test
+  ARGS --gtest_filter=FoldersWithoutShell.*
+  SETUP "wine reg add 'HKCU\\Software\\Wine\\AppDefaults\\win_folders_test.exe\\DllOverrides' /v shell32 /d '' /f >/dev/null 2>&1")
+
+# The checks under emulated Windows versions; services.exe disabled takes
+# the administrator rights away (the service manager cannot be opened).
+add_setup_wine_test(win_checks_test)
+add_wine_run(setup_win_checks_table win_checks_test ARGS --gtest_filter=WindowsVersion.*)
+function(add_checks_run name version filter)
+  add_wine_run(${name} win_checks_test ${ARGN}
+    ARGS --gtest_filter=${filter}.*
+    SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d ${version} /f >/dev/null 2>&1")
+endfunction()
+add_checks_run(setup_win_checks_win95 win95 CheckSystemOn95Family)
+add_checks_run(setup_win_checks_win98 win98 CheckSystemOn95Family)
+add_checks_run(setup_win_checks_win95_noadmin win95 CheckSystemOn95Family OVERRIDES services.exe=d)
+add_checks_run(setup_win_checks_nt351 nt351 CheckSystemUnsupported)
+add_checks_run(setup_win_checks_win31 win31 CheckSystemUnsupported)
+add_checks_run(setup_win_checks_nt40 nt40 CheckSystemOnNTAsAdministrator)
+add_checks_run(setup_win_checks_winxp winxp CheckSystemOnNTAsAdministrator)
+add_checks_run(setup_win_checks_nt40_noadmin nt40 CheckSystemOnNTWithoutAdministrator
+  OVERRIDES services.exe=d)
+
+add_setup_wine_test(win_framework_test)
+add_wine_run(setup_win_framework win_framework_test)
+
+# The test starts copies of the build's setup.exe, put beside it.
+add_setup_wine_test(win_setup_exe_test)
+target_link_libraries(win_setup_exe_test PRIVATE version)
+add_dependencies(win_setup_exe_test setup)
+add_wine_run(setup_win_setup_exe win_setup_exe_test COPIES $<TARGET_FILE:setup>)
