@@ -46,6 +46,23 @@ char upperCase(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Opens m_szFileName for overwriting into m_iFile, which holds -1 when that
+// fails.
+bool openTarget(PurgixContext *context)
+{
+    context->m_iFile = dosOpen(context->m_szFileName);
+    if (context->m_iFile >= 0)
+        return true;
+    context->m_iFile = -1;
+    return false;
+}
+
+void closeTarget(PurgixContext *context)
+{
+    dosClose(context->m_iFile);
+    context->m_iFile = -1;
+}
+
 // Appends szSuffix to the 260-character buffer szPath; false, leaving the
 // buffer as it was, when the result would not fit.
 bool appendPath(char *szPath, const char *szSuffix)
@@ -311,15 +328,11 @@ bool wipeFile(PurgixContext *context)
 {
     if (context == nullptr)
         return false;
-    context->m_iFile = dosOpen(context->m_szFileName);
-    if (context->m_iFile < 0) {
-        context->m_iFile = -1;
+    if (!openTarget(context))
         return false;
-    }
     ufsize uLength = 0;
     if (!dosSeekEnd(context->m_iFile, &uLength)) {
-        dosClose(context->m_iFile);
-        context->m_iFile = -1;
+        closeTarget(context);
         return false;
     }
     // Always past the end: the rest of the last granule is slack to cover.
@@ -329,8 +342,7 @@ bool wipeFile(PurgixContext *context)
     const bool bCompleted = wipeFileWithPseudoRandom(context);
     if (bCompleted && !context->m_bNoDelete)
         dosSetLength(context->m_iFile, 0);
-    dosClose(context->m_iFile);
-    context->m_iFile = -1;
+    closeTarget(context);
     return bCompleted;
 }
 
@@ -613,11 +625,8 @@ bool wipeClusterTip(PurgixContext *context)
 {
     if (context == nullptr)
         return false;
-    context->m_iFile = dosOpen(context->m_szFileName);
-    if (context->m_iFile < 0) {
-        context->m_iFile = -1;
+    if (!openTarget(context))
         return false;
-    }
     bool bCompleted = false;
     DosFileStamp stamp;
     const bool bStamp = dosGetFileStamp(context->m_iFile, &stamp);
@@ -631,8 +640,7 @@ bool wipeClusterTip(PurgixContext *context)
         if (bStamp)
             dosSetFileStamp(context->m_iFile, &stamp);
     }
-    dosClose(context->m_iFile);
-    context->m_iFile = -1;
+    closeTarget(context);
     return bCompleted;
 }
 
@@ -693,8 +701,7 @@ bool wipeFreeSpace(PurgixContext *context)
     dosSetLength(context->m_iFile, 0);
     if (bCompleted && bShow)
         printf(MSG_FREE_SPACE_WIPED, cDrive, context->m_uPasses);
-    dosClose(context->m_iFile);
-    context->m_iFile = -1;
+    closeTarget(context);
 
     for (uint32_t uFile = 0; uFile < uFiles; ++uFile) {
         formatTemporaryName(szTempFile, cDrive, static_cast<uint16_t>(uFile));

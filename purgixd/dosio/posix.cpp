@@ -5,6 +5,7 @@
 #define _GNU_SOURCE   // renameat2
 #endif
 #include "dosio.h"
+#include "find_results.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -121,44 +122,9 @@ const char *namePart(const char *szPath)
     return szName != nullptr ? szName + 1 : szPath;
 }
 
-struct FindEntry {
-    char szName[DOS_MAX_PATH];
-    uint8_t uAttrib;
-};
-
-struct FindSnapshot {
-    FindEntry *pEntries;
-    size_t uCount;
-    size_t uNext;
-};
-
-int compareEntries(const void *pLeft, const void *pRight)
-{
-    const char *szLeft = static_cast<const FindEntry *>(pLeft)->szName;
-    const char *szRight = static_cast<const FindEntry *>(pRight)->szName;
-    int iOrder = strcasecmp(szLeft, szRight);
-    return iOrder != 0 ? iOrder : strcmp(szLeft, szRight);
-}
-
-bool appendEntry(FindSnapshot *pSnapshot, size_t *puCapacity, const char *szName, uint8_t uAttrib)
-{
-    if (pSnapshot->uCount == *puCapacity) {
-        size_t uCapacity = *puCapacity == 0 ? 16 : *puCapacity * 2;
-        void *pGrown = realloc(pSnapshot->pEntries, uCapacity * sizeof(FindEntry));
-        if (pGrown == nullptr)
-            return false;
-        pSnapshot->pEntries = static_cast<FindEntry *>(pGrown);
-        *puCapacity = uCapacity;
-    }
-    FindEntry *pEntry = &pSnapshot->pEntries[pSnapshot->uCount++];
-    snprintf(pEntry->szName, sizeof pEntry->szName, "%s", szName);
-    pEntry->uAttrib = uAttrib;
-    return true;
-}
-
-// Reads the folder once: regular files and real folders on the folder's own
+// Lists the folder once: regular files and real folders on the folder's own
 // file system whose names match and whose attributes the mask admits.
-bool takeSnapshot(const char *szFolder, const char *szWildcard, uint8_t uMask, FindSnapshot *pSnapshot)
+bool takeSnapshot(const char *szFolder, const char *szWildcard, uint8_t uMask, DosFind *pFind)
 {
     int iFolder = open(szFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (iFolder < 0)
@@ -170,38 +136,22 @@ bool takeSnapshot(const char *szFolder, const char *szWildcard, uint8_t uMask, F
         return false;
     }
     const uint8_t uNeedsMask = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
-    size_t uCapacity = 0;
     bool bOk = true;
     for (struct dirent *pEntry = readdir(pDir); pEntry != nullptr && bOk; pEntry = readdir(pDir)) {
         const char *szName = pEntry->d_name;
         struct stat st;
-        if (strlen(szName) >= DOS_MAX_PATH || !dosMatchWildcard(szWildcard, szName)
-            || fstatat(dirfd(pDir), szName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!dosMatchWildcard(szWildcard, szName) || fstatat(dirfd(pDir), szName, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         bool bDotEntry = strcmp(szName, ".") == 0 || strcmp(szName, "..") == 0;
         bool bKind = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
         if (!bKind || (!bDotEntry && st.st_dev != stFolder.st_dev))
             continue;
         uint8_t uAttrib = attributesOf(szName, &st);
-        if ((uAttrib & uNeedsMask & ~uMask) != 0)
-            continue;
-        bOk = appendEntry(pSnapshot, &uCapacity, szName, uAttrib);
+        if ((uAttrib & uNeedsMask & ~uMask) == 0)
+            bOk = findResultsAdd(pFind, szName, uAttrib);
     }
     closedir(pDir);
-    if (bOk && pSnapshot->uCount > 1)
-        qsort(pSnapshot->pEntries, pSnapshot->uCount, sizeof(FindEntry), compareEntries);
     return bOk;
-}
-
-bool nextFromSnapshot(DosFind *pFind)
-{
-    FindSnapshot *pSnapshot = static_cast<FindSnapshot *>(pFind->pHost);
-    if (pSnapshot == nullptr || pSnapshot->uNext >= pSnapshot->uCount)
-        return false;
-    const FindEntry *pEntry = &pSnapshot->pEntries[pSnapshot->uNext++];
-    memcpy(pFind->szName, pEntry->szName, sizeof pFind->szName);
-    pFind->uAttrib = pEntry->uAttrib;
-    return true;
 }
 
 timespec timespecOf(int64_t iSeconds, int64_t iNanoseconds)
@@ -418,29 +368,13 @@ bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
     } else {
         szWildcard = szHost;
     }
-    FindSnapshot *pSnapshot = static_cast<FindSnapshot *>(calloc(1, sizeof(FindSnapshot)));
-    if (pSnapshot == nullptr)
+    if (!findResultsStart(pFind))
         return false;
-    pFind->pHost = pSnapshot;
-    if (takeSnapshot(szFolder, szWildcard, uMask, pSnapshot) && nextFromSnapshot(pFind))
-        return true;
-    dosFindClose(pFind);
-    return false;
-}
-
-bool dosFindNext(DosFind *pFind)
-{
-    return nextFromSnapshot(pFind);
-}
-
-void dosFindClose(DosFind *pFind)
-{
-    FindSnapshot *pSnapshot = static_cast<FindSnapshot *>(pFind->pHost);
-    if (pSnapshot != nullptr) {
-        free(pSnapshot->pEntries);
-        free(pSnapshot);
-        pFind->pHost = nullptr;
+    if (!takeSnapshot(szFolder, szWildcard, uMask, pFind)) {
+        dosFindClose(pFind);
+        return false;
     }
+    return findResultsFirst(pFind);
 }
 
 bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)

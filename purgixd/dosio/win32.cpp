@@ -5,6 +5,7 @@
 // (symbolic links, junctions, mount points) are never handed to the core as
 // files or folders.
 #include "dosio.h"
+#include "find_results.h"
 #include "windows_support.h"
 
 #include <stdio.h>
@@ -312,7 +313,6 @@ struct FolderEntry {
 struct FolderSnapshot {
     FolderEntry *pEntries;
     size_t uCount;
-    size_t uNext;
 };
 
 bool appendEntry(FolderSnapshot *pSnapshot, size_t *puCapacity, const WIN32_FIND_DATAA &data)
@@ -380,39 +380,6 @@ bool isFindResult(const char *szFolder, const FolderEntry &entry, const char *sz
         return true;
     char szPath[HOST_MAX_PATH];
     return joinPath(szFolder, entry.szName, szPath) && !isWineLink(szPath);
-}
-
-// The POSIX host's find order: case-insensitive, then by bytes.
-int compareEntries(const void *pLeft, const void *pRight)
-{
-    const char *szLeft = static_cast<const FolderEntry *>(pLeft)->szName;
-    const char *szRight = static_cast<const FolderEntry *>(pRight)->szName;
-    int iOrder = compareFolded(szLeft, szRight);
-    return iOrder != 0 ? iOrder : strcmp(szLeft, szRight);
-}
-
-// Keeps the search results of a snapshot, in the shared order.
-void keepFindResults(FolderSnapshot *pSnapshot, const char *szFolder, const char *szWildcard, uint8_t uMask)
-{
-    size_t uKept = 0;
-    for (size_t i = 0; i < pSnapshot->uCount; ++i) {
-        if (isFindResult(szFolder, pSnapshot->pEntries[i], szWildcard, uMask))
-            pSnapshot->pEntries[uKept++] = pSnapshot->pEntries[i];
-    }
-    pSnapshot->uCount = uKept;
-    if (uKept > 1)
-        qsort(pSnapshot->pEntries, uKept, sizeof(FolderEntry), compareEntries);
-}
-
-bool nextFromSnapshot(DosFind *pFind)
-{
-    FolderSnapshot *pSnapshot = static_cast<FolderSnapshot *>(pFind->pHost);
-    if (pSnapshot == nullptr || pSnapshot->uNext >= pSnapshot->uCount)
-        return false;
-    const FolderEntry *pEntry = &pSnapshot->pEntries[pSnapshot->uNext++];
-    memcpy(pFind->szName, pEntry->szName, sizeof pFind->szName);
-    pFind->uAttrib = static_cast<uint8_t>(pEntry->dwAttributes & DOS_ATTRIBUTE_BITS);
-    return true;
 }
 
 // Where the folder part of a pattern ends: after its last separator, or
@@ -651,32 +618,21 @@ bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
     char szWildcard[HOST_MAX_PATH];
     memcpy(szWildcard, szHost + uFolderLength, strlen(szHost + uFolderLength) + 1);
     szHost[uFolderLength] = '\0';
-    FolderSnapshot *pSnapshot = static_cast<FolderSnapshot *>(calloc(1, sizeof(FolderSnapshot)));
-    if (pSnapshot == nullptr)
+    FolderSnapshot snapshot = {};
+    if (!takeSnapshot(szHost, &snapshot))
         return false;
-    pFind->pHost = pSnapshot;
-    if (takeSnapshot(szHost, pSnapshot)) {
-        keepFindResults(pSnapshot, szHost, szWildcard, uMask);
-        if (nextFromSnapshot(pFind))
-            return true;
+    bool bOk = findResultsStart(pFind);
+    for (size_t i = 0; bOk && i < snapshot.uCount; ++i) {
+        const FolderEntry &entry = snapshot.pEntries[i];
+        if (isFindResult(szHost, entry, szWildcard, uMask))
+            bOk = findResultsAdd(pFind, entry.szName, static_cast<uint8_t>(entry.dwAttributes & DOS_ATTRIBUTE_BITS));
     }
-    dosFindClose(pFind);
-    return false;
-}
-
-bool dosFindNext(DosFind *pFind)
-{
-    return nextFromSnapshot(pFind);
-}
-
-void dosFindClose(DosFind *pFind)
-{
-    FolderSnapshot *pSnapshot = static_cast<FolderSnapshot *>(pFind->pHost);
-    if (pSnapshot != nullptr) {
-        freeSnapshot(pSnapshot);
-        free(pSnapshot);
-        pFind->pHost = nullptr;
+    freeSnapshot(&snapshot);
+    if (!bOk) {
+        dosFindClose(pFind);
+        return false;
     }
+    return findResultsFirst(pFind);
 }
 
 // The cluster geometry from GetDiskFreeSpaceA, the byte counts from
