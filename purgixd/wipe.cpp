@@ -286,7 +286,9 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
     dosSeekEnd(context->m_iFile, &uDataEnd);
 
     ACSeed(context->m_puBuffer);
-    for (uint16_t uPass = 1; uPass <= context->m_uPasses; ++uPass) {
+    // Counted wider than the pass count, which may be 65535: a 16-bit counter
+    // would wrap before passing it.
+    for (uint32_t uPass = 1; uPass <= context->m_uPasses; ++uPass) {
         dosSeekSet(context->m_iFile, context->m_uStart);
         ufsize uOffset = context->m_uStart;
         ufsize uLength = context->m_uSize;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,6 +155,55 @@ TEST_F(DiskWiping, FreeSpaceBeyondOneFilesLimit)
     EXPECT_TRUE(endsWith(result.out, CLEAR + "PurgixD: wiped free space on drive T: (1 passes)\n"));
     EXPECT_EQ(namesIn(drive.root()), (std::set<std::string>{ ".", ".." }));
     EXPECT_EQ(drive.freeBytes(), uFreeBefore);
+}
+
+} // namespace
+
+namespace {
+
+// A stop during the free-space step still disposes of the temporary file.
+TEST_F(DiskWiping, InterruptDuringFreeSpaceLeavesNoTemporaryFile)
+{
+    test::ProcessOptions options;
+    options.environment = { { "PURGIXD_DRIVE_T", drive.root() } };
+    bool bSent = false;
+    options.onOutput = [&bSent](int pid, const std::string &out) {
+        if (!bSent && out.find("| T: (Drive) |") != std::string::npos) {
+            kill(pid, SIGINT);
+            bSent = true;
+        }
+    };
+    const test::ProcessResult result = test::runProcess(PURGIXD_BINARY, { "-disk", "T:", "-notips", "-passes", "65535" }, options);
+    ASSERT_TRUE(bSent);
+    EXPECT_EQ(result.iExitCode, 1);
+    EXPECT_EQ(result.err, "PurgixD: erasing terminated by user\n");
+    EXPECT_EQ(result.out.find("wiped free space"), std::string::npos);
+    EXPECT_EQ(namesIn(drive.root()), (std::set<std::string>{ ".", ".." }));
+}
+
+// A file system mounted inside the tree is another drive: the walk does not
+// enter it, so its files stay and the folder holding it cannot go.
+TEST_F(DiskWiping, FolderWalkStaysOnItsFileSystem)
+{
+    test::Folder tree;
+    tree.mkdir("TOP");
+    tree.write("TOP/own.txt", "own");
+    tree.mkdir("TOP/mounted");
+    ASSERT_EQ(mount(drive.root().c_str(), tree.path("TOP/mounted").c_str(), nullptr, MS_BIND, nullptr), 0);
+    writeFile(drive.path("other-drive.txt"), "not ours");
+    test::ProcessOptions options;
+    options.environment = { { "PURGIXD_DRIVE_T", tree.root() } };
+    const test::ProcessResult result = test::runProcess(PURGIXD_BINARY, { "-folder", "T:/TOP", "-subfolders" }, options);
+    umount2(tree.path("TOP/mounted").c_str(), MNT_DETACH);
+    EXPECT_EQ(result.iExitCode, 1);
+    EXPECT_TRUE(endsWith(result.out, "PurgixD: erased file T:/TOP/own.txt (1 passes)\nPurgixD: failed to remove T:/TOP\n"))
+        << result.out;
+    FILE *pFile = fopen(drive.path("other-drive.txt").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    char buffer[16] = {};
+    EXPECT_EQ(fread(buffer, 1, sizeof buffer, pFile), 8u);
+    fclose(pFile);
+    EXPECT_STREQ(buffer, "not ours");
 }
 
 } // namespace

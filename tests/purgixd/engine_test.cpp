@@ -141,6 +141,16 @@ TEST_F(Engine, ShortWritesCountOnlyPastTheFilesData)
     EXPECT_TRUE(wipeFileWithPseudoRandom(&context)) << "second block lies wholly past the data";
 }
 
+// The largest pass count ends after exactly that many passes.
+TEST_F(Engine, MostPasses)
+{
+    fake::state().bRecordData = false;
+    context.m_uSize = 1;
+    context.m_uPasses = 65535;
+    EXPECT_TRUE(wipeFileWithPseudoRandom(&context));
+    EXPECT_EQ(fake::state().writes.size(), 65535u);
+}
+
 TEST_F(Engine, StopRequest)
 {
     context.m_uSize = 65536;
