@@ -7,13 +7,8 @@
 
 #ifdef _WIN32
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+// The one header that includes <windows.h>, with its settings.
+#include "winsupport.h"
 
 #else
 
