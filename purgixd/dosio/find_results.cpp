@@ -68,9 +68,13 @@ bool findResultsAdd(DosFind *pFind, const char *szName, uint8_t uAttrib)
     return true;
 }
 
-bool findResultsFirst(DosFind *pFind)
+bool findResultsFirst(DosFind *pFind, bool bListed)
 {
     FindResults *pResults = resultsOf(pFind);
+    if (!bListed) {
+        dosFindClose(pFind);
+        return false;
+    }
     if (pResults->uCount > 1)
         qsort(pResults->pEntries, pResults->uCount, sizeof(FindEntry), compareEntries);
     if (dosFindNext(pFind))

@@ -12,8 +12,9 @@
 bool findResultsStart(DosFind *pFind);
 // Adds one entry; false when out of memory.
 bool findResultsAdd(DosFind *pFind, const char *szName, uint8_t uAttrib);
-// Sorts the results and hands out the first. False, with the list freed,
-// when there is none.
-bool findResultsFirst(DosFind *pFind);
+// Ends the listing: when it succeeded (bListed), sorts the results and
+// hands out the first. False, with the list freed, when the listing failed
+// or found nothing.
+bool findResultsFirst(DosFind *pFind, bool bListed);
 
 #endif

@@ -370,11 +370,7 @@ bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
     }
     if (!findResultsStart(pFind))
         return false;
-    if (!takeSnapshot(szFolder, szWildcard, uMask, pFind)) {
-        dosFindClose(pFind);
-        return false;
-    }
-    return findResultsFirst(pFind);
+    return findResultsFirst(pFind, takeSnapshot(szFolder, szWildcard, uMask, pFind));
 }
 
 bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)

@@ -592,9 +592,10 @@ bool dosRemoveLinks(const char *szFolder)
 {
     char szHost[HOST_MAX_PATH];
     FolderSnapshot snapshot = {};
-    if (!toHostPath(szFolder, szHost) || !takeSnapshot(szHost, &snapshot))
+    if (!toHostPath(szFolder, szHost))
         return false;
-    bool bOk = true;
+    bool bOk = takeSnapshot(szHost, &snapshot);
+    // Every link is tried, also after one could not be removed.
     for (size_t i = 0; i < snapshot.uCount; ++i) {
         const FolderEntry &entry = snapshot.pEntries[i];
         if ((entry.dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !IsReparseTagNameSurrogate(entry.dwReparseTag))
@@ -619,20 +620,14 @@ bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
     memcpy(szWildcard, szHost + uFolderLength, strlen(szHost + uFolderLength) + 1);
     szHost[uFolderLength] = '\0';
     FolderSnapshot snapshot = {};
-    if (!takeSnapshot(szHost, &snapshot))
-        return false;
-    bool bOk = findResultsStart(pFind);
+    bool bOk = takeSnapshot(szHost, &snapshot) && findResultsStart(pFind);
     for (size_t i = 0; bOk && i < snapshot.uCount; ++i) {
         const FolderEntry &entry = snapshot.pEntries[i];
         if (isFindResult(szHost, entry, szWildcard, uMask))
             bOk = findResultsAdd(pFind, entry.szName, static_cast<uint8_t>(entry.dwAttributes & DOS_ATTRIBUTE_BITS));
     }
     freeSnapshot(&snapshot);
-    if (!bOk) {
-        dosFindClose(pFind);
-        return false;
-    }
-    return findResultsFirst(pFind);
+    return findResultsFirst(pFind, bOk);
 }
 
 // The cluster geometry from GetDiskFreeSpaceA, the byte counts from
