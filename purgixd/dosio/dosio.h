@@ -9,6 +9,10 @@
 //   -1 for none.
 // - Only regular files are ever opened; a link, device, FIFO or socket is
 //   refused as if it did not exist.
+// - A path is taken literally: no symbolic link, junction or other reparse
+//   point is followed in any part of it (a drive's own mapping aside), and a
+//   mount point is never entered nor opened. What a listing returned is
+//   opened by exactly that name, without the host's path normalisation.
 // - A write that runs out of space succeeds with the bytes it managed, as
 //   DOS does; only a real I/O error is a failure.
 // - Sizes and offsets are 64-bit on the hosts, so files and free space
@@ -51,6 +55,7 @@ enum {
 struct DosFind {
     char szName[DOS_MAX_PATH];   // name of the current entry, without folder
     uint8_t uAttrib;             // its DOS attributes
+    bool bFailed;                // see dosFindFirst
     void *pHost;
 };
 
@@ -70,10 +75,16 @@ struct DosDiskFree {
 };
 
 // Opens an existing regular file for reading and writing; -1 on failure.
+// A file with more than one hard link is refused: its data belongs to names
+// outside the target too.
 int16_t dosOpen(const char *szPath);
-// Creates a regular file with normal attributes, or truncates an existing
-// one; -1 on failure.
-int16_t dosCreate(const char *szPath);
+// Opens a regular file, hard links allowed, that no other process has open,
+// for work that leaves its contents as they were (the cluster tip); -1 with
+// *pbInUse true when another process has it open.
+int16_t dosOpenUnshared(const char *szPath, bool *pbInUse);
+// Creates a new regular file with normal attributes, never touching an
+// existing one; -1 on failure, with *pbExists true when the name was taken.
+int16_t dosCreateNew(const char *szPath, bool *pbExists);
 bool dosClose(int16_t iFile);
 // Writes uLength bytes; *puWritten receives the count written. Running out
 // of space is a success with a short count.
@@ -104,15 +115,27 @@ bool dosRemoveLinks(const char *szFolder);
 // Starts a search for szPattern (a path whose last part may hold the DOS
 // wildcards * and ?) with a DOS attribute mask: entries whose hidden, system
 // or folder bits are not all in the mask are skipped. False when nothing
-// matches; then nothing needs to be closed.
+// matches or the folder cannot be listed; then nothing needs to be closed,
+// and pFind->bFailed tells the two apart: it is true when the folder does
+// not exist, is no real folder, cannot be read, lies on an invalid drive or
+// its path does not fit, false when the folder was listed and no entry
+// matched.
 bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind);
 bool dosFindNext(DosFind *pFind);
 void dosFindClose(DosFind *pFind);
 
-// The DOS wildcard rules of the search: case-insensitive, * for any run of
-// characters, ? for one, and *.* or a trailing .* also matching names
-// without a dot.
+// The DOS wildcard rules of the search, the same on every host:
+// case-insensitive; * matches any run of characters; ? matches one
+// character, or none at the end of the name or before its dot; a * before a
+// dot runs up to the name's last dot or its end; a dot before * or ? or at
+// the end of the pattern also matches the end of a name without one. So *.*
+// matches every name, *. the names without an extension, and ab?.txt both
+// abc.txt and ab.txt.
 bool dosMatchWildcard(const char *szPattern, const char *szName);
+
+// True when szPath, by whatever spelling, names the root folder of a drive
+// or of the host's file system (C:\, T:\A\.., / or /home/.. on POSIX).
+bool dosIsRootFolder(const char *szPath);
 
 // Free space of drive uDrive (1 for A, 2 for B, ...).
 bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree);
