@@ -17,6 +17,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,14 +46,26 @@ struct Result {
 };
 
 // Runs purgixd.exe (beside this test program) with input as its whole
-// standard input.
-Result runPurgixd(const std::vector<std::string> &arguments, const std::string &input = std::string());
+// standard input. onStarted, when given, is called with the process id
+// while the process is created but not yet running.
+Result runPurgixd(const std::vector<std::string> &arguments, const std::string &input = std::string(),
+    const std::function<void(DWORD)> &onStarted = nullptr);
 
 // Writing and reading files through Win32; failures throw, which GoogleTest
 // reports as a failed test.
 void writeFile(const std::string &path, const std::string &contents, DWORD dwAttributes = 0);
 void makeFolder(const std::string &path, DWORD dwAttributes = 0);
 std::string readFile(const std::string &path);
+// The same with wide paths, for names the ANSI code page cannot hold; the
+// "\\?\" form reaches names that Win32 normalisation would change.
+void writeFileW(const std::wstring &path, const std::string &contents);
+void makeFolderW(const std::wstring &path);
+std::string readFileW(const std::wstring &path);
+bool existsW(const std::wstring &path);
+// The ASCII paths of these tests as wide strings.
+std::wstring widen(const std::string &text);
+// The short (8.3) name the system gave the last part of path.
+std::string shortNameOf(const std::string &path);
 bool exists(const std::string &path);
 // The attributes GetFileAttributesA reports, INVALID_FILE_ATTRIBUTES when
 // the item is missing.
