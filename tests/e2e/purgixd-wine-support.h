@@ -4,12 +4,14 @@
 //
 // The drives are made by purgixd-wine.sh:
 //   E:           scratch; every test works in a folder of its own, and the
-//                script adds folders holding Unix links into H:
+//                script adds folders holding Unix links into H: and
+//                E:\unix-names, a file whose Unix name holds a backslash
 //   H:           the link targets; nothing here may change
 //   G:           -allfiles, with links into H: in its root
 //   I: J: K:     -allfiles, declined
-//   L: M: N: O:  small tmpfs drives for -disk and full-disk cases, listed in
-//                PURGIXD_TEST_DISKS only when the script could mount them
+//   P:           a drive whose root a -folder start must not reach
+//   L: M: N: O: R:  small tmpfs drives for -disk and full-disk cases, listed
+//                in PURGIXD_TEST_DISKS only when the script could mount them
 #ifndef PURGIXD_TESTS_E2E_WINE_SUPPORT_H
 #define PURGIXD_TESTS_E2E_WINE_SUPPORT_H
 

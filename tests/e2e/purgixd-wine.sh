@@ -34,7 +34,7 @@ target "$root/h/dir/keep.txt"
 cp -a "$root/h" "$root/h.before"
 
 drives=(--drive "E=$root/e" --drive "H=$root/h")
-for letter in g i j k; do
+for letter in g i j k p; do
   mkdir -p "$root/$letter"
   drives+=(--drive "${letter^^}=$root/$letter")
 done
@@ -51,11 +51,16 @@ printf 'real\n' > "$root/e/links-dosio/real.txt"
 ln -s "$root/h/dosio-target.txt" "$root/e/links-dosio/file.txt"
 ln -s "$root/h/dir" "$root/e/links-dosio/dir"
 ln -s "$root/h/empty" "$root/e/links-dosio/empty"
+# A Unix name holding a backslash, which no Windows name may hold: read as
+# a path it would name the file beside its folder.
+mkdir -p "$root/e/unix-names/inner"
+printf 'outside\n' > "$root/e/unix-names/victim.txt"
+printf 'hostile\n' > "$root/e/unix-names/inner/..\\victim.txt"
 ln -s "$root/h/all-target.txt" "$root/g/outfile.txt"
 ln -s "$root/h/dir" "$root/g/outdir"
 
 disks=
-for letter in l m n o; do
+for letter in l m n o r; do
   mkdir -p "$root/$letter"
   if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=2m,mode=0755 purgixd-test "$root/$letter"; then
     mounts+=("$root/$letter")
