@@ -324,19 +324,21 @@ bool finalPathOf(FinalPathFunction pfnFinalPath, HANDLE hObject, WidePath *pFina
     return true;
 }
 
+bool upperCased(const WCHAR *wszText, size_t uLength, WidePath *pUpper)
+{
+    int iLength = static_cast<int>(uLength);
+    return uLength == 0
+        || LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wszText, iLength, pUpper->wsz, WIDE_MAX_PATH) == iLength;
+}
+
 // Compares ignoring case as the file system does.
 bool sameObjectPath(const WCHAR *wszLeft, const WCHAR *wszRight)
 {
     size_t uLength = wcslen(wszLeft);
-    if (uLength != wcslen(wszRight))
-        return false;
     WidePath left;
     WidePath right;
-    wmemcpy(left.wsz, wszLeft, uLength + 1);
-    wmemcpy(right.wsz, wszRight, uLength + 1);
-    CharUpperBuffW(left.wsz, static_cast<DWORD>(uLength));
-    CharUpperBuffW(right.wsz, static_cast<DWORD>(uLength));
-    return wcscmp(left.wsz, right.wsz) == 0;
+    return uLength == wcslen(wszRight) && upperCased(wszLeft, uLength, &left) && upperCased(wszRight, uLength, &right)
+        && wmemcmp(left.wsz, right.wsz, uLength) == 0;
 }
 
 // True when hObject, opened through path, is the object the path names and

@@ -392,6 +392,25 @@ TEST_F(DiskWiping, FullDriveHasNoFreeSpaceToWipe)
     EXPECT_EQ(wine::readFile("N:\\filler").size(), uFillerLength);
 }
 
+// A file of the temporary file's name is someone's: it is neither
+// truncated nor removed, and the free space goes into the next name.
+TEST_F(DiskWiping, AnExistingTemporaryFileNameIsLeftAlone)
+{
+    requireScratchDisk('R');
+    std::string planted;
+    const Result run = wine::runPurgixd({ "-disk", "R:", "-notips" }, "", [&planted](DWORD dwProcessId) {
+        char szName[32];
+        snprintf(szName, sizeof szName, "R:\\prxd%04X.tmp", static_cast<unsigned>(dwProcessId & 0xFFFF));
+        planted = szName;
+        wine::writeFile(planted, "the user's own file");
+    });
+    EXPECT_EQ(run.dwExitCode, 0u);
+    const std::string wiped = "PurgixD: wiped free space on drive R: (1 passes)\n";
+    EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), crlf(wiped).size())), crlf(wiped));
+    EXPECT_EQ(wine::readFile(planted), "the user's own file");
+    EXPECT_EQ(wine::entriesOf("R:\\"), std::vector<std::string>{ planted.substr(3) });
+}
+
 TEST(DiskWipingUnmapped, InvalidDriveLetter)
 {
     const Result run = wine::runPurgixd({ "-disk", "Q:" });
@@ -595,24 +614,5 @@ TEST(HostileNames, ANameIsNeverAPathAndWhatCannotBeErasedIsReported)
     }
 }
 
-// A file of the temporary file's name is someone's: it is neither
-// truncated nor removed, and the free space goes into the next name.
-TEST(HostileNames, AnExistingTemporaryFileNameIsLeftAlone)
-{
-    if (!wine::isScratchDisk('R'))
-        GTEST_SKIP() << "skipped: no small tmpfs drive R: (mounting one needs root)";
-    std::string planted;
-    const Result run = wine::runPurgixd({ "-disk", "R:", "-notips" }, "", [&planted](DWORD dwProcessId) {
-        char szName[32];
-        snprintf(szName, sizeof szName, "R:\\prxd%04X.tmp", static_cast<unsigned>(dwProcessId & 0xFFFF));
-        planted = szName;
-        wine::writeFile(planted, "the user's own file");
-    });
-    EXPECT_EQ(run.dwExitCode, 0u);
-    const std::string wiped = "PurgixD: wiped free space on drive R: (1 passes)\n";
-    EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), crlf(wiped).size())), crlf(wiped));
-    EXPECT_EQ(wine::readFile(planted), "the user's own file");
-    EXPECT_EQ(wine::entriesOf("R:\\"), std::vector<std::string>{ planted.substr(3) });
-}
 
 } // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# purgixd-wine.sh TESTS.exe PURGIXD.exe [GTEST ARGS...]
+# purgixd-wine.sh [--disks] TESTS.exe PURGIXD.exe [GTEST ARGS...]
 #
 # Runs the Windows tests of purgixd under Wine with the drives they expect
 # (see purgixd-wine-support.h): scratch folders, Unix links that only the
@@ -11,7 +11,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 2 ] || { echo "usage: purgixd-wine.sh TESTS.exe PURGIXD.exe [GTEST ARGS...]" >&2; exit 2; }
+# With --disks the run is of the cases that need the tmpfs drives; without
+# them it exits with 77, which CTest counts as skipped.
+need_disks=
+if [ "${1:-}" = --disks ]; then need_disks=1; shift; fi
+[ $# -ge 2 ] || { echo "usage: purgixd-wine.sh [--disks] TESTS.exe PURGIXD.exe [GTEST ARGS...]" >&2; exit 2; }
 tests_exe=$1
 purgixd_exe=$2
 shift 2
@@ -70,8 +74,9 @@ for letter in l m n o r; do
 done
 if [ -n "$disks" ]; then
   ln -s "$root/h/tip-target.txt" "$root/l/link.txt"
-else
-  echo "purgixd-wine: the -disk cases are skipped: mounting a tmpfs needs root"
+elif [ -n "$need_disks" ]; then
+  echo "purgixd-wine: skipped: the -disk cases need small tmpfs drives, and mounting one needs root"
+  exit 77
 fi
 
 set +e
