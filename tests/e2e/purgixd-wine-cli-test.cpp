@@ -411,6 +411,26 @@ TEST_F(DiskWiping, AnExistingTemporaryFileNameIsLeftAlone)
     EXPECT_EQ(wine::entriesOf("R:\\"), std::vector<std::string>{ planted.substr(3) });
 }
 
+// A file another program has open may grow while its tip is written and
+// cut back: it is left alone without a word, and the run still succeeds.
+TEST_F(DiskWiping, AFileOpenElsewhereIsLeftAlone)
+{
+    requireScratchDisk('S');
+    wine::writeFile("S:\\free.txt", "free");
+    wine::writeFile("S:\\held.txt", "held");
+    HANDLE hHeld = CreateFileA("S:\\held.txt", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+    const Result run = wine::runPurgixd({ "-disk", "S:" });
+    CloseHandle(hHeld);
+    EXPECT_EQ(run.dwExitCode, 0u);
+    const std::string tips = crlf(BANNER + marker(0, 'S') + marker(1, 'S') + CLEAR
+        + "PurgixD: wiped cluster tips on drive S: (1 passes)\n");
+    EXPECT_EQ(run.out.substr(0, tips.size()), tips);
+    EXPECT_EQ(wine::readFile("S:\\held.txt"), "held");
+    EXPECT_EQ(wine::readFile("S:\\free.txt"), "free");
+}
+
 TEST(DiskWipingUnmapped, InvalidDriveLetter)
 {
     const Result run = wine::runPurgixd({ "-disk", "Q:" });

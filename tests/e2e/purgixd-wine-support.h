@@ -10,7 +10,7 @@
 //   G:           -allfiles, with links into H: in its root
 //   I: J: K:     -allfiles, declined
 //   P:           a drive whose root a -folder start must not reach
-//   L: M: N: O: R:  small tmpfs drives for -disk and full-disk cases, listed
+//   L: M: N: O: R: S:  small tmpfs drives for -disk and full-disk cases, listed
 //                in PURGIXD_TEST_DISKS only when the script could mount them
 #ifndef PURGIXD_TESTS_E2E_WINE_SUPPORT_H
 #define PURGIXD_TESTS_E2E_WINE_SUPPORT_H

@@ -64,7 +64,7 @@ ln -s "$root/h/all-target.txt" "$root/g/outfile.txt"
 ln -s "$root/h/dir" "$root/g/outdir"
 
 disks=
-for letter in l m n o r; do
+for letter in l m n o r s; do
   mkdir -p "$root/$letter"
   if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=2m,mode=0755 purgixd-test "$root/$letter"; then
     mounts+=("$root/$letter")
