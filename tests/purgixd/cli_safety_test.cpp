@@ -168,11 +168,15 @@ TEST_F(Refusals, MatchedNameThatReadsLikeADrive)
 TEST_F(Refusals, HardLinkIntoTheTree)
 {
     drive.mkdir("tree");
+    ASSERT_EQ(chmod(outside.path("secret.txt").c_str(), 0444), 0);
     ASSERT_EQ(link(outside.path("secret.txt").c_str(), drive.path("tree/h").c_str()), 0);
     const test::ProcessResult result = run({ "-folder", "T:/tree", "-subfolders" });
     EXPECT_EQ(result.iExitCode, 1);
     EXPECT_EQ(result.out, BANNER + "PurgixD: failed to erase file T:/tree/h\n");
     expectOutsideIntact();
+    struct stat st;
+    ASSERT_EQ(stat(outside.path("secret.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u) << "its read-only attribute stays";
     EXPECT_TRUE(drive.exists("tree/h"));
 }
 
