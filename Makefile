@@ -12,17 +12,17 @@ bootstrap:
 	@scripts/bootstrap
 
 native: bootstrap
-	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(call configure,$(NATIVE),-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	@cmake --build $(NATIVE) -j $(JOBS)
 
 asan: bootstrap
-	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@$(call configure,$(ASAN),-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 	@cmake --build $(ASAN) -j $(JOBS)
 
 # The Windows tree needs the native packaging tool to build the setup package.
 win32: native
-	@cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-	    -DMKPACKAGE=$(abspath $(NATIVE))/bin/mkpackage >/dev/null
+	@$(call configure,$(WIN32),-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	    -DMKPACKAGE=$(abspath $(NATIVE))/bin/mkpackage)
 	@cmake --build $(WIN32) -j $(JOBS)
 
 check: all asan
@@ -38,3 +38,13 @@ bench: native
 
 clean:
 	rm -rf build
+
+# Quiet builds: the directory lines of the nested makes would bury the
+# compiler's warnings, which still show (and still fail the build).
+MAKEFLAGS += --no-print-directory
+
+# A tree is configured once, with the options it is made with; after that its
+# build re-runs CMake by itself when a CMakeLists.txt changes. Configuring on
+# every run would warn that the toolchain file, read on the first run only, is
+# unused.
+configure = test -f $(1)/Makefile || cmake -S . -B $(1) $(2) >/dev/null

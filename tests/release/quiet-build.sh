@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# quiet-build.sh REPO TREE WIN32TREE: a plain `make` over built trees prints
+# no directory lines and no CMake warning; a compiler warning still shows,
+# with its place, and still fails the build.
+. "$(dirname "$0")/common.sh"
+repo=$1 tree=$2 win32=$3
+[ -f "$win32/Makefile" ] || { echo "skipped: $win32 is not configured (make win32)"; exit 77; }
+
+noise='Entering directory|Leaving directory|CMake Warning'
+
+if run_make "$repo" native win32 NATIVE="$tree" WIN32="$win32" >"$scratch/again.log" 2>&1; then
+  grep -E "$noise" "$scratch/again.log" >&2 && fail "a second make is not quiet"
+else
+  fail "make native win32 failed"; cat "$scratch/again.log" >&2
+fi
+
+# The same Makefile over a project of one file: fresh trees, made twice (the
+# second configure is where CMake warns of an unused toolchain file), then
+# a compiler warning.
+project=$scratch/project
+mkdir -p "$project/scripts" "$project/cmake"
+cp "$repo/Makefile" "$project/"
+cp "$repo/scripts/bootstrap" "$project/scripts/"
+cp "$repo/cmake/mingw-i686.cmake" "$project/cmake/"
+cat >"$project/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(quiet_probe CXX)
+add_executable(probe probe.cpp)
+target_compile_options(probe PRIVATE -Wall -Wextra -Werror)
+if(WIN32)
+  message(STATUS "packaging tool: ${MKPACKAGE}")
+endif()
+CMAKE
+printf 'int main()\n{\n    return 0;\n}\n' >"$project/probe.cpp"
+for run in 1 2; do
+  if run_make "$project" native win32 >"$scratch/probe$run.log" 2>&1; then
+    grep -E "$noise" "$scratch/probe$run.log" >&2 && fail "make $run of fresh trees is not quiet"
+  else
+    fail "make $run of the probe failed"; cat "$scratch/probe$run.log" >&2
+  fi
+done
+
+printf 'int main()\n{\n    int unused = 0;\n    return 0;\n}\n' >"$project/probe.cpp"
+if run_make "$project" native >"$scratch/warning.log" 2>&1; then
+  fail "a compiler warning did not fail the build"
+fi
+grep -q "probe.cpp:3:.*unused variable 'unused'.*-Werror=unused-variable" "$scratch/warning.log" \
+  || { fail "the compiler warning is not shown with its place"; cat "$scratch/warning.log" >&2; }
+grep -E "$noise" "$scratch/warning.log" >&2 && fail "the failing build is not quiet"
+finish
