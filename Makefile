@@ -48,3 +48,14 @@ MAKEFLAGS += --no-print-directory
 # every run would warn that the toolchain file, read on the first run only, is
 # unused.
 configure = test -f $(1)/Makefile || cmake -S . -B $(1) $(2) >/dev/null
+
+PREFIX ?= /usr/local
+
+.PHONY: install uninstall
+
+# bin/purgixd, its manual page and the README under $(DESTDIR)$(PREFIX).
+install: native
+	@DESTDIR='$(DESTDIR)' cmake --install $(NATIVE) --prefix '$(PREFIX)'
+
+uninstall: native
+	@scripts/uninstall $(NATIVE) '$(DESTDIR)' '$(PREFIX)'
