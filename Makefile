@@ -50,8 +50,9 @@ MAKEFLAGS += --no-print-directory
 configure = test -f $(1)/Makefile || cmake -S . -B $(1) $(2) >/dev/null
 
 PREFIX ?= /usr/local
+DIST   ?= build/dist
 
-.PHONY: install uninstall
+.PHONY: install uninstall dist
 
 # bin/purgixd, its manual page and the README under $(DESTDIR)$(PREFIX).
 install: native
@@ -59,3 +60,6 @@ install: native
 
 uninstall: native
 	@scripts/uninstall $(NATIVE) '$(DESTDIR)' '$(PREFIX)'
+
+dist: all
+	@scripts/dist $(DIST) $(NATIVE) $(WIN32)

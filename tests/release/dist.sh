@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# dist.sh REPO TREE WIN32TREE: two `make dist` runs, under another umask,
+# time zone and clock, give the same bytes; each archive holds exactly the
+# promised files, with their modes, owners and times; what it ships runs and
+# reports the version in the archive's name; SHA256SUMS checks them all.
+. "$(dirname "$0")/common.sh"
+repo=$1 tree=$2 win32=$3
+for built in "$win32/bin/purgixd.exe" "$win32/bin/setup.exe"; do
+  [ -f "$built" ] || { echo "skipped: $built is not built (make win32)"; exit 77; }
+done
+
+version=$("$tree/bin/purgixd" --help | head -n 1 | sed -n 's/.* version //p')
+epoch=$(git -C "$repo" log -1 --format=%ct)
+arch=$(uname -m)
+linux=purgixd-$version-linux-$arch
+
+dist() { run_make "$repo" dist NATIVE="$tree" WIN32="$win32" DIST="$1" >"$1.log" 2>&1; }
+(umask 022 && dist "$scratch/one") || { fail "make dist failed"; cat "$scratch/one.log" >&2; }
+sleep 2
+(umask 077 && TZ=Pacific/Kiritimati SOURCE_DATE_EPOCH=$epoch dist "$scratch/two") \
+  || { fail "second make dist failed"; cat "$scratch/two.log" >&2; }
+
+expect_same "files in the dist folder" "SHA256SUMS
+kronvik-setup-$version.exe
+$linux.tar.gz
+purgixd-$version-win32.zip" "$(ls "$scratch/one")"
+for f in "$scratch"/one/*; do
+  cmp -s "$f" "$scratch/two/${f##*/}" || fail "${f##*/} differs between two runs"
+done
+
+cd "$scratch/one"
+sha256sum --strict --quiet -c SHA256SUMS || fail "SHA256SUMS does not check"
+expect_same "the files SHA256SUMS covers" "$(ls | grep -v '^SHA256SUMS$')" "$(awk '{print $2}' SHA256SUMS)"
+
+# Times as the archives hold them: tar in seconds, zip in DOS's two.
+stamp=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')
+
+# Linux: the install tree, stripped, owned by root, stamped with the epoch.
+expect_same "$linux.tar.gz entries" \
+"drwxr-xr-x 0/0 $stamp $linux/
+drwxr-xr-x 0/0 $stamp $linux/bin/
+-rwxr-xr-x 0/0 $stamp $linux/bin/purgixd
+drwxr-xr-x 0/0 $stamp $linux/share/
+drwxr-xr-x 0/0 $stamp $linux/share/doc/
+drwxr-xr-x 0/0 $stamp $linux/share/doc/purgixd/
+-rw-r--r-- 0/0 $stamp $linux/share/doc/purgixd/README
+drwxr-xr-x 0/0 $stamp $linux/share/man/
+drwxr-xr-x 0/0 $stamp $linux/share/man/man1/
+-rw-r--r-- 0/0 $stamp $linux/share/man/man1/purgixd.1" \
+  "$(TZ=UTC tar --numeric-owner -tvzf "$linux.tar.gz" | awk '{print $1, $2, $4, $5, $6}')"
+mkdir "$scratch/linux"
+tar -xzf "$linux.tar.gz" -C "$scratch/linux"
+unpacked=$scratch/linux/$linux
+banner=$("$unpacked/bin/purgixd" --help | head -n 1) || fail "the archived purgixd --help failed"
+expect_same "banner of the archived purgixd" "PurgixD - data eraser, version $version" "$banner"
+sections=$(readelf -S -W "$unpacked/bin/purgixd" | { grep -o -E '\.(debug_[a-z]+|symtab)' || true; } | sort -u)
+expect_same "debugging sections left in the archived purgixd" "" "$sections"
+cmp -s "$repo/README.md" "$unpacked/share/doc/purgixd/README" || fail "the archived README differs from README.md"
+cmp -s "$repo/doc/purgixd.1" "$unpacked/share/man/man1/purgixd.1" || fail "the archived page differs"
+
+# Windows: flat, the README with CR LF on every line.
+zip=purgixd-$version-win32.zip
+expect_same "$zip entries" "-rwxr-xr-x purgixd.exe
+-rw-r--r-- README.txt" "$(zipinfo "$zip" | awk '$1 ~ /^-/ {print $1, $NF}')"
+for when in $(zipinfo -T "$zip" | awk '$1 ~ /^-/ {print $7}'); do
+  seconds=$(date -u -d "${when:0:8} ${when:9:2}:${when:11:2}:${when:13:2}" +%s)
+  [ $((seconds - epoch)) -ge -2 ] && [ $((seconds - epoch)) -le 2 ] || fail "$zip entry time $when is not the epoch"
+done
+mkdir "$scratch/win32"
+unzip -q "$zip" -d "$scratch/win32"
+readme=$scratch/win32/README.txt
+expect_same "README.txt lines ending in CR LF" "$(wc -l <"$readme")" "$(grep -c $'\r$' "$readme")"
+grep -q $'\r\r' "$readme" && fail "README.txt has doubled CRs"
+tr -d '\r' <"$readme" | cmp -s - "$repo/README.md" || fail "README.txt is not README.md with CR LF"
+
+# The PE header time is the epoch too; the setup keeps its resources whole.
+pe_time() { TZ=UTC i686-w64-mingw32-objdump -p "$1" | sed -n 's/^Time\/Date[[:space:]]*//p'; }
+expected_time=$(TZ=UTC date -d "@$epoch" '+%a %b %e %H:%M:%S %Y')
+setup=kronvik-setup-$version.exe
+for exe in "$scratch/win32/purgixd.exe" "$setup"; do
+  expect_same "${exe##*/} header time" "$expected_time" "$(pe_time "$exe")"
+done
+rsrc() { i686-w64-mingw32-objcopy -O binary --only-section=.rsrc "$1" "$2"; }
+rsrc "$win32/bin/setup.exe" "$scratch/built.rsrc"
+rsrc "$setup" "$scratch/shipped.rsrc"
+[ -s "$scratch/shipped.rsrc" ] && cmp -s "$scratch/built.rsrc" "$scratch/shipped.rsrc" \
+  || fail "$setup does not carry the resources of the built setup.exe"
+
+banner=$("$repo/tests/e2e/wine-run" "$scratch/win32/purgixd.exe" --help | head -n 1 | tr -d '\r') \
+  || fail "the archived purgixd.exe --help failed under Wine"
+expect_same "banner of the archived purgixd.exe" "PurgixD - data eraser, version $version" "$banner"
+finish
