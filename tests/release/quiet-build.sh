@@ -20,8 +20,11 @@ fi
 project=$scratch/project
 mkdir -p "$project/scripts" "$project/cmake"
 cp "$repo/Makefile" "$project/"
-cp "$repo/scripts/bootstrap" "$project/scripts/"
 cp "$repo/cmake/mingw-i686.cmake" "$project/cmake/"
+# What the probe needs is there already; the real bootstrap would fetch
+# the project's tools into the scratch folder.
+printf '#!/bin/sh\nexit 0\n' >"$project/scripts/bootstrap"
+chmod +x "$project/scripts/bootstrap"
 cat >"$project/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(quiet_probe CXX)
