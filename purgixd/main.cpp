@@ -113,6 +113,51 @@ void signalHandler(int iSignal)
 
 enum ParseResult { ParsedRun, ParsedHelp, ParsedError };
 
+// The pass count as a 32-bit strtoul reads it on DOS and Windows, on every
+// host: a magnitude beyond 32 bits saturates, a minus sign negates modulo
+// 2^32 (so -4294967295 is 1). False when the text is no number; an empty
+// one is 0.
+bool readPasses(const char *szValue, uint32_t *puPasses)
+{
+    const char *p = szValue;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool bNegative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    *puPasses = 0;
+    if (*p < '0' || *p > '9')
+        return szValue[0] == '\0';
+    uint32_t uValue = 0;
+    bool bOverflow = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        const uint32_t uDigit = static_cast<uint32_t>(*p - '0');
+        if (uValue > (0xFFFFFFFFu - uDigit) / 10u)
+            bOverflow = true;
+        else
+            uValue = uValue * 10u + uDigit;
+    }
+    if (bOverflow)
+        *puPasses = 0xFFFFFFFFu;
+    else
+        *puPasses = bNegative ? 0u - uValue : uValue;
+    return *p == '\0';
+}
+
+// A drive argument is a letter and a colon, with or without the root's
+// separator; -disk also takes a folder of the drive after that separator
+// (T:\DATA covers the cluster tips of that tree). Anything else would be
+// read as a host path.
+bool isDriveArgument(const char *szValue, bool bFolderAllowed)
+{
+    const char c = szValue[0];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) || szValue[1] != ':')
+        return false;
+    if (szValue[2] == '\0')
+        return true;
+    return (dosIsSeparator(szValue[2]) || szValue[2] == '\\') && (szValue[3] == '\0' || bFolderAllowed);
+}
+
 // Walks the arguments into the context; stops at the first unknown one.
 ParseResult parseArguments(int argc, char **argv, uint32_t *puPasses, PurgixAction *peaAction)
 {
@@ -135,18 +180,15 @@ ParseResult parseArguments(int argc, char **argv, uint32_t *puPasses, PurgixActi
         }
         const char *szValue = argv[++i];
         if (pOption->eKind == PassesOption) {
-            char *szEnd = nullptr;
-            // A value beyond 32 bits saturates, as the conversion does where
-            // long has 32 bits.
-            const unsigned long ulValue = strtoul(szValue, &szEnd, 10);
-            *puPasses = ulValue > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<uint32_t>(ulValue);
-            if (*szEnd != '\0')
+            if (!readPasses(szValue, puPasses))
                 bIncorrectParameter = true;
             continue;
         }
         context.m_szFileName = szValue;
         const size_t uLength = strlen(szValue);
-        if (uLength < pOption->uMinLength || uLength > pOption->uMaxLength)
+        const bool bDriveAction = pOption->eaAction == Disk || pOption->eaAction == AllFiles;
+        if (uLength < pOption->uMinLength || uLength > pOption->uMaxLength
+            || (bDriveAction && !isDriveArgument(szValue, pOption->eaAction == Disk)))
             bIncorrectParameter = true;
         else
             *peaAction = pOption->eaAction;
@@ -164,6 +206,11 @@ void installSignalHandler()
     bool bInstalled = signal(SIGINT, signalHandler) != SIG_ERR && signal(SIGABRT, signalHandler) != SIG_ERR;
     if (!bInstalled && !context.m_bSilent)
         fputs("PurgixD: failed to set signal handler\n", stderr);
+#ifdef SIGPIPE
+    // A wipe never stops half-way because its output went away; the result
+    // is in the exit code.
+    signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 // Asks before a whole drive is erased; only an answer starting with y or Y

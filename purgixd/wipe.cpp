@@ -40,6 +40,8 @@ const char MSG_NO_FREE_SPACE_INFO[] = "PurgixD: failed to get the amount of free
 const char MSG_NO_TEMP_FILE[] = "PurgixD: failed to create a temporary file\n";
 const char MSG_FREE_SPACE_WIPED[] = "PurgixD: wiped free space on drive %c: (%d passes)\n";
 const char MSG_TEMP_NOT_REMOVED[] = "PurgixD: failed to remove a temporary file\n";
+const char MSG_FAILED_TO_LIST[] = "PurgixD: failed to list folder %s\n";
+const char MSG_ROOT_REFUSED[] = "PurgixD: refused to erase root folder %s\n";
 
 char upperCase(char c)
 {
@@ -57,10 +59,12 @@ bool openTarget(PurgixContext *context)
     return false;
 }
 
-void closeTarget(PurgixContext *context)
+// A close that fails may have lost written data, so its result counts.
+bool closeTarget(PurgixContext *context)
 {
-    dosClose(context->m_iFile);
+    const bool bClosed = dosClose(context->m_iFile);
     context->m_iFile = -1;
+    return bClosed;
 }
 
 // Appends szSuffix to the 260-character buffer szPath; false, leaving the
@@ -116,6 +120,33 @@ void splitFolderPart(const char *szPath, char *szFolder)
     size_t uLength = namePartStart(szPath);
     memcpy(szFolder, szPath, uLength);
     szFolder[uLength] = '\0';
+}
+
+bool looksLikeDrive(const char *szName)
+{
+    return ((szName[0] >= 'A' && szName[0] <= 'Z') || (szName[0] >= 'a' && szName[0] <= 'z')) && szName[1] == ':';
+}
+
+// The path of a listed entry. A name is always taken as a name: one in the
+// current folder that reads like a drive ("t:x", possible on POSIX) is
+// written ./t:x so that it cannot name drive T.
+bool joinMatch(char *szOut, const char *szFolder, const char *szName)
+{
+    if (szFolder[0] == '\0' && looksLikeDrive(szName))
+        return joinPath(szOut, "." DOS_SEPARATOR_STRING, szName);
+    return joinPath(szOut, szFolder, szName);
+}
+
+// Reports a listing that failed, naming the folder without its separator.
+void reportListingFailure(const char *szFolder)
+{
+    char szShown[DOS_MAX_PATH];
+    if (!joinPath(szShown, szFolder[0] != '\0' ? szFolder : ".", ""))
+        return;
+    const size_t uLength = strlen(szShown);
+    if (uLength > 1 && dosIsSeparator(szShown[uLength - 1]) && szShown[uLength - 2] != ':')
+        szShown[uLength - 1] = '\0';
+    printf(MSG_FAILED_TO_LIST, szShown);
 }
 
 // Writes a result message naming szFolder followed by szName, also when the
@@ -222,30 +253,109 @@ void drawClusterTipMarker(char *szBar, uint32_t uCounter, char cDrive)
     fflush(stdout);
 }
 
-// "%c:\prxd%04X.tmp" in the drive's root; the files after the first count
-// on from the process identifier.
-void formatTemporaryName(char *szTempFile, char cDrive, uint16_t uFile)
+// "%c:\prxd%04X.tmp" in the drive's root, numbered from the process
+// identifier on.
+void formatTemporaryName(char *szTempFile, char cDrive, uint32_t uOffset)
 {
-    const unsigned uNumber = static_cast<uint16_t>(dosGetProcessId() + uFile);
+    const unsigned uNumber = static_cast<uint16_t>(dosGetProcessId() + uOffset);
     snprintf(szTempFile, DOS_MAX_PATH, "%c:" DOS_SEPARATOR_STRING "prxd%04X.tmp", cDrive, uNumber);
 }
 
-// Overwrites the open temporary file from its start with uSize bytes per
-// pass; *puLength receives the length it reached.
-bool fillTemporaryFile(PurgixContext *context, ufsize uSize, ufsize *puLength)
+// Creates the next temporary file under a name nothing has yet: an existing
+// file of that name (someone's data, or a planted link) is never touched.
+// Each name created goes into plCreated so that exactly these are disposed
+// of. *puOffset moves past the names tried.
+int16_t createTemporaryFile(char cDrive, uint32_t *puOffset, List **plCreated, char *szTempFile)
 {
-    context->m_uStart = 0;
+    while (*puOffset < MAX_TEMPORARY_FILES) {
+        formatTemporaryName(szTempFile, cDrive, (*puOffset)++);
+        bool bExists = false;
+        const int16_t iFile = dosCreateNew(szTempFile, &bExists);
+        if (iFile >= 0) {
+            if (listAdd(plCreated, szTempFile))
+                return iFile;
+            dosClose(iFile);
+            dosDelete(szTempFile);
+            return -1;
+        }
+        if (!bExists)
+            return -1;
+    }
+    return -1;
+}
+
+ufsize measureFreeSpace(uint8_t uDrive)
+{
+    DosDiskFree dtFree;
+    if (!dosGetDiskFree(uDrive, &dtFree))
+        return 0;
+    return dtFree.uAvailClusters * dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
+}
+
+// Overwrites [uStart, uStart + uSize) of the open temporary file; *pbFull
+// tells that a write came back short, as it does on a full drive or at the
+// file system's largest file.
+bool fillTemporaryRange(PurgixContext *context, ufsize uStart, ufsize uSize, ufsize *puLength, bool *pbFull)
+{
+    context->m_uStart = uStart;
     context->m_uSize = uSize;
     const bool bCompleted = wipeFileWithPseudoRandom(context);
     *puLength = 0;
     dosSeekEnd(context->m_iFile, puLength);
+    *pbFull = *puLength < uStart + uSize;
     return bCompleted;
 }
 
-bool hasFreeSpace(uint8_t uDrive)
+// Fills the drive through temporary files until a write itself finds no
+// room: the free space measured at the start is only where to begin, since
+// blocks released meanwhile (by the cluster-tip pass, for one) are counted
+// free only later. A file that ends short while the drive still reports
+// space is at its size limit (FAT32 ends a file at 4 GiB - 1 byte), and a
+// further file takes the rest; one that takes nothing ends the fill.
+bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize, List **plCreated)
 {
-    DosDiskFree dtFree;
-    return dosGetDiskFree(uDrive, &dtFree) && dtFree.uAvailClusters != 0;
+    const bool bShow = !context->m_bSilent;
+    uint32_t uOffset = 0;
+    char szTempFile[DOS_MAX_PATH];
+    context->m_iFile = createTemporaryFile(cDrive, &uOffset, plCreated, szTempFile);
+    if (context->m_iFile < 0) {
+        if (bShow)
+            printf(MSG_NO_TEMP_FILE);
+        return false;
+    }
+    context->m_szFileName = szTempFile;
+    ufsize uLength = 0;
+    ufsize uFilled = 0;
+    bool bCompleted = true;
+    for (bool bFirst = true; bCompleted && !context->m_bStop; bFirst = false) {
+        const ufsize uStart = uLength;
+        bool bFull = false;
+        // Where the drive counts no space but the last write still fitted,
+        // one silent block finds out whether it is really full.
+        context->m_bShowProgress = bShow && (bFirst || uSize != 0);
+        bCompleted = fillTemporaryRange(context, uStart, bFirst || uSize != 0 ? uSize : WIPE_GRANULE, &uLength, &bFull);
+        if (!bCompleted)
+            break;
+        uFilled += uLength - uStart;
+        uSize = measureFreeSpace(uDrive);
+        if (!bFull)
+            continue;
+        if (uLength == 0 || uSize == 0)
+            break;
+        const int16_t iNext = createTemporaryFile(cDrive, &uOffset, plCreated, szTempFile);
+        if (iNext < 0) {
+            if (bShow)
+                printf(MSG_NO_TEMP_FILE);
+            bCompleted = false;
+            break;
+        }
+        if (!closeTarget(context))
+            bCompleted = false;
+        context->m_iFile = iNext;
+        uLength = 0;
+    }
+    // A drive without a byte of free space had nothing wiped.
+    return closeTarget(context) && bCompleted && uFilled != 0;
 }
 
 // Empties a temporary file and disposes of it like an erased file; false
@@ -289,7 +399,10 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
     // Counted wider than the pass count, which may be 65535: a 16-bit counter
     // would wrap before passing it.
     for (uint32_t uPass = 1; uPass <= context->m_uPasses; ++uPass) {
-        dosSeekSet(context->m_iFile, context->m_uStart);
+        if (!dosSeekSet(context->m_iFile, context->m_uStart)) {
+            bCompleted = false;
+            break;
+        }
         ufsize uOffset = context->m_uStart;
         ufsize uLength = context->m_uSize;
         while (uLength != 0) {
@@ -303,7 +416,8 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
             const uint16_t uDataSize = uLength < context->m_uBufferSize ? static_cast<uint16_t>(uLength) : context->m_uBufferSize;
             uint16_t uWritten = 0;
             bCompleted = dosWrite(context->m_iFile, context->m_puBuffer, uDataSize, &uWritten);
-            dosCommit(context->m_iFile);
+            if (!dosCommit(context->m_iFile))
+                bCompleted = false;
             if (bCompleted && uWritten < uDataSize && uOffset + uWritten < uDataEnd)
                 bCompleted = false;
             if (!bCompleted)
@@ -341,11 +455,10 @@ bool wipeFile(PurgixContext *context)
     context->m_uSize = uLength / WIPE_GRANULE * WIPE_GRANULE + WIPE_GRANULE;
     context->m_uStart = 0;
     context->m_bShowProgress = !context->m_bSilent;
-    const bool bCompleted = wipeFileWithPseudoRandom(context);
+    bool bCompleted = wipeFileWithPseudoRandom(context);
     if (bCompleted && !context->m_bNoDelete)
-        dosSetLength(context->m_iFile, 0);
-    closeTarget(context);
-    return bCompleted;
+        bCompleted = dosSetLength(context->m_iFile, 0);
+    return closeTarget(context) && bCompleted;
 }
 
 void resetFileTime(const char *szFile)
@@ -395,9 +508,13 @@ bool wipeMatchingFiles(PurgixContext *context)
 
     DosFind find;
     if (!dosFindFirst(szPattern, FILE_SEARCH_MASK, &find)) {
-        if (context->m_bNoMatchError)
+        // In a folder walk an empty folder is no error, but one that cannot
+        // be listed is: its files would stay.
+        if (context->m_bNoMatchError && !find.bFailed)
             return true;
-        if (bShow)
+        if (bShow && context->m_bNoMatchError)
+            reportListingFailure(szPath);
+        else if (bShow)
             printf(MSG_NO_SUCH_FILE, szPattern);
         return false;
     }
@@ -407,7 +524,7 @@ bool wipeMatchingFiles(PurgixContext *context)
             break;
         }
         char szCurrentFile[DOS_MAX_PATH];
-        if (!joinPath(szCurrentFile, szPath, find.szName)) {
+        if (!joinMatch(szCurrentFile, szPath, find.szName)) {
             if (bShow)
                 reportPath(MSG_FAILED_TO_ERASE, szPath, find.szName);
             bCompleted = false;
@@ -448,6 +565,8 @@ bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **r
                 bWhole = false;
         } while (dosFindNext(&find));
         dosFindClose(&find);
+    } else if (find.bFailed) {
+        bWhole = false;
     }
     return bWhole && *root != nullptr;
 }
@@ -477,10 +596,11 @@ bool removeFolders(List **root, bool bShowErrors)
     return bResult;
 }
 
-bool wipeFolder(PurgixContext *context)
+namespace {
+
+// The folder operation itself, for -folder and -allfiles.
+bool wipeFolderTree(PurgixContext *context)
 {
-    if (context == nullptr)
-        return false;
     bool bCompleted = false;
     char szPath[DOS_MAX_PATH];
     List *plDirectories = nullptr;
@@ -520,13 +640,28 @@ bool wipeFolder(PurgixContext *context)
     return bCompleted;
 }
 
+} // namespace
+
+bool wipeFolder(PurgixContext *context)
+{
+    if (context == nullptr || context->m_szFileName == nullptr)
+        return false;
+    // A whole drive or the host's root is -allfiles' job, with its question.
+    if (dosIsRootFolder(context->m_szFileName)) {
+        if (!context->m_bSilent)
+            printf(MSG_ROOT_REFUSED, context->m_szFileName);
+        return false;
+    }
+    return wipeFolderTree(context);
+}
+
 bool wipeAllFiles(PurgixContext *context)
 {
-    if (context == nullptr)
+    if (context == nullptr || context->m_szFileName == nullptr)
         return false;
     context->m_bSubFolders = true;
     context->m_bKeepFolder = true;
-    return wipeFolder(context);
+    return wipeFolderTree(context);
 }
 
 bool wipeUnusedSpace(PurgixContext *context)
@@ -550,18 +685,16 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
     char szPath[DOS_MAX_PATH];
     List *plDirectories = nullptr;
     if (szDrive != nullptr && folderPath(szPath, szDrive) && listAdd(&plDirectories, szPath))
-        parseDirectories(szPath, &plDirectories);
+        bCompleted = parseDirectories(szPath, &plDirectories);
     for (List *plNode = plDirectories; plNode != nullptr; plNode = plNode->plNext) {
         if (context->m_bStop) {
             bCompleted = false;
             break;
         }
         char szPattern[DOS_MAX_PATH];
-        bCompleted = joinPath(szPattern, plNode->szData, ALL_NAMES);
-        if (bCompleted) {
-            context->m_szFileName = szPattern;
-            bCompleted = wipeMatchingClusterTips(context);
-        }
+        context->m_szFileName = szPattern;
+        if (!joinPath(szPattern, plNode->szData, ALL_NAMES) || !wipeMatchingClusterTips(context))
+            bCompleted = false;
     }
     if (!context->m_bSilent) {
         clearProgress();
@@ -589,8 +722,11 @@ bool wipeMatchingClusterTips(PurgixContext *context)
 
     DosFind find;
     if (!dosFindFirst(szPattern, FILE_SEARCH_MASK, &find)) {
-        context->m_bShowProgress = bOriginalShowProgress;
-        return true;
+        if (find.bFailed && bShow) {
+            clearProgress();
+            reportListingFailure(szPath);
+        }
+        return !find.bFailed;
     }
     do {
         if (context->m_bStop) {
@@ -600,7 +736,7 @@ bool wipeMatchingClusterTips(PurgixContext *context)
         if (bShow)
             drawClusterTipMarker(szBar, uCounter, context->m_szShowName[0]);
         char szCurrentFile[DOS_MAX_PATH];
-        bool bFits = joinPath(szCurrentFile, szPath, find.szName);
+        bool bFits = joinMatch(szCurrentFile, szPath, find.szName);
         uint8_t uAttrib = DOS_ATTR_NORMAL;
         if (bFits) {
             context->m_szFileName = szCurrentFile;
@@ -627,8 +763,14 @@ bool wipeClusterTip(PurgixContext *context)
 {
     if (context == nullptr)
         return false;
-    if (!openTarget(context))
-        return false;
+    // A file another process has open may grow while its tip is written and
+    // cut back: what that process appends would be lost. It is left alone.
+    bool bInUse = false;
+    context->m_iFile = dosOpenUnshared(context->m_szFileName, &bInUse);
+    if (context->m_iFile < 0) {
+        context->m_iFile = -1;
+        return bInUse;
+    }
     bool bCompleted = false;
     DosFileStamp stamp;
     const bool bStamp = dosGetFileStamp(context->m_iFile, &stamp);
@@ -638,12 +780,13 @@ bool wipeClusterTip(PurgixContext *context)
         context->m_uSize = WIPE_GRANULE;
         context->m_bShowProgress = false;
         bCompleted = wipeFileWithPseudoRandom(context);
-        dosSetLength(context->m_iFile, uLength);
+        // The file must get its own length back whatever happened above.
+        if (!dosSetLength(context->m_iFile, uLength))
+            bCompleted = false;
         if (bStamp)
             dosSetFileStamp(context->m_iFile, &stamp);
     }
-    closeTarget(context);
-    return bCompleted;
+    return closeTarget(context) && bCompleted;
 }
 
 bool wipeFreeSpace(PurgixContext *context)
@@ -662,54 +805,17 @@ bool wipeFreeSpace(PurgixContext *context)
     }
     const ufsize uSize = dtFree.uAvailClusters * dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
 
-    char szTempFile[DOS_MAX_PATH];
-    formatTemporaryName(szTempFile, cDrive, 0);
-    context->m_iFile = dosCreate(szTempFile);
-    if (context->m_iFile < 0) {
-        context->m_iFile = -1;
-        if (bShow)
-            printf(MSG_NO_TEMP_FILE);
-        return false;
-    }
     const char *szFileName = context->m_szFileName;
-    context->m_szFileName = szTempFile;
-    context->m_bShowProgress = bShow;
-    ufsize uCovered = 0;
-    bool bCompleted = fillTemporaryFile(context, uSize, &uCovered);
-
-    // A file system may stop one file short of the free space (FAT32 ends a
-    // file at 4 GiB - 1 byte); further files of the same kind take the rest.
-    uint32_t uFiles = 1;
-    while (bCompleted && !context->m_bStop && uCovered < uSize && uFiles < MAX_TEMPORARY_FILES
-           && hasFreeSpace(uDrive)) {
-        char szNextFile[DOS_MAX_PATH];
-        formatTemporaryName(szNextFile, cDrive, static_cast<uint16_t>(uFiles));
-        const int16_t iNext = dosCreate(szNextFile);
-        if (iNext < 0) {
-            if (bShow)
-                printf(MSG_NO_TEMP_FILE);
-            bCompleted = false;
-            break;
-        }
-        dosClose(context->m_iFile);
-        context->m_iFile = iNext;
-        ++uFiles;
-        ufsize uMore = 0;
-        bCompleted = fillTemporaryFile(context, uSize - uCovered, &uMore);
-        if (uMore == 0)
-            break;
-        uCovered += uMore;
-    }
-    dosSetLength(context->m_iFile, 0);
+    List *plCreated = nullptr;
+    const bool bCompleted = fillDrive(context, cDrive, uDrive, uSize, &plCreated);
     if (bCompleted && bShow)
         printf(MSG_FREE_SPACE_WIPED, cDrive, context->m_uPasses);
-    closeTarget(context);
-
-    for (uint32_t uFile = 0; uFile < uFiles; ++uFile) {
-        formatTemporaryName(szTempFile, cDrive, static_cast<uint16_t>(uFile));
-        if (!disposeTemporaryFile(szTempFile) && bShow)
+    for (List *plNode = plCreated; plNode != nullptr; plNode = plNode->plNext) {
+        if (!disposeTemporaryFile(plNode->szData) && bShow)
             printf(MSG_TEMP_NOT_REMOVED);
     }
+    if (plCreated != nullptr)
+        listDestroy(&plCreated);
     context->m_szFileName = szFileName;
     return bCompleted;
 }

@@ -1,6 +1,17 @@
 // DOS wildcard matching, shared by every host so that a pattern selects the
-// same names everywhere.
+// same names everywhere. The rules are those of the DOS and Windows
+// find-first calls, which users know from DIR:
+// - ? matches one character other than a dot, and at a dot or at the end
+//   of the name it matches nothing (so ab?.txt matches ab.txt);
+// - * before a dot matches up to, never past, the name's last dot;
+// - a dot before * or ? or at the end of the pattern matches a dot, or the
+//   end of a name that has none (so *.* matches every name, *. the names
+//   without an extension);
+// - any other * matches any run of characters, dots included;
+// - everything else matches itself without regard to case.
 #include "dosio.h"
+
+#include <string.h>
 
 namespace {
 
@@ -12,31 +23,32 @@ char foldCase(char c)
 bool matchFrom(const char *szPattern, const char *szName)
 {
     for (;;) {
-        if (*szPattern == '*') {
-            while (*szPattern == '*')
+        const char c = *szPattern;
+        if (c == '\0')
+            return *szName == '\0';
+        if (c == '*') {
+            while (szPattern[1] == '*')
                 ++szPattern;
-            if (*szPattern == '\0')
-                return true;
+            ++szPattern;
+            // Before a dot the run stops at the name's last dot.
+            const char *szLastDot = *szPattern == '.' ? strrchr(szName, '.') : nullptr;
             for (const char *p = szName;; ++p) {
                 if (matchFrom(szPattern, p))
                     return true;
-                if (*p == '\0')
+                if (*p == '\0' || p == szLastDot)
                     return false;
             }
         }
-        // A trailing ".*" also stands for "no extension at all".
-        if (szPattern[0] == '.' && szPattern[1] == '*' && *szName == '\0') {
-            const char *pRest = szPattern + 1;
-            while (*pRest == '*')
-                ++pRest;
-            if (*pRest == '\0')
-                return true;
+        if (c == '?') {
+            if (*szName == '\0' || *szName == '.')
+                return matchFrom(szPattern + 1, szName);
+            ++szPattern;
+            ++szName;
+            continue;
         }
-        if (*szName == '\0')
-            return *szPattern == '\0';
-        if (*szPattern == '\0')
-            return false;
-        if (*szPattern != '?' && foldCase(*szPattern) != foldCase(*szName))
+        if (c == '.' && (szPattern[1] == '*' || szPattern[1] == '?' || szPattern[1] == '\0') && *szName == '\0')
+            return matchFrom(szPattern + 1, szName);
+        if (foldCase(c) != foldCase(*szName))
             return false;
         ++szPattern;
         ++szName;

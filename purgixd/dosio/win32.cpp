@@ -124,13 +124,14 @@ bool isRegularDiskFile(HANDLE hFile)
 
 // Opens the path itself, not what a reparse point at it leads to, and
 // refuses anything but a regular disk file before a byte is changed.
-HANDLE openRegular(const char *szHost, DWORD dwDisposition)
+HANDLE openRegular(const char *szHost, DWORD dwDisposition, DWORD dwShare = FILE_SHARE_READ | FILE_SHARE_WRITE)
 {
-    HANDLE hFile = CreateFileA(szHost, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE hFile = CreateFileA(szHost, GENERIC_READ | GENERIC_WRITE, dwShare, nullptr,
         dwDisposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return nullptr;
-    if (!isRegularDiskFile(hFile)) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!isRegularDiskFile(hFile) || !GetFileInformationByHandle(hFile, &info) || info.nNumberOfLinks != 1) {
         CloseHandle(hFile);
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
@@ -157,8 +158,13 @@ bool setPosition(HANDLE hFile, ufsize uOffset)
 }
 
 // Sets the length and leaves the position where it was, as ftruncate does.
+// A file already of that length is left alone: on a full disk Wine fails
+// even to set a length that does not change.
 bool setLength(HANDLE hFile, ufsize uLength)
 {
+    LARGE_INTEGER liLength;
+    if (GetFileSizeEx(hFile, &liLength) && static_cast<ufsize>(liLength.QuadPart) == uLength)
+        return true;
     ufsize uPosition;
     if (!movePosition(hFile, 0, FILE_CURRENT, &uPosition) || !setPosition(hFile, uLength))
         return false;
@@ -407,20 +413,30 @@ int16_t dosOpen(const char *szPath)
     return hFile != nullptr ? toHandle(hFile) : -1;
 }
 
-// Opens before truncating, so that nothing is cut short before it is known
-// to be a regular file. A file that is already empty is left as it is: on a
-// full disk Wine fails even to set the length of a new file to 0.
-int16_t dosCreate(const char *szPath)
+int16_t dosOpenUnshared(const char *szPath, bool *pbInUse)
 {
+    *pbInUse = false;
     char szHost[HOST_MAX_PATH];
     if (!toItemPath(szPath, szHost))
         return -1;
-    HANDLE hFile = openRegular(szHost, OPEN_ALWAYS);
-    if (hFile == nullptr)
+    HANDLE hFile = openRegular(szHost, OPEN_EXISTING, 0);
+    if (hFile == nullptr) {
+        *pbInUse = GetLastError() == ERROR_SHARING_VIOLATION;
         return -1;
-    LARGE_INTEGER liLength;
-    if (!GetFileSizeEx(hFile, &liLength) || (liLength.QuadPart != 0 && !setLength(hFile, 0))) {
-        CloseHandle(hFile);
+    }
+    return toHandle(hFile);
+}
+
+int16_t dosCreateNew(const char *szPath, bool *pbExists)
+{
+    *pbExists = false;
+    char szHost[HOST_MAX_PATH];
+    if (!toItemPath(szPath, szHost))
+        return -1;
+    HANDLE hFile = openRegular(szHost, CREATE_NEW);
+    if (hFile == nullptr) {
+        const DWORD dwError = GetLastError();
+        *pbExists = dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS;
         return -1;
     }
     return toHandle(hFile);
@@ -613,6 +629,7 @@ bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
 {
     char szHost[HOST_MAX_PATH];
     pFind->pHost = nullptr;
+    pFind->bFailed = true;
     if (!toHostPath(szPattern, szHost))
         return false;
     size_t uFolderLength = folderPartLength(szHost);
@@ -627,7 +644,18 @@ bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
             bOk = findResultsAdd(pFind, entry.szName, static_cast<uint8_t>(entry.dwAttributes & DOS_ATTRIBUTE_BITS));
     }
     freeSnapshot(&snapshot);
+    pFind->bFailed = !bOk;
     return findResultsFirst(pFind, bOk);
+}
+
+bool dosIsRootFolder(const char *szPath)
+{
+    char szHost[HOST_MAX_PATH];
+    char szFull[HOST_MAX_PATH];
+    if (!toHostPath(szPath, szHost))
+        return false;
+    const DWORD dwLength = GetFullPathNameA(szHost, sizeof szFull, szFull, nullptr);
+    return dwLength == 3 && szFull[1] == ':' && szFull[2] == '\\';
 }
 
 // The cluster geometry from GetDiskFreeSpaceA, the byte counts from

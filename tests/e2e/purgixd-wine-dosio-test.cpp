@@ -85,7 +85,7 @@ TEST(Win32Attributes, HiddenAndSystemEntriesNeedTheirMaskBits)
 }
 
 // Devices and the device namespaces are refused before anything is opened,
-// so dosCreate truncates nothing through them either.
+// so dosCreateNew makes nothing through them either.
 TEST(Win32Devices, OnlyDosPathsOfRegularFilesAreOpened)
 {
     const std::string folder = wine::testFolder();
@@ -96,7 +96,8 @@ TEST(Win32Devices, OnlyDosPathsOfRegularFilesAreOpened)
         SCOPED_TRACE(path);
         const int16_t iOpened = dosOpen(path.c_str());
         EXPECT_LT(iOpened, 0);
-        const int16_t iCreated = dosCreate(path.c_str());
+        bool bExists = false;
+        const int16_t iCreated = dosCreateNew(path.c_str(), &bExists);
         EXPECT_LT(iCreated, 0);
         dosClose(iOpened);
         dosClose(iCreated);
@@ -199,7 +200,8 @@ TEST(Win32FullDisk, WritesFillTheDriveAndReportShortCounts)
     EXPECT_EQ(dtFree.uAvailClusters * uCluster, wine::availableClusterBytes('O'));
     EXPECT_GE(dtFree.uTotalClusters, dtFree.uAvailClusters);
 
-    const int16_t iFile = dosCreate("O:\\fill");
+    bool bExists = false;
+    const int16_t iFile = dosCreateNew("O:\\fill", &bExists);
     ASSERT_GE(iFile, 0);
     static char block[32768];
     uint64_t uTotal = 0;
@@ -225,7 +227,8 @@ TEST(WineLinks, LinksAreNeitherFoundNorChanged)
 {
     EXPECT_EQ(find("E:\\links-dosio\\*.*", ALL_FILES | DOS_ATTR_DIRECTORY), (std::vector<std::string>{ ".", "..", "real.txt" }));
     EXPECT_LT(dosOpen("E:\\links-dosio\\file.txt"), 0);
-    EXPECT_LT(dosCreate("E:\\links-dosio\\file.txt"), 0);
+    bool bExists = false;
+    EXPECT_LT(dosCreateNew("E:\\links-dosio\\file.txt", &bExists), 0);
     EXPECT_FALSE(dosSetAttributes("E:\\links-dosio\\file.txt", DOS_ATTR_READONLY));
     EXPECT_FALSE(dosSetTimes("E:\\links-dosio\\file.txt", 0));
     EXPECT_FALSE(dosRename("E:\\links-dosio\\file.txt", "E:\\links-dosio\\renamed.txt"));

@@ -76,13 +76,14 @@ TEST(CommandLine, PassCountIsClamped)
     };
     const Case cases[] = {
         { "0", "1" }, { "", "1" }, { "70000", "65535" }, { "-1", "65535" }, { " 7", "7" }, { "+2", "2" },
-        { "4294967296", "65535" },
+        { "4294967296", "65535" }, { "-4294967295", "1" }, { "-4294967296", "65535" }, { "-65535", "65535" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("-passes '") + c.szPasses + "'");
         const test::ProcessResult result = purgixd({ "-passes", c.szPasses, "-disk", "w:" });
         EXPECT_EQ(result.iExitCode, 1);
-        EXPECT_EQ(result.out, BANNER + CLEAR + "PurgixD: wiped cluster tips on drive w: (" + c.szShown + " passes)\n"
+        EXPECT_EQ(result.out, BANNER + CLEAR + "PurgixD: failed to list folder w:/\n" + CLEAR
+                      + "PurgixD: wiped cluster tips on drive w: (" + c.szShown + " passes)\n"
                       + "PurgixD: failed to get the amount of free space on drive W:\n");
         EXPECT_EQ(result.err, "");
     }

@@ -178,7 +178,9 @@ TEST_F(DosServices, OnlyRegularFilesAndRealFolders)
     EXPECT_LT(dosOpen(path("link.txt").c_str()), 0);
     EXPECT_LT(dosOpen(path("fifo.txt").c_str()), 0);
     EXPECT_LT(dosOpen("/dev/null"), 0);
-    EXPECT_LT(dosCreate(path("link.txt").c_str()), 0) << "create does not follow a link";
+    bool bExists = false;
+    EXPECT_LT(dosCreateNew(path("link.txt").c_str(), &bExists), 0) << "create does not follow a link";
+    EXPECT_TRUE(bExists);
     EXPECT_EQ(folder.read("target"), "keep me");
 
     EXPECT_TRUE(dosRemoveLinks(folder.root().c_str()));

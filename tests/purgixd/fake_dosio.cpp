@@ -93,7 +93,17 @@ bool dosSetLength(int16_t, ufsize uLength)
     return true;
 }
 
-int16_t dosCreate(const char *) { return -1; }
+int16_t dosCreateNew(const char *, bool *pbExists)
+{
+    *pbExists = false;
+    return -1;
+}
+int16_t dosOpenUnshared(const char *, bool *pbInUse)
+{
+    *pbInUse = false;
+    return -1;
+}
+bool dosIsRootFolder(const char *) { return false; }
 bool dosClose(int16_t) { return true; }
 bool dosGetFileStamp(int16_t, DosFileStamp *) { return false; }
 bool dosSetFileStamp(int16_t, const DosFileStamp *) { return false; }
@@ -103,7 +113,11 @@ bool dosSetTimes(const char *, uint32_t) { return false; }
 bool dosDelete(const char *) { return false; }
 bool dosRemoveFolder(const char *) { return false; }
 bool dosRemoveLinks(const char *) { return false; }
-bool dosFindFirst(const char *, uint8_t, DosFind *) { return false; }
+bool dosFindFirst(const char *, uint8_t, DosFind *pFind)
+{
+    pFind->bFailed = false;
+    return false;
+}
 bool dosFindNext(DosFind *) { return false; }
 void dosFindClose(DosFind *) {}
 bool dosGetDiskFree(uint8_t, DosDiskFree *) { return false; }
