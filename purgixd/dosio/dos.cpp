@@ -314,9 +314,14 @@ bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWr
     return bOk;
 }
 
+// Positioning again where the file stands makes DOS reload the sector it
+// holds for the handle: after a commit DOSBox-X's FAT driver otherwise drops
+// the next write to that sector (measured: one sector of old data stayed
+// per 32 KiB block). On other DOSes it changes nothing.
 bool dosCommit(int16_t iFile)
 {
-    return call(0x6800, static_cast<uint16_t>(iFile), 0, 0);
+    const bool bOk = call(0x6800, static_cast<uint16_t>(iFile), 0, 0);
+    return call(0x4201, static_cast<uint16_t>(iFile), 0, 0) && bOk;
 }
 
 bool dosSeekSet(int16_t iFile, ufsize uOffset)
