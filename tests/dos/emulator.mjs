@@ -27,8 +27,9 @@ export const KEY = { ENTER: 257, LEFT_CTRL: 341, C: 67, N: 78, Y: 89 };
 
 // drives: [{ letter, image (Buffer), type: "floppy" | "hdd", readOnly }]
 // files: { NAME: Buffer } put on drive D:, a folder of the emulator's own.
-// keys: [{ after: text, codes: [[...chord], ...] }]: once the console shows
-// the text (after the previous key's text), each chord is pressed in turn.
+// keys: [{ after: text, delayMs, codes: [[...chord], ...] }]: once the
+// console shows the text (after the previous key's text) and delayMs more
+// have passed, each chord is pressed in turn.
 async function runInThisProcess({ drives = [], files = {}, batch, keys = [], timeoutMs = 120000 }) {
   const emulators = loadEmulators();
   const mounts = drives
@@ -53,7 +54,8 @@ async function runInThisProcess({ drives = [], files = {}, batch, keys = [], tim
   let keySearchFrom = 0;
   return await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`the DOS batch did not end in ${timeoutMs} ms; console:\n${output}`)), timeoutMs);
-    const pressChords = async (chords) => {
+    const pressChords = async (chords, delayMs = 0) => {
+      await new Promise((r) => setTimeout(r, delayMs));
       for (const chord of chords) {
         ci.simulateKeyPress(...chord);
         await new Promise((r) => setTimeout(r, 100));
@@ -66,7 +68,8 @@ async function runInThisProcess({ drives = [], files = {}, batch, keys = [], tim
         if (at < 0)
           break;
         keySearchFrom = at + keys[keyIndex].after.length;
-        pressChords(keys[keyIndex++].codes);
+        pressChords(keys[keyIndex].codes, keys[keyIndex].delayMs);
+        ++keyIndex;
       }
       if (!output.includes(END_MARK))
         return;
