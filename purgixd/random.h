@@ -19,8 +19,13 @@ void ACSeed(uint32_t uSeed);
 void ACSeed(uint32_t *puBuffer);
 // Copies words 0-54 of puBuffer back into the state; uIndex stays.
 void ACSave(const uint32_t *puBuffer);
-// Runs the recurrence over uCount >= 55 words in place, top word first.
+// Runs the recurrence over uCount >= 55 words in place, top word first, in
+// the form the host runs fastest (DOS_FILL_IN_BLOCKS).
 void ACFill(uint32_t *puWords, uint32_t uCount);
+// The two forms of the fill, word for word the same: one word per step, and
+// runs of 24 independent words below the wrapping top of the array.
+void ACFillStepwise(uint32_t *puWords, uint32_t uCount);
+void ACFillBlocks(uint32_t *puWords, uint32_t uCount);
 
 // The next value in [0, 1).
 inline double ACRandom()

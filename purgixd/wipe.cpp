@@ -194,6 +194,9 @@ bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
 
     bool bShow = !context->m_bSilent;
     if (!wipeFile(context)) {
+        // A file left in place keeps its attributes: one refused for its
+        // hard links shares them with names outside the target.
+        dosSetAttributes(szCurrentFile, uAttrib);
         if (bShow)
             printf(MSG_FAILED_TO_ERASE, szCurrentFile);
         return false;

@@ -34,6 +34,16 @@ inline bool dosIsSeparator(char c) { return c == '\\' || c == '/'; }
 inline bool dosIsSeparator(char c) { return c == '/'; }
 #endif
 
+// The generator's fill runs in blocks of 24 independent words on the hosts,
+// where the compiler vectorises them or at least drops the wrap tests. The
+// real-mode build, the one freestanding build, keeps the plain loop of one
+// word per step.
+#if __STDC_HOSTED__
+enum { DOS_FILL_IN_BLOCKS = 1 };
+#else
+enum { DOS_FILL_IN_BLOCKS = 0 };
+#endif
+
 // Path buffers are 260 characters, the zero included; longer paths are
 // refused, never truncated.
 enum { DOS_MAX_PATH = 260 };

@@ -3,7 +3,16 @@
 // other hosts: only regular disk files are opened, a folder search is a
 // sorted snapshot filtered by the DOS wildcard rules, and reparse points
 // (symbolic links, junctions, mount points) are never handed to the core as
-// files or folders.
+// files or folders, nor passed through on the way to one.
+//
+// The core's paths are ANSI strings; every call here goes through the wide
+// functions on the "\\?\" form of the full path, which the system takes as
+// it is. Windows would otherwise normalise a path (strip a trailing dot or
+// space, turn a device name into the device) and act on another object than
+// the one the core names. So a path whose meaning normalisation would change
+// is refused, and a listed name the ANSI code page cannot hold exactly is
+// handed over in a form that no call here accepts: the core reports it as
+// failed, and it never becomes another name or a path.
 #include "dosio.h"
 #include "find_results.h"
 #include "windows_support.h"
@@ -11,11 +20,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 namespace {
 
-// The ANSI calls take no more than MAX_PATH characters.
-enum { HOST_MAX_PATH = MAX_PATH };
+// The core's paths fit 260 characters. The wide paths built here are
+// longer: "\\?\", the current folder in front of a relative path, and short
+// names spelled out long.
+enum { HOST_MAX_PATH = MAX_PATH, WIDE_MAX_PATH = 2048 };
 
 // DOS hands out handles from 5 on; 0 to 4 are the standard devices. The
 // tool holds one file open at a time.
@@ -28,6 +40,7 @@ const uint64_t UNIX_EPOCH_IN_FILETIME = 116444736000000000ULL;
 const uint64_t FILETIME_TICKS_PER_SECOND = 10000000ULL;
 
 const DWORD NOT_REGULAR = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+const DWORD NOT_AN_ITEM = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 const DWORD DOS_ATTRIBUTE_BITS = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
     | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE;
 const DWORD DOS_SETTABLE_BITS = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
@@ -35,63 +48,389 @@ const DWORD DOS_SETTABLE_BITS = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN 
 // Settable attributes that DOS does not know; they survive a change of the
 // DOS bits.
 const DWORD HOST_ONLY_BITS = FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY;
+const DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Opens the object a path names itself, folders included, never what a
+// reparse point at it leads to.
+const DWORD OPEN_ITSELF = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 
-bool isSeparator(char c)
+struct WidePath {
+    WCHAR wsz[WIDE_MAX_PATH];
+};
+
+// Closes a handle when it goes out of scope.
+class ScopedHandle {
+public:
+    explicit ScopedHandle(HANDLE hHandle) : m_hHandle(hHandle) {}
+    ~ScopedHandle()
+    {
+        if (isOpen())
+            CloseHandle(m_hHandle);
+    }
+    ScopedHandle(const ScopedHandle &) = delete;
+    ScopedHandle &operator=(const ScopedHandle &) = delete;
+    bool isOpen() const { return m_hHandle != INVALID_HANDLE_VALUE && m_hHandle != nullptr; }
+    HANDLE get() const { return m_hHandle; }
+    HANDLE release()
+    {
+        HANDLE hHandle = m_hHandle;
+        m_hHandle = INVALID_HANDLE_VALUE;
+        return hHandle;
+    }
+
+private:
+    HANDLE m_hHandle;
+};
+
+bool isSeparator(WCHAR c)
 {
-    return c == '\\' || c == '/';
+    return c == L'\\' || c == L'/';
 }
 
-// Copies the tool's path with '/' turned into '\'. Fails for a path that
-// does not fit and for the device namespaces (\\.\, \\?\, \??\), which name
-// raw disks, volumes and pipes, never a DOS file.
-bool toHostPath(const char *szPath, char *szHost)
+bool isDriveLetter(WCHAR c)
 {
-    if (szPath == nullptr)
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+WCHAR upperCase(WCHAR c)
+{
+    return (c >= L'a' && c <= L'z') ? static_cast<WCHAR>(c - L'a' + L'A') : c;
+}
+
+// Characters that no name may hold on Windows.
+bool isNameCharacter(WCHAR c)
+{
+    return c >= 0x20 && wcschr(L"<>:\"/\\|?*", c) == nullptr;
+}
+
+// CON, NUL, COM1, LPT1 and the others name devices in every folder, also
+// with an extension (NUL.TXT) and trailing spaces before it.
+bool isDeviceName(const WCHAR *wszName, size_t uLength)
+{
+    static const WCHAR *const aDevices[] = { L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"COM1", L"COM2",
+        L"COM3", L"COM4", L"COM5", L"COM6", L"COM7", L"COM8", L"COM9", L"LPT1", L"LPT2", L"LPT3", L"LPT4", L"LPT5",
+        L"LPT6", L"LPT7", L"LPT8", L"LPT9" };
+    size_t uBase = 0;
+    while (uBase < uLength && wszName[uBase] != L'.')
+        ++uBase;
+    while (uBase > 0 && wszName[uBase - 1] == L' ')
+        --uBase;
+    for (const WCHAR *wszDevice : aDevices) {
+        size_t i = 0;
+        while (i < uBase && wszDevice[i] != L'\0' && upperCase(wszName[i]) == wszDevice[i])
+            ++i;
+        if (i == uBase && wszDevice[i] == L'\0')
+            return true;
+    }
+    return false;
+}
+
+// A name that means the same to every Win32 call: only characters a name
+// may hold, no trailing dot or space (the system strips them), and no
+// device. "." and ".." are no names.
+bool isPlainName(const WCHAR *wszName, size_t uLength)
+{
+    if (uLength == 0 || wszName[uLength - 1] == L'.' || wszName[uLength - 1] == L' ')
         return false;
-    size_t uLength = strlen(szPath);
-    if (uLength >= HOST_MAX_PATH) {
+    for (size_t i = 0; i < uLength; ++i) {
+        if (!isNameCharacter(wszName[i]))
+            return false;
+    }
+    return !isDeviceName(wszName, uLength);
+}
+
+bool isDotName(const WCHAR *wszName, size_t uLength)
+{
+    return (uLength == 1 && wszName[0] == L'.') || (uLength == 2 && wszName[0] == L'.' && wszName[1] == L'.');
+}
+
+// A path as typed: an optional drive "X:" or a share "\\server\share",
+// then components that are plain names, "." or "..". Device namespaces
+// (\\.\, \\?\, \??\), which name raw disks, volumes and pipes, never a DOS
+// file, fail here too: their "." or "?" is no server name.
+bool isPlainSpelling(const WCHAR *wszPath)
+{
+    size_t i = 0;
+    if (isDriveLetter(wszPath[0]) && wszPath[1] == L':')
+        i = 2;
+    bool bShare = i == 0 && isSeparator(wszPath[0]) && isSeparator(wszPath[1]);
+    size_t uComponent = 0;
+    while (wszPath[i] != L'\0') {
+        while (isSeparator(wszPath[i]))
+            ++i;
+        size_t uStart = i;
+        while (wszPath[i] != L'\0' && !isSeparator(wszPath[i]))
+            ++i;
+        size_t uLength = i - uStart;
+        if (uLength == 0)
+            continue;
+        bool bDots = isDotName(wszPath + uStart, uLength);
+        if (bShare && uComponent < 2 && bDots)
+            return false;
+        if (!bDots && !isPlainName(wszPath + uStart, uLength))
+            return false;
+        ++uComponent;
+    }
+    return !bShare || uComponent >= 2;
+}
+
+bool toWide(const char *szText, WCHAR *wszText, size_t uCapacity)
+{
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, szText, -1, wszText, static_cast<int>(uCapacity)) != 0;
+}
+
+// The ANSI form of a wide text; what the code page lacks becomes '?',
+// never a look-alike ("best fit" turns a fullwidth backslash into a
+// backslash). *pbExact tells that it converts back to the very same text.
+bool toAnsi(const WCHAR *wszText, char *szText, size_t uCapacity, bool *pbExact)
+{
+    const bool bUtf8 = GetACP() == CP_UTF8;
+    BOOL bUsedDefault = FALSE;
+    int iLength = WideCharToMultiByte(CP_ACP, bUtf8 ? 0 : WC_NO_BEST_FIT_CHARS, wszText, -1, szText,
+        static_cast<int>(uCapacity), bUtf8 ? nullptr : "?", bUtf8 ? nullptr : &bUsedDefault);
+    if (iLength == 0)
+        return false;
+    WCHAR wszBack[DOS_MAX_PATH];
+    *pbExact = !bUsedDefault && toWide(szText, wszBack, DOS_MAX_PATH) && wcscmp(wszBack, wszText) == 0;
+    return true;
+}
+
+// The tool's path as the full "\\?\" path the wide calls act on. Fails for
+// a path that does not fit, that is no plain spelling (see
+// isPlainSpelling) or that the code page cannot hold; "." and ".." are
+// resolved, relative paths taken from the current folder.
+bool toWidePath(const char *szPath, WidePath *pWide)
+{
+    if (szPath == nullptr || strlen(szPath) >= HOST_MAX_PATH) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
-    for (size_t i = 0; i <= uLength; ++i)
-        szHost[i] = szPath[i] == '/' ? '\\' : szPath[i];
-    bool bDeviceNamespace = szHost[0] == '\\' && uLength >= 4 && szHost[3] == '\\'
-        && ((szHost[1] == '\\' && (szHost[2] == '.' || szHost[2] == '?'))
-            || (szHost[1] == '?' && szHost[2] == '?'));
-    if (bDeviceNamespace) {
+    WCHAR wszTyped[HOST_MAX_PATH];
+    if (!toWide(szPath, wszTyped, HOST_MAX_PATH) || wszTyped[0] == L'\0' || !isPlainSpelling(wszTyped)) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
+    }
+    WCHAR wszFull[WIDE_MAX_PATH];
+    DWORD dwLength = GetFullPathNameW(wszTyped, WIDE_MAX_PATH, wszFull, nullptr);
+    if (dwLength == 0 || dwLength >= WIDE_MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    bool bDrive = isDriveLetter(wszFull[0]) && wszFull[1] == L':' && wszFull[2] == L'\\';
+    bool bShare = wszFull[0] == L'\\' && wszFull[1] == L'\\';
+    const WCHAR *wszPrefix = bDrive ? L"\\\\?\\" : L"\\\\?\\UNC";
+    const WCHAR *wszRest = bDrive ? wszFull : wszFull + 1;
+    if ((!bDrive && !bShare) || wcslen(wszPrefix) + wcslen(wszRest) >= WIDE_MAX_PATH) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    wcscpy(pWide->wsz, wszPrefix);
+    wcscat(pWide->wsz, wszRest);
+    return true;
+}
+
+// Where the root of a "\\?\" path ends: after "\\?\X:\" or after
+// "\\?\UNC\server\share\" (or at its end).
+size_t rootLength(const WCHAR *wszPath)
+{
+    if (wcsncmp(wszPath, L"\\\\?\\UNC\\", 8) != 0)
+        return wcslen(wszPath) < 7 ? wcslen(wszPath) : 7;
+    size_t i = 8;
+    for (int iPart = 0; iPart < 2 && wszPath[i] != L'\0'; ++iPart) {
+        while (wszPath[i] != L'\0' && wszPath[i] != L'\\')
+            ++i;
+        if (wszPath[i] == L'\\')
+            ++i;
+    }
+    return i;
+}
+
+// Drops separators at the end, the root's own aside.
+void trimSeparators(WCHAR *wszPath)
+{
+    size_t uRoot = rootLength(wszPath);
+    size_t uLength = wcslen(wszPath);
+    while (uLength > uRoot && wszPath[uLength - 1] == L'\\')
+        wszPath[--uLength] = L'\0';
+}
+
+bool append(WidePath *pPath, const WCHAR *wszMore, size_t uLength)
+{
+    size_t uHave = wcslen(pPath->wsz);
+    if (uHave + uLength >= WIDE_MAX_PATH)
+        return false;
+    wmemcpy(pPath->wsz + uHave, wszMore, uLength);
+    pPath->wsz[uHave + uLength] = L'\0';
+    return true;
+}
+
+bool appendName(WidePath *pPath, const WCHAR *wszName)
+{
+    size_t uHave = wcslen(pPath->wsz);
+    bool bSeparator = uHave > 0 && pPath->wsz[uHave - 1] != L'\\';
+    return (!bSeparator || append(pPath, L"\\", 1)) && append(pPath, wszName, wcslen(wszName));
+}
+
+// The path with every component as the folder lists it: a short (8.3)
+// name spelled out long, the case as stored. The search of a component
+// holds no wildcard (the spelling has none), so it finds that entry alone.
+// GetLongPathNameW is no help: Wine gives a "\\?\" path back unchanged.
+bool spelledOut(const WidePath &path, WidePath *pLong)
+{
+    size_t uRoot = rootLength(path.wsz);
+    wcsncpy(pLong->wsz, path.wsz, uRoot);
+    pLong->wsz[uRoot] = L'\0';
+    for (size_t i = uRoot; path.wsz[i] != L'\0';) {
+        size_t uStart = i;
+        while (path.wsz[i] != L'\0' && path.wsz[i] != L'\\')
+            ++i;
+        WidePath component;
+        wcscpy(component.wsz, pLong->wsz);
+        if (!append(&component, path.wsz + uStart, i - uStart))
+            return false;
+        WIN32_FIND_DATAW data;
+        HANDLE hFind = FindFirstFileW(component.wsz, &data);
+        if (hFind == INVALID_HANDLE_VALUE)
+            return false;
+        FindClose(hFind);
+        if (!append(pLong, data.cFileName, wcslen(data.cFileName)))
+            return false;
+        while (path.wsz[i] == L'\\')
+            ++i;
+        if (path.wsz[i] != L'\0' && !append(pLong, L"\\", 1))
+            return false;
     }
     return true;
 }
 
-// szFolder + '\' (unless it already ends in a separator or is a bare
-// drive "X:") + szName; false when the result does not fit.
-bool joinPath(const char *szFolder, const char *szName, char *szJoined)
-{
-    size_t uFolderLength = strlen(szFolder);
-    bool bNeedsSeparator = uFolderLength > 0 && !isSeparator(szFolder[uFolderLength - 1])
-        && !(uFolderLength == 2 && szFolder[1] == ':');
-    int iLength = snprintf(szJoined, HOST_MAX_PATH, "%s%s%s", szFolder, bNeedsSeparator ? "\\" : "", szName);
-    return iLength >= 0 && iLength < HOST_MAX_PATH;
-}
+typedef DWORD(WINAPI *FinalPathFunction)(HANDLE, LPWSTR, DWORD, DWORD);
 
-int foldCase(unsigned char c)
+FinalPathFunction finalPathFunction()
 {
-    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-}
-
-// Compares ignoring case the way the POSIX host's strcasecmp does, folding
-// to lower case, so that both hosts sort names alike.
-int compareFolded(const char *szLeft, const char *szRight)
-{
-    const unsigned char *pLeft = reinterpret_cast<const unsigned char *>(szLeft);
-    const unsigned char *pRight = reinterpret_cast<const unsigned char *>(szRight);
-    for (;; ++pLeft, ++pRight) {
-        int iDifference = foldCase(*pLeft) - foldCase(*pRight);
-        if (iDifference != 0 || *pLeft == '\0')
-            return iDifference;
+    static FinalPathFunction pfnFinalPath = nullptr;
+    if (pfnFinalPath == nullptr) {
+        FARPROC pfnFound = GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW");
+        pfnFinalPath = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void (*)()>(pfnFound));
     }
+    return pfnFinalPath;
+}
+
+// The "\\?\" path an open object resolves to.
+bool finalPathOf(FinalPathFunction pfnFinalPath, HANDLE hObject, WidePath *pFinal)
+{
+    DWORD dwLength = pfnFinalPath(hObject, pFinal->wsz, WIDE_MAX_PATH, 0);
+    if (dwLength == 0 || dwLength >= WIDE_MAX_PATH)
+        return false;
+    trimSeparators(pFinal->wsz);
+    return true;
+}
+
+bool upperCased(const WCHAR *wszText, size_t uLength, WidePath *pUpper)
+{
+    int iLength = static_cast<int>(uLength);
+    return uLength == 0
+        || LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wszText, iLength, pUpper->wsz, WIDE_MAX_PATH) == iLength;
+}
+
+// Compares ignoring case as the file system does.
+bool sameObjectPath(const WCHAR *wszLeft, const WCHAR *wszRight)
+{
+    size_t uLength = wcslen(wszLeft);
+    WidePath left;
+    WidePath right;
+    return uLength == wcslen(wszRight) && upperCased(wszLeft, uLength, &left) && upperCased(wszRight, uLength, &right)
+        && wmemcmp(left.wsz, right.wsz, uLength) == 0;
+}
+
+// True when hObject, opened through path, is the object the path names and
+// was reached through no link: it resolves to the path spelled out, below
+// where its drive resolves to (a substituted drive or Wine's drive folder
+// is the drive's own mapping). A symbolic link, junction or mount point in
+// any part of the path resolves elsewhere. Under Wine this is also what
+// gives a Unix link away, which it shows as a plain file. Windows before
+// Vista cannot tell the final path; it has no symbolic links, and the
+// reparse attributes tell the rest.
+bool resolvesToItself(HANDLE hObject, const WidePath &path)
+{
+    FinalPathFunction pfnFinalPath = finalPathFunction();
+    if (pfnFinalPath == nullptr)
+        return true;
+    WidePath trimmed;
+    wcscpy(trimmed.wsz, path.wsz);
+    trimSeparators(trimmed.wsz);
+    WidePath expected;
+    WidePath longPath;
+    WidePath root;
+    WidePath final;
+    size_t uRoot = rootLength(trimmed.wsz);
+    wcsncpy(root.wsz, trimmed.wsz, uRoot);
+    root.wsz[uRoot] = L'\0';
+    ScopedHandle rootHandle(CreateFileW(root.wsz, FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING, OPEN_ITSELF, nullptr));
+    if (!rootHandle.isOpen() || !finalPathOf(pfnFinalPath, rootHandle.get(), &expected) || !spelledOut(trimmed, &longPath)
+        || !finalPathOf(pfnFinalPath, hObject, &final))
+        return false;
+    if (longPath.wsz[uRoot] != L'\0' && !appendName(&expected, longPath.wsz + uRoot))
+        return false;
+    return sameObjectPath(expected.wsz, final.wsz);
+}
+
+// Opens what a path names itself and refuses it, closed, unless it is a
+// file or real folder the path reaches through no link. *pInfo receives
+// what the handle tells of it.
+HANDLE openItem(const WidePath &path, DWORD dwAccess, DWORD dwShare, DWORD dwFlags, BY_HANDLE_FILE_INFORMATION *pInfo)
+{
+    ScopedHandle item(CreateFileW(path.wsz, dwAccess, dwShare, nullptr, OPEN_EXISTING, dwFlags, nullptr));
+    if (!item.isOpen())
+        return nullptr;
+    if (!GetFileInformationByHandle(item.get(), pInfo) || (pInfo->dwFileAttributes & NOT_AN_ITEM) != 0
+        || !resolvesToItself(item.get(), path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return item.release();
+}
+
+// Checks what a path names before the caller changes it by path: a file or
+// real folder reached through no link. *pdwAttributes, when given,
+// receives its attributes.
+bool checkItem(const char *szPath, WidePath *pPath, DWORD *pdwAttributes)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!toWidePath(szPath, pPath))
+        return false;
+    ScopedHandle item(openItem(*pPath, FILE_READ_ATTRIBUTES, SHARE_ALL, OPEN_ITSELF, &info));
+    if (!item.isOpen())
+        return false;
+    if (pdwAttributes != nullptr)
+        *pdwAttributes = info.dwFileAttributes;
+    return true;
+}
+
+// The folder part of a full path, for a look at where a new name goes.
+void parentOf(const WidePath &path, WidePath *pParent)
+{
+    wcscpy(pParent->wsz, path.wsz);
+    trimSeparators(pParent->wsz);
+    size_t uRoot = rootLength(pParent->wsz);
+    size_t uLength = wcslen(pParent->wsz);
+    while (uLength > uRoot && pParent->wsz[uLength - 1] != L'\\')
+        --uLength;
+    pParent->wsz[uLength] = L'\0';
+    trimSeparators(pParent->wsz);
+}
+
+// A folder, opened so that it cannot be renamed or deleted while it is
+// open, and refused unless it is a real folder reached through no link.
+HANDLE openFolder(const WidePath &folder)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    ScopedHandle handle(openItem(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ITSELF, &info));
+    if (!handle.isOpen())
+        return nullptr;
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetLastError(ERROR_DIRECTORY);
+        return nullptr;
+    }
+    return handle.release();
 }
 
 int16_t toHandle(HANDLE hFile)
@@ -115,28 +454,24 @@ HANDLE fromHandle(int16_t iFile)
     return aOpenFiles[iFile - FIRST_HANDLE];
 }
 
-bool isRegularDiskFile(HANDLE hFile)
+// Opens an existing regular disk file for reading and writing, itself and
+// reached through no link. With bSingleLink a file with more than one hard
+// link is refused: its data belongs to names outside the target too.
+HANDLE openRegularFile(const char *szPath, DWORD dwShare, bool bSingleLink)
 {
+    WidePath path;
     BY_HANDLE_FILE_INFORMATION info;
-    return GetFileType(hFile) == FILE_TYPE_DISK && GetFileInformationByHandle(hFile, &info)
-        && (info.dwFileAttributes & NOT_REGULAR) == 0;
-}
-
-// Opens the path itself, not what a reparse point at it leads to, and
-// refuses anything but a regular disk file before a byte is changed.
-HANDLE openRegular(const char *szHost, DWORD dwDisposition, DWORD dwShare = FILE_SHARE_READ | FILE_SHARE_WRITE)
-{
-    HANDLE hFile = CreateFileA(szHost, GENERIC_READ | GENERIC_WRITE, dwShare, nullptr,
-        dwDisposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    if (!toWidePath(szPath, &path))
         return nullptr;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!isRegularDiskFile(hFile) || !GetFileInformationByHandle(hFile, &info) || info.nNumberOfLinks != 1) {
-        CloseHandle(hFile);
+    ScopedHandle file(openItem(path, GENERIC_READ | GENERIC_WRITE, dwShare, FILE_FLAG_OPEN_REPARSE_POINT, &info));
+    if (!file.isOpen())
+        return nullptr;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || (info.dwFileAttributes & NOT_REGULAR) != 0
+        || (bSingleLink && info.nNumberOfLinks != 1)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    return hFile;
+    return file.release();
 }
 
 bool movePosition(HANDLE hFile, int64_t iDistance, DWORD dwMethod, ufsize *puPosition)
@@ -208,21 +543,6 @@ void dosStampOf(const FILETIME &ftUniversal, uint16_t *puDate, uint16_t *puTime)
     *puTime = bLate ? static_cast<uint16_t>((23 << 11) | (59 << 5) | 29) : 0;
 }
 
-// DOS attributes of a path; reparse points and devices do not count as
-// files or folders.
-bool hostAttributes(const char *szHost, DWORD *pdwAttributes)
-{
-    DWORD dwAttributes = GetFileAttributesA(szHost);
-    if (dwAttributes == INVALID_FILE_ATTRIBUTES)
-        return false;
-    if ((dwAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
-    *pdwAttributes = dwAttributes;
-    return true;
-}
-
 bool runningOnWine()
 {
     static int iWine = -1;
@@ -231,125 +551,96 @@ bool runningOnWine()
     return iWine == 1;
 }
 
-typedef DWORD(WINAPI *FinalPathFunction)(HANDLE, LPSTR, DWORD, DWORD);
-
-// The path an object resolves to, without the "\\?\" in front; false when
-// it cannot be opened or told.
-bool finalPathOf(const char *szHost, char *szFinal)
+// The name of a listed entry as the core gets it; true when that is the
+// name itself. A name that is no plain name (see isPlainName) or that the
+// code page cannot hold exactly comes with '?' for each character that is
+// no name character or has no ANSI form, so that it still shows in
+// messages; and whatever it becomes, it is no plain name, so every call
+// here refuses it and the core reports it as failed.
+bool listedName(const WCHAR *wszName, char *szName)
 {
-    static FinalPathFunction pfnFinalPath = nullptr;
-    if (pfnFinalPath == nullptr) {
-        FARPROC pfnFound = GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleA");
-        pfnFinalPath = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void (*)()>(pfnFound));
-        if (pfnFinalPath == nullptr)
-            return false;
-    }
-    HANDLE hObject = CreateFileA(szHost, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (hObject == INVALID_HANDLE_VALUE)
-        return false;
-    char szResolved[HOST_MAX_PATH + 8];
-    DWORD dwLength = pfnFinalPath(hObject, szResolved, sizeof szResolved, 0);
-    CloseHandle(hObject);
-    if (dwLength == 0 || dwLength >= sizeof szResolved)
-        return false;
-    const char *szPath = strncmp(szResolved, "\\\\?\\", 4) == 0 ? szResolved + 4 : szResolved;
-    if (strlen(szPath) >= HOST_MAX_PATH)
-        return false;
-    memcpy(szFinal, szPath, strlen(szPath) + 1);
-    return true;
-}
-
-// Under Wine a Unix symbolic link is no reparse point to a Win32 program (a
-// link to a folder only carries the reparse attribute), and opening,
-// renaming or deleting it acts on its target. What gives it away is that
-// the object does not resolve to its own folder's path plus its own name.
-// Links in the folders above the last part are followed, as on the other
-// hosts; a short (8.3) spelling of the last part counts as another name
-// too, which costs nothing, since the core only uses the names a search
-// returns. Real Windows needs none of this: FILE_FLAG_OPEN_REPARSE_POINT and
-// the reparse attribute tell.
-bool isWineLink(const char *szHost)
-{
-    if (!runningOnWine())
-        return false;
-    DWORD dwAttributes = GetFileAttributesA(szHost);
-    if (dwAttributes == INVALID_FILE_ATTRIBUTES)
-        return false;
-    if ((dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    size_t uLength = wcslen(wszName);
+    if (isDotName(wszName, uLength)) {
+        szName[0] = '.';
+        szName[1] = uLength == 2 ? '.' : '\0';
+        szName[2] = '\0';
         return true;
-    char szFull[HOST_MAX_PATH];
-    char *szName = nullptr;
-    DWORD dwLength = GetFullPathNameA(szHost, sizeof szFull, szFull, &szName);
-    if (dwLength == 0 || dwLength >= sizeof szFull || szName == nullptr || *szName == '\0')
-        return false;
-    char szFolder[HOST_MAX_PATH];
-    size_t uFolderLength = static_cast<size_t>(szName - szFull);
-    memcpy(szFolder, szFull, uFolderLength);
-    szFolder[uFolderLength] = '\0';
-    char szFinalFolder[HOST_MAX_PATH];
-    char szExpected[HOST_MAX_PATH];
-    char szFinal[HOST_MAX_PATH];
-    // What cannot be resolved is not trusted.
-    if (!finalPathOf(szFolder, szFinalFolder) || !joinPath(szFinalFolder, szName, szExpected)
-        || !finalPathOf(szHost, szFinal))
-        return true;
-    return compareFolded(szExpected, szFinal) != 0;
-}
-
-// The host path of a file or folder the caller is about to change. Under
-// Wine a link is refused here, since every change would reach its target.
-bool toItemPath(const char *szPath, char *szHost)
-{
-    if (!toHostPath(szPath, szHost))
-        return false;
-    if (isWineLink(szHost)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
     }
-    return true;
+    bool bExact = false;
+    if (isPlainName(wszName, uLength) && toAnsi(wszName, szName, DOS_MAX_PATH, &bExact) && bExact)
+        return true;
+    WCHAR wszShown[DOS_MAX_PATH];
+    size_t uShown = uLength < DOS_MAX_PATH - 2 ? uLength : DOS_MAX_PATH - 2;
+    for (size_t i = 0; i < uShown; ++i)
+        wszShown[i] = isNameCharacter(wszName[i]) ? wszName[i] : L'?';
+    wszShown[uShown] = L'\0';
+    if (!toAnsi(wszShown, szName, DOS_MAX_PATH - 1, &bExact))
+        strcpy(szName, "?");
+    WCHAR wszBack[DOS_MAX_PATH];
+    size_t uName = strlen(szName);
+    if (toWide(szName, wszBack, DOS_MAX_PATH) && isPlainName(wszBack, wcslen(wszBack))) {
+        szName[uName] = '?';
+        szName[uName + 1] = '\0';
+    }
+    return false;
 }
 
-struct FolderEntry {
-    char szName[DOS_MAX_PATH];
-    DWORD dwAttributes;
-    DWORD dwReparseTag;
-};
+// Under Wine a Unix symbolic link to a file is no reparse point to a Win32
+// program, and every call on it acts on its target; it resolves elsewhere
+// than to its folder and its own name. What cannot be looked at is kept:
+// the core's own calls refuse it then, and it is reported.
+bool isWineFileLink(const WidePath &folder, const WidePath &folderFinal, const WCHAR *wszName)
+{
+    FinalPathFunction pfnFinalPath = finalPathFunction();
+    WidePath entry;
+    WidePath expected;
+    WidePath final;
+    if (pfnFinalPath == nullptr)
+        return false;
+    wcscpy(entry.wsz, folder.wsz);
+    wcscpy(expected.wsz, folderFinal.wsz);
+    if (!appendName(&entry, wszName) || !appendName(&expected, wszName))
+        return false;
+    ScopedHandle item(CreateFileW(entry.wsz, FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING, OPEN_ITSELF, nullptr));
+    return item.isOpen() && finalPathOf(pfnFinalPath, item.get(), &final) && !sameObjectPath(expected.wsz, final.wsz);
+}
 
+// One listing of a folder: its entries as FindFirstFileW returns them.
 struct FolderSnapshot {
-    FolderEntry *pEntries;
+    WIN32_FIND_DATAW *pEntries;
     size_t uCount;
 };
 
-bool appendEntry(FolderSnapshot *pSnapshot, size_t *puCapacity, const WIN32_FIND_DATAA &data)
+bool appendEntry(FolderSnapshot *pSnapshot, size_t *puCapacity, const WIN32_FIND_DATAW &data)
 {
     if (pSnapshot->uCount == *puCapacity) {
         size_t uCapacity = *puCapacity == 0 ? 16 : *puCapacity * 2;
-        void *pGrown = realloc(pSnapshot->pEntries, uCapacity * sizeof(FolderEntry));
+        void *pGrown = realloc(pSnapshot->pEntries, uCapacity * sizeof(WIN32_FIND_DATAW));
         if (pGrown == nullptr)
             return false;
-        pSnapshot->pEntries = static_cast<FolderEntry *>(pGrown);
+        pSnapshot->pEntries = static_cast<WIN32_FIND_DATAW *>(pGrown);
         *puCapacity = uCapacity;
     }
-    FolderEntry *pEntry = &pSnapshot->pEntries[pSnapshot->uCount++];
-    snprintf(pEntry->szName, sizeof pEntry->szName, "%s", data.cFileName);
-    pEntry->dwAttributes = data.dwFileAttributes;
+    WIN32_FIND_DATAW *pEntry = &pSnapshot->pEntries[pSnapshot->uCount++];
+    *pEntry = data;
     // The find data carries the reparse tag only for reparse points, and
     // Wine leaves it out even then (the caller clears it, so it reads 0).
-    pEntry->dwReparseTag = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? data.dwReserved0 : 0;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        pEntry->dwReserved0 = 0;
     return true;
 }
 
 // Reads every entry of a folder once, so that what the caller does to the
 // folder afterwards cannot disturb the walk. An empty folder (a drive root
 // without "." and "..") gives an empty snapshot.
-bool takeSnapshot(const char *szFolder, FolderSnapshot *pSnapshot)
+bool takeSnapshot(const WidePath &folder, FolderSnapshot *pSnapshot)
 {
-    char szSearch[HOST_MAX_PATH];
-    if (!joinPath(szFolder, "*", szSearch))
+    WidePath search;
+    wcscpy(search.wsz, folder.wsz);
+    if (!appendName(&search, L"*"))
         return false;
-    WIN32_FIND_DATAA data = {};
-    HANDLE hFind = FindFirstFileA(szSearch, &data);
+    WIN32_FIND_DATAW data = {};
+    HANDLE hFind = FindFirstFileW(search.wsz, &data);
     if (hFind == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND;
     size_t uCapacity = 0;
@@ -357,7 +648,7 @@ bool takeSnapshot(const char *szFolder, FolderSnapshot *pSnapshot)
     do {
         bOk = appendEntry(pSnapshot, &uCapacity, data);
         memset(&data, 0, sizeof data);
-    } while (bOk && FindNextFileA(hFind, &data));
+    } while (bOk && FindNextFileW(hFind, &data));
     if (bOk && GetLastError() != ERROR_NO_MORE_FILES)
         bOk = false;
     FindClose(hFind);
@@ -371,21 +662,38 @@ void freeSnapshot(FolderSnapshot *pSnapshot)
     pSnapshot->uCount = 0;
 }
 
-// What a search may return: a matching regular file or real folder whose
-// hidden, system and folder bits are all in the mask. Wine marks links to
-// folders as reparse points but not links to files, which need a look of
-// their own.
-bool isFindResult(const char *szFolder, const FolderEntry &entry, const char *szWildcard, uint8_t uMask)
+// A folder being listed: its full path, and where it resolves to.
+struct ListedFolder {
+    WidePath path;
+    WidePath final;
+};
+
+// Adds an entry of a listing to the results when it is a regular file or
+// real folder whose hidden, system and folder bits are all in the mask and
+// whose name matches: its long name, or else its short (8.3) name, which
+// the result then carries, as the system's own search matches both.
+bool addFindResult(DosFind *pFind, const ListedFolder &folder, const WIN32_FIND_DATAW &entry, const char *szWildcard,
+    uint8_t uMask)
 {
     const uint8_t uNeedsMask = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
-    uint8_t uAttrib = static_cast<uint8_t>(entry.dwAttributes & DOS_ATTRIBUTE_BITS);
-    if ((entry.dwAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0
-        || (uAttrib & uNeedsMask & ~uMask) != 0 || !dosMatchWildcard(szWildcard, entry.szName))
-        return false;
-    if ((entry.dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !runningOnWine())
+    uint8_t uAttrib = static_cast<uint8_t>(entry.dwFileAttributes & DOS_ATTRIBUTE_BITS);
+    if ((entry.dwFileAttributes & NOT_AN_ITEM) != 0 || (uAttrib & uNeedsMask & ~uMask) != 0)
         return true;
-    char szPath[HOST_MAX_PATH];
-    return joinPath(szFolder, entry.szName, szPath) && !isWineLink(szPath);
+    char szLong[DOS_MAX_PATH];
+    char szShort[DOS_MAX_PATH];
+    bool bPlain = listedName(entry.cFileName, szLong);
+    bool bShort = bPlain && entry.cAlternateFileName[0] != L'\0' && listedName(entry.cAlternateFileName, szShort);
+    const char *szName = nullptr;
+    if (dosMatchWildcard(szWildcard, szLong))
+        szName = szLong;
+    else if (bShort && dosMatchWildcard(szWildcard, szShort))
+        szName = szShort;
+    if (szName == nullptr)
+        return true;
+    if (bPlain && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && runningOnWine()
+        && isWineFileLink(folder.path, folder.final, entry.cFileName))
+        return true;
+    return findResultsAdd(pFind, szName, uAttrib);
 }
 
 // Where the folder part of a pattern ends: after its last separator, or
@@ -394,7 +702,7 @@ size_t folderPartLength(const char *szPattern)
 {
     size_t uLength = 0;
     for (size_t i = 0; szPattern[i] != '\0'; ++i) {
-        if (isSeparator(szPattern[i]))
+        if (szPattern[i] == '\\' || szPattern[i] == '/')
             uLength = i + 1;
     }
     if (uLength == 0 && szPattern[0] != '\0' && szPattern[1] == ':')
@@ -402,24 +710,41 @@ size_t folderPartLength(const char *szPattern)
     return uLength;
 }
 
+// The search of dosFindFirst from the folder on; false when the folder
+// cannot be listed. The folder is held open meanwhile, so that it stays
+// the folder that was checked.
+bool listMatches(const char *szFolder, const char *szWildcard, uint8_t uMask, DosFind *pFind)
+{
+    ListedFolder folder;
+    if (!toWidePath(szFolder, &folder.path))
+        return false;
+    trimSeparators(folder.path.wsz);
+    ScopedHandle handle(openFolder(folder.path));
+    FinalPathFunction pfnFinalPath = finalPathFunction();
+    if (!handle.isOpen() || (pfnFinalPath != nullptr && !finalPathOf(pfnFinalPath, handle.get(), &folder.final)))
+        return false;
+    FolderSnapshot snapshot = {};
+    bool bOk = takeSnapshot(folder.path, &snapshot) && findResultsStart(pFind);
+    for (size_t i = 0; bOk && i < snapshot.uCount; ++i)
+        bOk = addFindResult(pFind, folder, snapshot.pEntries[i], szWildcard, uMask);
+    freeSnapshot(&snapshot);
+    return bOk;
+}
+
 } // namespace
 
 int16_t dosOpen(const char *szPath)
 {
-    char szHost[HOST_MAX_PATH];
-    if (!toItemPath(szPath, szHost))
-        return -1;
-    HANDLE hFile = openRegular(szHost, OPEN_EXISTING);
+    HANDLE hFile = openRegularFile(szPath, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
     return hFile != nullptr ? toHandle(hFile) : -1;
 }
 
+// Without sharing, the open fails while any other handle to the file is
+// open, in this process or another.
 int16_t dosOpenUnshared(const char *szPath, bool *pbInUse)
 {
     *pbInUse = false;
-    char szHost[HOST_MAX_PATH];
-    if (!toItemPath(szPath, szHost))
-        return -1;
-    HANDLE hFile = openRegular(szHost, OPEN_EXISTING, 0);
+    HANDLE hFile = openRegularFile(szPath, 0, false);
     if (hFile == nullptr) {
         *pbInUse = GetLastError() == ERROR_SHARING_VIOLATION;
         return -1;
@@ -427,14 +752,22 @@ int16_t dosOpenUnshared(const char *szPath, bool *pbInUse)
     return toHandle(hFile);
 }
 
+// CREATE_NEW fails for any existing name, a link included, so nothing is
+// truncated or followed; the folder it goes into is looked at first.
 int16_t dosCreateNew(const char *szPath, bool *pbExists)
 {
     *pbExists = false;
-    char szHost[HOST_MAX_PATH];
-    if (!toItemPath(szPath, szHost))
+    WidePath path;
+    WidePath parent;
+    if (!toWidePath(szPath, &path))
         return -1;
-    HANDLE hFile = openRegular(szHost, CREATE_NEW);
-    if (hFile == nullptr) {
+    parentOf(path, &parent);
+    ScopedHandle folder(openFolder(parent));
+    if (!folder.isOpen())
+        return -1;
+    HANDLE hFile = CreateFileW(path.wsz, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
         const DWORD dwError = GetLastError();
         *pbExists = dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS;
         return -1;
@@ -540,9 +873,9 @@ bool dosSetFileStamp(int16_t iFile, const DosFileStamp *pStamp)
 
 bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
 {
-    char szHost[HOST_MAX_PATH];
+    WidePath path;
     DWORD dwAttributes;
-    if (!toItemPath(szPath, szHost) || !hostAttributes(szHost, &dwAttributes))
+    if (!checkItem(szPath, &path, &dwAttributes))
         return false;
     *puAttrib = static_cast<uint8_t>(dwAttributes & DOS_ATTRIBUTE_BITS);
     return true;
@@ -552,29 +885,27 @@ bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
 // stay as they are.
 bool dosSetAttributes(const char *szPath, uint8_t uAttrib)
 {
-    char szHost[HOST_MAX_PATH];
+    WidePath path;
     DWORD dwAttributes;
-    if (!toItemPath(szPath, szHost) || !hostAttributes(szHost, &dwAttributes))
+    if (!checkItem(szPath, &path, &dwAttributes))
         return false;
     DWORD dwNew = (dwAttributes & HOST_ONLY_BITS) | (uAttrib & DOS_SETTABLE_BITS);
-    return SetFileAttributesA(szHost, dwNew != 0 ? dwNew : FILE_ATTRIBUTE_NORMAL) != 0;
+    return SetFileAttributesW(path.wsz, dwNew != 0 ? dwNew : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 // All three times of the file, creation included, so that none of them
 // tells when it was made or used.
 bool dosSetTimes(const char *szPath, uint32_t uTime)
 {
-    char szHost[HOST_MAX_PATH];
-    if (!toItemPath(szPath, szHost))
+    WidePath path;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!toWidePath(szPath, &path))
         return false;
-    HANDLE hFile = CreateFileA(szHost, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE)
+    ScopedHandle item(openItem(path, FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, SHARE_ALL, OPEN_ITSELF, &info));
+    if (!item.isOpen())
         return false;
     FILETIME ft = fileTimeOf(UNIX_EPOCH_IN_FILETIME + uTime * FILETIME_TICKS_PER_SECOND);
-    bool bOk = SetFileTime(hFile, &ft, &ft, &ft) != 0;
-    CloseHandle(hFile);
-    return bOk;
+    return SetFileTime(item.get(), &ft, &ft, &ft) != 0;
 }
 
 // Without MOVEFILE_REPLACE_EXISTING an existing new name makes the call
@@ -582,22 +913,22 @@ bool dosSetTimes(const char *szPath, uint32_t uTime)
 // drive.
 bool dosRename(const char *szOldPath, const char *szNewPath)
 {
-    char szOldHost[HOST_MAX_PATH];
-    char szNewHost[HOST_MAX_PATH];
-    return toItemPath(szOldPath, szOldHost) && toHostPath(szNewPath, szNewHost)
-        && MoveFileExA(szOldHost, szNewHost, 0) != 0;
+    WidePath oldPath;
+    WidePath newPath;
+    return checkItem(szOldPath, &oldPath, nullptr) && toWidePath(szNewPath, &newPath)
+        && MoveFileExW(oldPath.wsz, newPath.wsz, 0) != 0;
 }
 
 bool dosDelete(const char *szPath)
 {
-    char szHost[HOST_MAX_PATH];
-    return toItemPath(szPath, szHost) && DeleteFileA(szHost) != 0;
+    WidePath path;
+    return checkItem(szPath, &path, nullptr) && DeleteFileW(path.wsz) != 0;
 }
 
 bool dosRemoveFolder(const char *szPath)
 {
-    char szHost[HOST_MAX_PATH];
-    return toItemPath(szPath, szHost) && RemoveDirectoryA(szHost) != 0;
+    WidePath path;
+    return checkItem(szPath, &path, nullptr) && RemoveDirectoryW(path.wsz) != 0;
 }
 
 // Only reparse points that stand for another name (symbolic links,
@@ -606,19 +937,22 @@ bool dosRemoveFolder(const char *szPath)
 // so does the folder.
 bool dosRemoveLinks(const char *szFolder)
 {
-    char szHost[HOST_MAX_PATH];
+    WidePath folder;
     FolderSnapshot snapshot = {};
-    if (!toHostPath(szFolder, szHost))
+    if (!toWidePath(szFolder, &folder))
         return false;
-    bool bOk = takeSnapshot(szHost, &snapshot);
+    trimSeparators(folder.wsz);
+    ScopedHandle handle(openFolder(folder));
+    bool bOk = handle.isOpen() && takeSnapshot(folder, &snapshot);
     // Every link is tried, also after one could not be removed.
     for (size_t i = 0; i < snapshot.uCount; ++i) {
-        const FolderEntry &entry = snapshot.pEntries[i];
-        if ((entry.dwAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !IsReparseTagNameSurrogate(entry.dwReparseTag))
+        const WIN32_FIND_DATAW &entry = snapshot.pEntries[i];
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !IsReparseTagNameSurrogate(entry.dwReserved0))
             continue;
-        char szLink[HOST_MAX_PATH];
-        bool bRemoved = joinPath(szHost, entry.szName, szLink)
-            && ((entry.dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryA(szLink) : DeleteFileA(szLink));
+        WidePath link;
+        wcscpy(link.wsz, folder.wsz);
+        bool bRemoved = appendName(&link, entry.cFileName)
+            && ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(link.wsz) : DeleteFileW(link.wsz));
         bOk = bOk && bRemoved;
     }
     freeSnapshot(&snapshot);
@@ -627,46 +961,40 @@ bool dosRemoveLinks(const char *szFolder)
 
 bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
 {
-    char szHost[HOST_MAX_PATH];
     pFind->pHost = nullptr;
     pFind->bFailed = true;
-    if (!toHostPath(szPattern, szHost))
+    if (szPattern == nullptr || strlen(szPattern) >= HOST_MAX_PATH)
         return false;
-    size_t uFolderLength = folderPartLength(szHost);
-    char szWildcard[HOST_MAX_PATH];
-    memcpy(szWildcard, szHost + uFolderLength, strlen(szHost + uFolderLength) + 1);
-    szHost[uFolderLength] = '\0';
-    FolderSnapshot snapshot = {};
-    bool bOk = takeSnapshot(szHost, &snapshot) && findResultsStart(pFind);
-    for (size_t i = 0; bOk && i < snapshot.uCount; ++i) {
-        const FolderEntry &entry = snapshot.pEntries[i];
-        if (isFindResult(szHost, entry, szWildcard, uMask))
-            bOk = findResultsAdd(pFind, entry.szName, static_cast<uint8_t>(entry.dwAttributes & DOS_ATTRIBUTE_BITS));
-    }
-    freeSnapshot(&snapshot);
-    pFind->bFailed = !bOk;
-    return findResultsFirst(pFind, bOk);
+    char szFolder[HOST_MAX_PATH];
+    size_t uFolderLength = folderPartLength(szPattern);
+    memcpy(szFolder, szPattern, uFolderLength);
+    szFolder[uFolderLength] = '\0';
+    if (uFolderLength == 0)
+        strcpy(szFolder, ".");
+    const bool bListed = listMatches(szFolder, szPattern + uFolderLength, uMask, pFind);
+    pFind->bFailed = !bListed;
+    return findResultsFirst(pFind, bListed);
 }
 
+// A drive's root, or a share's, by whatever spelling: T:\, t:, T:\A\..
 bool dosIsRootFolder(const char *szPath)
 {
-    char szHost[HOST_MAX_PATH];
-    char szFull[HOST_MAX_PATH];
-    if (!toHostPath(szPath, szHost))
+    WidePath path;
+    if (!toWidePath(szPath, &path))
         return false;
-    const DWORD dwLength = GetFullPathNameA(szHost, sizeof szFull, szFull, nullptr);
-    return dwLength == 3 && szFull[1] == ':' && szFull[2] == '\\';
+    trimSeparators(path.wsz);
+    return wcslen(path.wsz) == rootLength(path.wsz);
 }
 
-// The cluster geometry from GetDiskFreeSpaceA, the byte counts from
-// GetDiskFreeSpaceExA, whose figures are not capped at 2 GB. The free space
+// The cluster geometry from GetDiskFreeSpaceW, the byte counts from
+// GetDiskFreeSpaceExW, whose figures are not capped at 2 GB. The free space
 // is what this user may fill.
 bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
 {
     if (uDrive < 1 || uDrive > 26)
         return false;
-    char szRoot[] = "A:\\";
-    szRoot[0] = static_cast<char>('A' + uDrive - 1);
+    WCHAR wszRoot[] = L"A:\\";
+    wszRoot[0] = static_cast<WCHAR>(L'A' + uDrive - 1);
     DWORD dwSectorsPerCluster;
     DWORD dwBytesPerSector;
     DWORD dwFreeClusters;
@@ -674,8 +1002,8 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
     ULARGE_INTEGER uliAvailable;
     ULARGE_INTEGER uliTotal;
     ULARGE_INTEGER uliFree;
-    if (!GetDiskFreeSpaceA(szRoot, &dwSectorsPerCluster, &dwBytesPerSector, &dwFreeClusters, &dwTotalClusters)
-        || !GetDiskFreeSpaceExA(szRoot, &uliAvailable, &uliTotal, &uliFree))
+    if (!GetDiskFreeSpaceW(wszRoot, &dwSectorsPerCluster, &dwBytesPerSector, &dwFreeClusters, &dwTotalClusters)
+        || !GetDiskFreeSpaceExW(wszRoot, &uliAvailable, &uliTotal, &uliFree))
         return false;
     ufsize uClusterBytes = static_cast<ufsize>(dwSectorsPerCluster) * dwBytesPerSector;
     if (uClusterBytes == 0)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# forensic.sh PURGIXD
+# forensic.sh PURGIXD SHIM
 #
 # Proof on a real file system: a small ext4 image is loop-mounted as drive
 # T:, filled with files that carry a marker, wiped by purgixd, unmounted,
@@ -9,6 +9,7 @@
 set -euo pipefail
 
 purgixd=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+shim=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")   # stand-in file system calls
 marker=PURGIXD-FORENSIC-MARKER-Q7Z3
 skip() { echo "forensic: skipped: $*"; exit 77; }
 
@@ -95,6 +96,27 @@ unmount
 check "slack: marker count after -disk" 0 "$(count "$marker")"
 check "slack: length and time stamp kept" "$stamp_before" "$stamp_after"
 check "slack: contents kept" "$sum_before" "$sum_after"
+
+# 4. A drive may count fewer free blocks than it has (blocks the cluster-tip
+# pass released are counted free only a moment later); the fill goes on
+# until a write finds the drive full. The stand-in counts half the free
+# blocks. ext4 keeps a pool of free clusters for its own metadata that no
+# file can take; it is emptied here so that the count tests purgixd alone.
+rm -f "$work/disk.img"
+truncate -s 48M "$work/disk.img"
+mkfs.ext4 -q -F -b 4096 -O ^has_journal "$work/disk.img"
+mount -o loop "$work/disk.img" "$mnt"
+for kept in one two three; do printf 'kept file %s\n' "$kept" > "$mnt/$kept.txt"; done
+marked "$mnt/deleted" 30000
+sync
+rm "$mnt/deleted"
+unmount
+check "undercounted free space: marker in free blocks before -disk" yes "$([ "$(count "$marker")" -gt 0 ] && echo yes || echo no)"
+mount -o loop "$work/disk.img" "$mnt"
+echo 0 > "/sys/fs/ext4/$(basename "$(findmnt -n -o SOURCE "$mnt")")/reserved_clusters"
+LD_PRELOAD=$shim PURGIXD_TEST_FAIL=statvfs wipe -disk T:
+unmount
+check "undercounted free space: marker count after -disk" 0 "$(count "$marker")"
 
 echo "forensic: $failures failed"
 [ "$failures" -eq 0 ]

@@ -4,6 +4,10 @@
 // case compares the exit code and the exact bytes of both streams.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -388,6 +392,45 @@ TEST_F(DiskWiping, FullDriveHasNoFreeSpaceToWipe)
     EXPECT_EQ(wine::readFile("N:\\filler").size(), uFillerLength);
 }
 
+// A file of the temporary file's name is someone's: it is neither
+// truncated nor removed, and the free space goes into the next name.
+TEST_F(DiskWiping, AnExistingTemporaryFileNameIsLeftAlone)
+{
+    requireScratchDisk('R');
+    std::string planted;
+    const Result run = wine::runPurgixd({ "-disk", "R:", "-notips" }, "", [&planted](DWORD dwProcessId) {
+        char szName[32];
+        snprintf(szName, sizeof szName, "R:\\prxd%04X.tmp", static_cast<unsigned>(dwProcessId & 0xFFFF));
+        planted = szName;
+        wine::writeFile(planted, "the user's own file");
+    });
+    EXPECT_EQ(run.dwExitCode, 0u);
+    const std::string wiped = "PurgixD: wiped free space on drive R: (1 passes)\n";
+    EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), crlf(wiped).size())), crlf(wiped));
+    EXPECT_EQ(wine::readFile(planted), "the user's own file");
+    EXPECT_EQ(wine::entriesOf("R:\\"), std::vector<std::string>{ planted.substr(3) });
+}
+
+// A file another program has open may grow while its tip is written and
+// cut back: it is left alone without a word, and the run still succeeds.
+TEST_F(DiskWiping, AFileOpenElsewhereIsLeftAlone)
+{
+    requireScratchDisk('S');
+    wine::writeFile("S:\\free.txt", "free");
+    wine::writeFile("S:\\held.txt", "held");
+    HANDLE hHeld = CreateFileA("S:\\held.txt", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+    const Result run = wine::runPurgixd({ "-disk", "S:" });
+    CloseHandle(hHeld);
+    EXPECT_EQ(run.dwExitCode, 0u);
+    const std::string tips = crlf(BANNER + marker(0, 'S') + marker(1, 'S') + CLEAR
+        + "PurgixD: wiped cluster tips on drive S: (1 passes)\n");
+    EXPECT_EQ(run.out.substr(0, tips.size()), tips);
+    EXPECT_EQ(wine::readFile("S:\\held.txt"), "held");
+    EXPECT_EQ(wine::readFile("S:\\free.txt"), "free");
+}
+
 TEST(DiskWipingUnmapped, InvalidDriveLetter)
 {
     const Result run = wine::runPurgixd({ "-disk", "Q:" });
@@ -397,5 +440,199 @@ TEST(DiskWipingUnmapped, InvalidDriveLetter)
                            + "PurgixD: failed to get the amount of free space on drive Q:\n"));
     EXPECT_EQ(run.err, "");
 }
+
+
+// Hostile names and typed paths that Windows itself would read otherwise;
+// the files are made with the wide functions. Before, the names came back
+// from an ANSI listing by best fit (fullwidth ．．＼ as ..\, ā as a), typed
+// paths were normalised (d.txt. opened d.txt), a -folder start at a drive's
+// root erased the drive, a path too long for the buffers and a folder that
+// could not be listed passed in silence, and short names were not found.
+struct HostileCase {
+    const char *szName;
+    void (*make)(const std::string &folder);
+    std::vector<std::string> (*arguments)(const std::string &folder);
+    const char *szInput;
+    DWORD dwExitCode;
+    bool bUsage;
+    // Standard output after the banner, worked out before the run.
+    std::string (*output)(const std::string &folder);
+    // What must be as it was, or gone, afterwards.
+    void (*check)(const std::string &folder);
+};
+
+std::wstring exactPath(const std::string &path)
+{
+    return L"\\\\?\\" + wine::widen(path);
+}
+
+// A folder of 246 characters and a file in it whose full path has 281.
+std::string longFolder(const std::string &folder)
+{
+    return folder + "\\" + std::string(245 - folder.size(), 'f');
+}
+
+std::string longFile(const std::string &folder)
+{
+    return longFolder(folder) + "\\" + std::string(34, 'n');
+}
+
+const HostileCase HOSTILE_CASES[] = {
+    { "fullwidth-file",
+        [](const std::string &f) {
+            wine::makeFolder(f + "\\target");
+            wine::writeFileW(exactPath(f + "\\target\\") + L"\xFF0E\xFF0E\xFF3C" L"outside.txt", "hostile");
+            wine::writeFile(f + "\\outside.txt", "outside");
+        },
+        [](const std::string &f) { return std::vector<std::string>{ "-folder", f + "\\target" }; }, "", 1, false,
+        [](const std::string &f) { return "PurgixD: failed to erase file " + f + "\\target\\???outside.txt\n"; },
+        [](const std::string &f) {
+            EXPECT_EQ(wine::readFile(f + "\\outside.txt"), "outside");
+            EXPECT_EQ(wine::readFileW(exactPath(f + "\\target\\") + L"\xFF0E\xFF0E\xFF3C" L"outside.txt"), "hostile");
+        } },
+    { "fullwidth-folder",
+        [](const std::string &f) {
+            wine::makeFolder(f + "\\target");
+            wine::makeFolderW(exactPath(f + "\\target\\") + L"\xFF0E\xFF0E\xFF3C" L"other");
+            wine::makeFolder(f + "\\other");
+            wine::writeFile(f + "\\other\\keep.txt", "keep");
+        },
+        [](const std::string &f) { return std::vector<std::string>{ "-folder", f + "\\target", "-subfolders" }; }, "", 1,
+        false, [](const std::string &f) { return "PurgixD: failed to list folder " + f + "\\target\\???other\n"; },
+        [](const std::string &f) {
+            EXPECT_EQ(wine::readFile(f + "\\other\\keep.txt"), "keep");
+            EXPECT_TRUE(wine::existsW(exactPath(f + "\\target\\") + L"\xFF0E\xFF0E\xFF3C" L"other"));
+        } },
+    { "unconvertible",
+        [](const std::string &f) {
+            wine::writeFileW(exactPath(f + "\\") + L"\x0101.txt", "macron");
+            wine::writeFile(f + "\\a.txt", "plain");
+        },
+        [](const std::string &f) { return std::vector<std::string>{ "-file", f + "\\*.txt" }; }, "", 1, false,
+        [](const std::string &f) { return "PurgixD: failed to erase file " + f + "\\?.txt\n" + erasedFile(f + "\\", "a.txt", 5); },
+        [](const std::string &f) {
+            EXPECT_EQ(wine::readFileW(exactPath(f + "\\") + L"\x0101.txt"), "macron");
+            EXPECT_FALSE(wine::exists(f + "\\a.txt"));
+        } },
+    // d.txt. matches d.txt too, as DIR d.txt. does.
+    { "trailing-dot",
+        [](const std::string &f) {
+            wine::writeFile(f + "\\d.txt", "plain");
+            wine::writeFileW(exactPath(f + "\\d.txt."), "dotted");
+        },
+        [](const std::string &f) { return std::vector<std::string>{ "-file", f + "\\d.txt." }; }, "", 1, false,
+        [](const std::string &f) { return erasedFile(f + "\\", "d.txt", 5) + "PurgixD: failed to erase file " + f + "\\d.txt.\n"; },
+        [](const std::string &f) {
+            EXPECT_EQ(wine::readFileW(exactPath(f + "\\d.txt.")), "dotted");
+            EXPECT_FALSE(wine::exists(f + "\\d.txt"));
+        } },
+    { "trailing-space",
+        [](const std::string &f) {
+            wine::writeFile(f + "\\s.txt", "plain");
+            wine::writeFileW(exactPath(f + "\\s.txt "), "spaced");
+        },
+        [](const std::string &f) { return std::vector<std::string>{ "-file", f + "\\s.txt " }; }, "", 1, false,
+        [](const std::string &f) { return "PurgixD: failed to erase file " + f + "\\s.txt \n"; },
+        [](const std::string &f) {
+            EXPECT_EQ(wine::readFileW(exactPath(f + "\\s.txt ")), "spaced");
+            EXPECT_EQ(wine::readFile(f + "\\s.txt"), "plain");
+        } },
+    { "drive-root-start",
+        [](const std::string &) {
+            wine::makeFolder("P:\\a");
+            wine::writeFile("P:\\a\\inner.txt", "inner");
+            wine::writeFile("P:\\keep.txt", "keep");
+        },
+        [](const std::string &) { return std::vector<std::string>{ "-folder", "P:\\a\\..", "-subfolders" }; }, "", 1, false,
+        [](const std::string &) { return std::string("PurgixD: refused to erase root folder P:\\a\\..\n"); },
+        [](const std::string &) {
+            EXPECT_EQ(wine::readFile("P:\\a\\inner.txt"), "inner");
+            EXPECT_EQ(wine::readFile("P:\\keep.txt"), "keep");
+        } },
+    // Declined, so that a run before the fix asked and erased nothing.
+    { "empty-drive", [](const std::string &) {},
+        [](const std::string &) { return std::vector<std::string>{ "-allfiles", "" }; }, "n\n", 1, true,
+        [](const std::string &) { return std::string(); }, [](const std::string &) {} },
+    { "dot-drive", [](const std::string &) {},
+        [](const std::string &) { return std::vector<std::string>{ "-allfiles", "." }; }, "n\n", 1, true,
+        [](const std::string &) { return std::string(); }, [](const std::string &) {} },
+    { "long-path",
+        [](const std::string &f) {
+            wine::makeFolderW(exactPath(longFolder(f)));
+            wine::writeFileW(exactPath(longFile(f)), "long");
+            ASSERT_EQ(longFolder(f).size(), 246u);
+            ASSERT_EQ(longFile(f).size(), 281u);
+        },
+        [](const std::string &f) { return std::vector<std::string>{ "-folder", longFolder(f), "-keepfolder" }; }, "", 1,
+        false, [](const std::string &f) { return "PurgixD: failed to erase file " + longFile(f) + "\n"; },
+        [](const std::string &f) { EXPECT_EQ(wine::readFileW(exactPath(longFile(f))), "long"); } },
+    { "short-file-name", [](const std::string &f) { wine::writeFile(f + "\\a-long-file-name.text", "long"); },
+        [](const std::string &f) {
+            return std::vector<std::string>{ "-file", f + "\\" + wine::shortNameOf(f + "\\a-long-file-name.text") };
+        },
+        "", 0, false,
+        [](const std::string &f) { return erasedFile(f + "\\", wine::shortNameOf(f + "\\a-long-file-name.text"), 4); },
+        [](const std::string &f) { EXPECT_TRUE(wine::entriesOf(f).empty()); } },
+    { "short-folder-name",
+        [](const std::string &f) {
+            wine::makeFolder(f + "\\a-long-folder-name");
+            wine::writeFile(f + "\\a-long-folder-name\\inner.txt", "inner");
+        },
+        [](const std::string &f) {
+            return std::vector<std::string>{ "-folder", f + "\\" + wine::shortNameOf(f + "\\a-long-folder-name") };
+        },
+        "", 0, false,
+        [](const std::string &f) {
+            return erasedFile(f + "\\" + wine::shortNameOf(f + "\\a-long-folder-name") + "\\", "inner.txt", 5);
+        },
+        [](const std::string &f) { EXPECT_TRUE(wine::entriesOf(f).empty()); } },
+    { "hard-link",
+        [](const std::string &f) {
+            wine::writeFile(f + "\\outside.txt", "outside");
+            wine::makeFolder(f + "\\dir");
+            ASSERT_TRUE(CreateHardLinkW(wine::widen(f + "\\dir\\linked.txt").c_str(), wine::widen(f + "\\outside.txt").c_str(),
+                nullptr));
+        },
+        [](const std::string &f) { return std::vector<std::string>{ "-folder", f + "\\dir" }; }, "", 1, false,
+        [](const std::string &f) { return "PurgixD: failed to erase file " + f + "\\dir\\linked.txt\n"; },
+        [](const std::string &f) {
+            EXPECT_EQ(wine::readFile(f + "\\outside.txt"), "outside");
+            EXPECT_EQ(wine::readFile(f + "\\dir\\linked.txt"), "outside");
+        } },
+    { "missing-folder", [](const std::string &) {},
+        [](const std::string &f) { return std::vector<std::string>{ "-folder", f + "\\missing", "-keepfolder" }; }, "", 1,
+        false, [](const std::string &f) { return "PurgixD: failed to list folder " + f + "\\missing\n"; },
+        [](const std::string &) {} },
+    // purgixd-wine.sh made it: a Unix name "..\victim.txt" beside victim.txt.
+    { "unix-backslash", [](const std::string &) {},
+        [](const std::string &) { return std::vector<std::string>{ "-folder", "E:\\unix-names\\inner", "-keepfolder" }; },
+        "", 1, false,
+        [](const std::string &) { return std::string("PurgixD: failed to erase file E:\\unix-names\\inner\\..?victim.txt\n"); },
+        [](const std::string &) { EXPECT_EQ(wine::readFile("E:\\unix-names\\victim.txt"), "outside\n"); } },
+};
+
+TEST(HostileNames, ANameIsNeverAPathAndWhatCannotBeErasedIsReported)
+{
+    const std::string base = wine::testFolder();
+    for (const HostileCase &c : HOSTILE_CASES) {
+        SCOPED_TRACE(c.szName);
+        // A file that is gone makes the helpers throw; the other cases
+        // still run.
+        try {
+            const std::string folder = base + "\\" + c.szName;
+            wine::makeFolder(folder);
+            c.make(folder);
+            const std::string expected = c.bUsage ? "" : crlf(BANNER + c.output(folder));
+            const Result run = wine::runPurgixd(c.arguments(folder), c.szInput);
+            EXPECT_EQ(run.dwExitCode, c.dwExitCode);
+            EXPECT_EQ(run.out, expected);
+            EXPECT_EQ(run.err, c.bUsage ? crlf(expect::USAGE) : "");
+            c.check(folder);
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
 
 } // namespace

@@ -4,6 +4,7 @@
 // are in tests/purgixd/dosio_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,274 @@ TEST(WineLinks, LinksAreNeitherFoundNorChanged)
     const int16_t iReal = dosOpen("E:\\links-dosio\\real.txt");
     EXPECT_GE(iReal, 0) << "a real file beside the links";
     dosClose(iReal);
+}
+
+} // namespace
+
+namespace {
+
+const uint8_t ALL_ENTRIES = ALL_FILES | DOS_ATTR_DIRECTORY;
+
+std::vector<std::string> sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Names made with the wide functions that Win32 would change, or that the
+// ANSI code page cannot hold: each is listed, so that the core reports it,
+// under a name that no call takes, so that it never becomes another file's
+// name or a path. Best fit turned the fullwidth ．．＼ into ..\ and ā into a.
+TEST(Win32Names, NamesThatAreNoPlainNamesAreListedButNeverTaken)
+{
+    struct Case {
+        const wchar_t *wszName;
+        const char *szListed;
+        bool bTaken;
+    };
+    const Case cases[] = {
+        { L"\xFF0E\xFF0E\xFF3Coutside.txt", "???outside.txt", false },
+        { L"\xFF0F" L"etc", "?etc", false },
+        { L"\x0101.txt", "?.txt", false },
+        { L"d.txt.", "d.txt.", false },
+        { L"s.txt ", "s.txt ", false },
+        { L"nul.txt", "nul.txt", false },
+        { L"caf\x00E9.txt", "caf\xE9.txt", true },
+        { L"plain.txt", "plain.txt", true },
+    };
+    const std::string folder = wine::testFolder() + "\\";
+    const std::wstring wide = L"\\\\?\\" + wine::widen(folder);
+    // What normalisation would pick instead.
+    const char *const aNeighbours[] = { "a.txt", "d.txt", "s.txt" };
+    std::vector<std::string> expected;
+    for (const char *szName : aNeighbours) {
+        wine::writeFile(folder + szName, szName);
+        expected.push_back(szName);
+    }
+    for (const Case &c : cases) {
+        wine::writeFileW(wide + c.wszName, c.szListed);
+        expected.push_back(c.szListed);
+    }
+    EXPECT_EQ(sorted(find(folder + "*", ALL_FILES)), sorted(expected));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.szListed);
+        const std::string path = folder + c.szListed;
+        const int16_t iFile = dosOpen(path.c_str());
+        EXPECT_EQ(iFile >= 0, c.bTaken);
+        dosClose(iFile);
+        uint8_t uAttrib = 0;
+        EXPECT_EQ(dosGetAttributes(path.c_str(), &uAttrib), c.bTaken);
+        EXPECT_EQ(dosSetTimes(path.c_str(), 0), c.bTaken);
+        if (!c.bTaken) {
+            EXPECT_FALSE(dosRename(path.c_str(), (folder + "renamed").c_str()));
+            EXPECT_FALSE(dosDelete(path.c_str()));
+            EXPECT_EQ(wine::readFileW(wide + c.wszName), c.szListed);
+        }
+    }
+    for (const char *szName : aNeighbours)
+        EXPECT_EQ(wine::readFile(folder + szName), szName);
+}
+
+// Typed paths are taken as Windows spells them only where normalisation
+// would not change what they name.
+TEST(Win32Names, PathsThatNormalisationWouldChangeAreRefused)
+{
+    const std::string folder = wine::testFolder();
+    wine::makeFolder(folder + "\\sub");
+    wine::writeFile(folder + "\\sub\\d.txt", "d");
+    const std::string name = folder.substr(folder.rfind('\\') + 1);
+    struct Case {
+        std::string path;
+        bool bTaken;
+    };
+    const Case cases[] = {
+        { folder + "\\sub\\d.txt", true },
+        { folder + "/sub/d.txt", true },
+        { folder + "\\sub\\.\\d.txt", true },
+        { folder + "\\sub\\..\\sub\\d.txt", true },
+        { folder + "\\..\\" + name + "\\sub\\d.txt", true },
+        { folder + "\\sub\\d.txt.", false },
+        { folder + "\\sub\\d.txt ", false },
+        { folder + "\\sub.\\d.txt", false },
+        { folder + "\\sub \\d.txt", false },
+        { folder + "\\sub\\d.txt::$DATA", false },
+        { folder + "\\sub\\d.tx?", false },
+        { folder + "\\sub\\d.*", false },
+        { folder + "\\sub\\d<txt", false },
+        { folder + "\\sub\\con", false },
+        { folder + "\\sub\\Com1.txt", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const int16_t iFile = dosOpen(c.path.c_str());
+        EXPECT_EQ(iFile >= 0, c.bTaken);
+        dosClose(iFile);
+        uint8_t uAttrib = 0;
+        EXPECT_EQ(dosGetAttributes(c.path.c_str(), &uAttrib), c.bTaken);
+    }
+    DosFind f;
+    EXPECT_FALSE(dosFindFirst((folder + "\\sub.\\*").c_str(), ALL_FILES, &f));
+    EXPECT_TRUE(f.bFailed) << "a folder typed with a trailing dot is not listed";
+    EXPECT_EQ(wine::readFile(folder + "\\sub\\d.txt"), "d");
+}
+
+// The system's own search matches a short name too, and the item is then
+// reached by it: a search returns the name that matched, and a folder is
+// renamed and removed by the name it was reached by.
+TEST(Win32Names, ShortNamesAreMatchedAndTaken)
+{
+    const std::string folder = wine::testFolder() + "\\";
+    const std::string longFolder = folder + "a-long-folder-name";
+    const std::string longFile = "a-long-file-name.text";
+    wine::makeFolder(longFolder);
+    wine::writeFile(longFolder + "\\" + longFile, "long");
+    const std::string shortFolder = folder + wine::shortNameOf(longFolder);
+    const std::string shortFile = wine::shortNameOf(longFolder + "\\" + longFile);
+    EXPECT_EQ(find(shortFolder + "\\" + shortFile, ALL_FILES), std::vector<std::string>{ shortFile });
+    EXPECT_EQ(find(shortFolder + "\\*.text", ALL_FILES), std::vector<std::string>{ longFile }) << "the long name first";
+    EXPECT_EQ(find(folder + "*", ALL_ENTRIES), (std::vector<std::string>{ ".", "..", "a-long-folder-name" }));
+    const std::string path = shortFolder + "\\" + shortFile;
+    const int16_t iFile = dosOpen(path.c_str());
+    EXPECT_GE(iFile, 0);
+    EXPECT_TRUE(dosClose(iFile));
+    EXPECT_TRUE(dosDelete(path.c_str()));
+    EXPECT_TRUE(dosRename(shortFolder.c_str(), (folder + "RENAMED8").c_str()));
+    EXPECT_TRUE(dosRemoveFolder((folder + "RENAMED8").c_str()));
+    EXPECT_TRUE(wine::entriesOf(folder).empty());
+}
+
+// A hard link's data belongs to its other names too: it is never opened
+// for overwriting; the cluster tip, which leaves the data as it was, may.
+TEST(Win32Links, HardLinkedFilesAreNotOpenedForOverwriting)
+{
+    const std::string folder = wine::testFolder() + "\\";
+    wine::writeFile(folder + "outside.txt", "outside");
+    ASSERT_TRUE(CreateHardLinkA((folder + "linked.txt").c_str(), (folder + "outside.txt").c_str(), nullptr));
+    for (const char *szName : { "linked.txt", "outside.txt" }) {
+        SCOPED_TRACE(szName);
+        const std::string path = folder + szName;
+        EXPECT_LT(dosOpen(path.c_str()), 0);
+        bool bInUse = true;
+        const int16_t iFile = dosOpenUnshared(path.c_str(), &bInUse);
+        EXPECT_GE(iFile, 0);
+        EXPECT_FALSE(bInUse);
+        EXPECT_TRUE(dosClose(iFile));
+    }
+    EXPECT_EQ(wine::readFile(folder + "outside.txt"), "outside");
+}
+
+TEST(Win32Sharing, AFileOpenElsewhereIsInUse)
+{
+    const std::string file = wine::testFolder() + "\\held.txt";
+    wine::writeFile(file, "held");
+    HANDLE hHeld = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+    bool bInUse = false;
+    EXPECT_LT(dosOpenUnshared(file.c_str(), &bInUse), 0);
+    EXPECT_TRUE(bInUse);
+    const int16_t iShared = dosOpen(file.c_str());
+    EXPECT_GE(iShared, 0) << "the shared open of an erase is not refused";
+    EXPECT_TRUE(dosClose(iShared));
+    CloseHandle(hHeld);
+    const int16_t iFile = dosOpenUnshared(file.c_str(), &bInUse);
+    EXPECT_GE(iFile, 0);
+    EXPECT_FALSE(bInUse);
+    EXPECT_TRUE(dosClose(iFile));
+    EXPECT_LT(dosOpenUnshared((file + ".missing").c_str(), &bInUse), 0);
+    EXPECT_FALSE(bInUse) << "a missing file is not in use";
+}
+
+TEST(Win32Create, CreateNewNeverTouchesAnExistingName)
+{
+    const std::string folder = wine::testFolder() + "\\";
+    wine::writeFile(folder + "prxd1234.tmp", "the user's");
+    wine::makeFolder(folder + "sub");
+    struct Case {
+        std::string path;
+        bool bCreated;
+        bool bExists;
+    };
+    const Case cases[] = {
+        { folder + "prxd1234.tmp", false, true },
+        { folder + "PRXD1234.TMP", false, true },
+        { folder + "sub", false, true },
+        { folder + "missing\\prxd1234.tmp", false, false },
+        { folder + "prxd1235.tmp", true, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        bool bExists = !c.bExists;
+        const int16_t iFile = dosCreateNew(c.path.c_str(), &bExists);
+        EXPECT_EQ(iFile >= 0, c.bCreated);
+        EXPECT_EQ(bExists, c.bExists);
+        dosClose(iFile);
+    }
+    EXPECT_EQ(wine::readFile(folder + "prxd1234.tmp"), "the user's");
+    EXPECT_EQ(wine::readFile(folder + "prxd1235.tmp"), "");
+}
+
+TEST(Win32Roots, EverySpellingOfADriveRoot)
+{
+    struct Case {
+        const char *szPath;
+        bool bRoot;
+    };
+    const Case cases[] = {
+        { "E:\\", true },
+        { "e:/", true },
+        { "E:", true },
+        { "E:\\a\\..", true },
+        { "e:\\a\\..\\", true },
+        { "E:\\.\\", true },
+        { "E:\\a\\b\\..\\..\\.", true },
+        { "\\\\server\\share", true },
+        { "\\\\server\\share\\", true },
+        { "E:\\a", false },
+        { "E:\\a\\..\\b", false },
+        { "\\\\server\\share\\a", false },
+        { "E:\\a.\\..", false },
+        { "", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.szPath);
+        EXPECT_EQ(dosIsRootFolder(c.szPath), c.bRoot);
+    }
+}
+
+// A folder that cannot be listed is told apart from one that was listed
+// and had nothing to match.
+TEST(Win32Find, AFolderThatCannotBeListedIsAFailure)
+{
+    const std::string folder = wine::testFolder() + "\\";
+    wine::makeFolder(folder + "empty");
+    wine::writeFile(folder + "file.txt", "f");
+    struct Case {
+        std::string pattern;
+        bool bFailed;
+    };
+    const Case cases[] = {
+        { folder + "empty\\*.*", false },
+        { folder + "*.zzz", false },
+        { folder + "missing\\*.*", true },
+        { folder + "file.txt\\*.*", true },
+        { "Q:\\*.*", true },
+        { folder + "empty.\\*.*", true },
+        { "E:\\links-dosio\\dir\\*.*", true },
+        { folder + std::string(DOS_MAX_PATH, 'x') + "\\*.*", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pattern);
+        DosFind f;
+        f.bFailed = !c.bFailed;
+        EXPECT_FALSE(dosFindFirst(c.pattern.c_str(), ALL_FILES, &f));
+        EXPECT_EQ(f.bFailed, c.bFailed);
+    }
+    DosFind f;
+    f.bFailed = true;
+    ASSERT_TRUE(dosFindFirst((folder + "*.txt").c_str(), ALL_FILES, &f));
+    EXPECT_FALSE(f.bFailed);
+    dosFindClose(&f);
 }
 
 } // namespace

@@ -43,13 +43,19 @@ HANDLE openInheritable(const std::string &path, DWORD dwAccess, DWORD dwDisposit
     return hFile;
 }
 
-// The arguments of these tests hold no spaces or quotes; only an empty one
-// needs quoting.
+// The arguments of these tests hold no quotes; one that is empty or holds
+// a space is quoted, with the backslashes before the closing quote doubled
+// so that they stay backslashes.
 std::string commandLineArgument(const std::string &argument)
 {
-    if (argument.find_first_of(" \t\"") != std::string::npos)
-        throw std::invalid_argument("argument needs quoting: " + argument);
-    return argument.empty() ? "\"\"" : argument;
+    if (argument.find('"') != std::string::npos)
+        throw std::invalid_argument("argument holds a quote: " + argument);
+    if (!argument.empty() && argument.find_first_of(" \t") == std::string::npos)
+        return argument;
+    size_t uBackslashes = 0;
+    while (uBackslashes < argument.size() && argument[argument.size() - 1 - uBackslashes] == '\\')
+        ++uBackslashes;
+    return "\"" + argument + std::string(uBackslashes, '\\') + "\"";
 }
 
 } // namespace
@@ -100,7 +106,8 @@ uint64_t fileRange(uint64_t uLength)
     return uLength / BLOCK * BLOCK + BLOCK;
 }
 
-Result runPurgixd(const std::vector<std::string> &arguments, const std::string &input)
+Result runPurgixd(const std::vector<std::string> &arguments, const std::string &input,
+    const std::function<void(DWORD)> &onStarted)
 {
     const std::string folder = folderOfThisProgram();
     const std::string inputPath = folder + "purgixd-input.txt";
@@ -122,11 +129,15 @@ Result runPurgixd(const std::vector<std::string> &arguments, const std::string &
     startup.hStdOutput = openInheritable(outputPath, GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = openInheritable(errorPath, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process = {};
-    const BOOL bStarted = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const BOOL bStarted = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+        &startup, &process);
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
     check(bStarted != 0, "start " + commandLine);
+    if (onStarted)
+        onStarted(process.dwProcessId);
+    ResumeThread(process.hThread);
 
     Result run;
     const DWORD dwWait = WaitForSingleObject(process.hProcess, RUN_TIMEOUT_MS);
@@ -173,6 +184,56 @@ std::string readFile(const std::string &path)
         contents.append(buffer, dwRead);
     CloseHandle(hFile);
     return contents;
+}
+
+void writeFileW(const std::wstring &path, const std::string &contents)
+{
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    check(hFile != INVALID_HANDLE_VALUE, "create a file by its wide name");
+    DWORD dwWritten = 0;
+    const bool bWritten = WriteFile(hFile, contents.data(), static_cast<DWORD>(contents.size()), &dwWritten, nullptr)
+        && dwWritten == contents.size();
+    CloseHandle(hFile);
+    check(bWritten, "write a file by its wide name");
+}
+
+void makeFolderW(const std::wstring &path)
+{
+    check(CreateDirectoryW(path.c_str(), nullptr) != 0, "create a folder by its wide name");
+}
+
+std::string readFileW(const std::wstring &path)
+{
+    HANDLE hFile = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, 0, nullptr);
+    check(hFile != INVALID_HANDLE_VALUE, "open a file by its wide name");
+    std::string contents;
+    char buffer[4096];
+    DWORD dwRead = 0;
+    while (ReadFile(hFile, buffer, sizeof buffer, &dwRead, nullptr) && dwRead > 0)
+        contents.append(buffer, dwRead);
+    CloseHandle(hFile);
+    return contents;
+}
+
+bool existsW(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring widen(const std::string &text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+std::string shortNameOf(const std::string &path)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE hFind = FindFirstFileA(path.c_str(), &data);
+    check(hFind != INVALID_HANDLE_VALUE, "find " + path);
+    FindClose(hFind);
+    check(data.cAlternateFileName[0] != '\0', "no short name for " + path);
+    return data.cAlternateFileName;
 }
 
 bool exists(const std::string &path)

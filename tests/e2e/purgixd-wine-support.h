@@ -4,12 +4,14 @@
 //
 // The drives are made by purgixd-wine.sh:
 //   E:           scratch; every test works in a folder of its own, and the
-//                script adds folders holding Unix links into H:
+//                script adds folders holding Unix links into H: and
+//                E:\unix-names, a file whose Unix name holds a backslash
 //   H:           the link targets; nothing here may change
 //   G:           -allfiles, with links into H: in its root
 //   I: J: K:     -allfiles, declined
-//   L: M: N: O:  small tmpfs drives for -disk and full-disk cases, listed in
-//                PURGIXD_TEST_DISKS only when the script could mount them
+//   P:           a drive whose root a -folder start must not reach
+//   L: M: N: O: R: S:  small tmpfs drives for -disk and full-disk cases, listed
+//                in PURGIXD_TEST_DISKS only when the script could mount them
 #ifndef PURGIXD_TESTS_E2E_WINE_SUPPORT_H
 #define PURGIXD_TESTS_E2E_WINE_SUPPORT_H
 
@@ -17,6 +19,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,14 +48,26 @@ struct Result {
 };
 
 // Runs purgixd.exe (beside this test program) with input as its whole
-// standard input.
-Result runPurgixd(const std::vector<std::string> &arguments, const std::string &input = std::string());
+// standard input. onStarted, when given, is called with the process id
+// while the process is created but not yet running.
+Result runPurgixd(const std::vector<std::string> &arguments, const std::string &input = std::string(),
+    const std::function<void(DWORD)> &onStarted = nullptr);
 
 // Writing and reading files through Win32; failures throw, which GoogleTest
 // reports as a failed test.
 void writeFile(const std::string &path, const std::string &contents, DWORD dwAttributes = 0);
 void makeFolder(const std::string &path, DWORD dwAttributes = 0);
 std::string readFile(const std::string &path);
+// The same with wide paths, for names the ANSI code page cannot hold; the
+// "\\?\" form reaches names that Win32 normalisation would change.
+void writeFileW(const std::wstring &path, const std::string &contents);
+void makeFolderW(const std::wstring &path);
+std::string readFileW(const std::wstring &path);
+bool existsW(const std::wstring &path);
+// The ASCII paths of these tests as wide strings.
+std::wstring widen(const std::string &text);
+// The short (8.3) name the system gave the last part of path.
+std::string shortNameOf(const std::string &path);
 bool exists(const std::string &path);
 // The attributes GetFileAttributesA reports, INVALID_FILE_ATTRIBUTES when
 // the item is missing.

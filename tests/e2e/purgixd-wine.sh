@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# purgixd-wine.sh TESTS.exe PURGIXD.exe [GTEST ARGS...]
+# purgixd-wine.sh [--disks] TESTS.exe PURGIXD.exe [GTEST ARGS...]
 #
 # Runs the Windows tests of purgixd under Wine with the drives they expect
 # (see purgixd-wine-support.h): scratch folders, Unix links that only the
@@ -11,7 +11,11 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 2 ] || { echo "usage: purgixd-wine.sh TESTS.exe PURGIXD.exe [GTEST ARGS...]" >&2; exit 2; }
+# With --disks the run is of the cases that need the tmpfs drives; without
+# them it exits with 77, which CTest counts as skipped.
+need_disks=
+if [ "${1:-}" = --disks ]; then need_disks=1; shift; fi
+[ $# -ge 2 ] || { echo "usage: purgixd-wine.sh [--disks] TESTS.exe PURGIXD.exe [GTEST ARGS...]" >&2; exit 2; }
 tests_exe=$1
 purgixd_exe=$2
 shift 2
@@ -34,7 +38,7 @@ target "$root/h/dir/keep.txt"
 cp -a "$root/h" "$root/h.before"
 
 drives=(--drive "E=$root/e" --drive "H=$root/h")
-for letter in g i j k; do
+for letter in g i j k p; do
   mkdir -p "$root/$letter"
   drives+=(--drive "${letter^^}=$root/$letter")
 done
@@ -51,11 +55,16 @@ printf 'real\n' > "$root/e/links-dosio/real.txt"
 ln -s "$root/h/dosio-target.txt" "$root/e/links-dosio/file.txt"
 ln -s "$root/h/dir" "$root/e/links-dosio/dir"
 ln -s "$root/h/empty" "$root/e/links-dosio/empty"
+# A Unix name holding a backslash, which no Windows name may hold: read as
+# a path it would name the file beside its folder.
+mkdir -p "$root/e/unix-names/inner"
+printf 'outside\n' > "$root/e/unix-names/victim.txt"
+printf 'hostile\n' > "$root/e/unix-names/inner/..\\victim.txt"
 ln -s "$root/h/all-target.txt" "$root/g/outfile.txt"
 ln -s "$root/h/dir" "$root/g/outdir"
 
 disks=
-for letter in l m n o; do
+for letter in l m n o r s; do
   mkdir -p "$root/$letter"
   if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=2m,mode=0755 purgixd-test "$root/$letter"; then
     mounts+=("$root/$letter")
@@ -65,8 +74,9 @@ for letter in l m n o; do
 done
 if [ -n "$disks" ]; then
   ln -s "$root/h/tip-target.txt" "$root/l/link.txt"
-else
-  echo "purgixd-wine: the -disk cases are skipped: mounting a tmpfs needs root"
+elif [ -n "$need_disks" ]; then
+  echo "purgixd-wine: skipped: the -disk cases need small tmpfs drives, and mounting one needs root"
+  exit 77
 fi
 
 set +e

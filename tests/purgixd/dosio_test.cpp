@@ -2,7 +2,10 @@
 // the same table of cases holds on every host.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <string>
@@ -40,6 +43,18 @@ TEST(Wildcard, DosRules)
         { "x*y*z", "xAAzBBy", false },
         { "exact", "EXACT", true },
         { "exact", "exact2", false },
+        { "*.", "readme", true },           // names without an extension
+        { "*.", "notes.txt", false },
+        { "*.", "trailing.", true },
+        { "ab?.txt", "ab.txt", true },      // ? before the dot may match nothing
+        { "ab?.txt", "abc.txt", true },
+        { "ab?.txt", "abcd.txt", false },
+        { "ab??", "ab", true },             // and so may ? at the end
+        { "a?c", "a.c", false },            // ? never matches the dot
+        { "*.txt", "a.b.txt", true },       // * runs up to the last dot
+        { "file.?", "file", true },
+        { "file.?", "file.c", true },
+        { "file.?", "file.cc", false },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.szPattern) + " / " + c.szName);
@@ -82,6 +97,64 @@ TEST_F(DosServices, FindMaskAndOrder)
         << "hidden files need the hidden bit";
     EXPECT_EQ(find("*.*", FILES | DOS_ATTR_DIRECTORY).size(), 7u) << ". .. and five entries";
     EXPECT_TRUE(find("nothing*", FILES).empty());
+}
+
+// The same names selected by a search on every host, wildcards by the DOS
+// rules.
+TEST_F(DosServices, FindSelectsByDosRules)
+{
+    for (const char *szName : { "readme", "notes.txt", "ab.txt", "abc.txt", "abcd.txt", "a.b.txt" })
+        folder.write(szName, "x");
+    EXPECT_EQ(find("*.", FILES), (std::vector<std::string>{ "readme" }));
+    EXPECT_EQ(find("ab?.txt", FILES), (std::vector<std::string>{ "ab.txt", "abc.txt" }));
+    EXPECT_EQ(find("*.txt", FILES), (std::vector<std::string>{ "a.b.txt", "ab.txt", "abc.txt", "abcd.txt", "notes.txt" }));
+}
+
+// A listing that fails is told apart from one that matched nothing.
+TEST_F(DosServices, FailedListingIsNoEmptyOne)
+{
+    folder.mkdir("empty");
+    DosFind f;
+    EXPECT_FALSE(dosFindFirst(path("empty" DOS_SEPARATOR_STRING "*.*").c_str(), FILES, &f));
+    EXPECT_FALSE(f.bFailed);
+    EXPECT_FALSE(dosFindFirst(path("missing" DOS_SEPARATOR_STRING "*.*").c_str(), FILES, &f));
+    EXPECT_TRUE(f.bFailed);
+    EXPECT_FALSE(dosFindFirst("W:" DOS_SEPARATOR_STRING "*.*", FILES, &f)) << "no drive W here";
+    EXPECT_TRUE(f.bFailed);
+}
+
+TEST_F(DosServices, CreateNewNeverTouchesAnExistingFile)
+{
+    folder.write("taken", "keep");
+    bool bExists = false;
+    EXPECT_LT(dosCreateNew(path("taken").c_str(), &bExists), 0);
+    EXPECT_TRUE(bExists);
+    EXPECT_EQ(folder.read("taken"), "keep");
+    const int16_t iFile = dosCreateNew(path("fresh").c_str(), &bExists);
+    ASSERT_GE(iFile, 0);
+    EXPECT_FALSE(bExists);
+    EXPECT_TRUE(dosClose(iFile));
+    EXPECT_EQ(folder.read("fresh"), "");
+}
+
+TEST_F(DosServices, RootFolders)
+{
+    folder.mkdir("sub");
+    test::ScopedDrive drive('Q', folder.root());
+    const std::string sep = DOS_SEPARATOR_STRING;
+    for (const std::string &root : { "Q:" + sep, "Q:" + sep + "sub" + sep + "..", "Q:" + sep + "." + sep })
+        EXPECT_TRUE(dosIsRootFolder(root.c_str())) << root;
+    for (const std::string &notRoot : { "Q:" + sep + "sub", folder.root(), std::string("Q:") + sep + "missing" })
+        EXPECT_FALSE(dosIsRootFolder(notRoot.c_str())) << notRoot;
+    if (DOS_SEPARATOR == '/') {
+        std::string upwards = folder.root();
+        for (char c : folder.root()) {
+            if (c == '/')
+                upwards += "/..";
+        }
+        for (const std::string &hostRoot : { std::string("/"), std::string("////"), std::string("/./"), upwards })
+            EXPECT_TRUE(dosIsRootFolder(hostRoot.c_str())) << hostRoot;
+    }
 }
 
 TEST_F(DosServices, FindIsASnapshot)
@@ -188,6 +261,51 @@ TEST_F(DosServices, OnlyRegularFilesAndRealFolders)
     EXPECT_FALSE(folder.exists("link.txt"));
     EXPECT_FALSE(folder.exists("dirlink"));
     EXPECT_TRUE(folder.exists("fifo.txt")) << "only links are removed";
+}
+
+// A link in any part of a path is refused, so that a folder swapped for a
+// link between its listing and its use leads nowhere.
+TEST_F(DosServices, NoLinkIsFollowedInAPath)
+{
+    test::Folder outside;
+    outside.write("secret", "outside");
+    folder.symlink(outside.root(), "swapped");
+    DosFind f;
+    EXPECT_FALSE(dosFindFirst(path("swapped/*.*").c_str(), FILES, &f));
+    EXPECT_TRUE(f.bFailed);
+    EXPECT_LT(dosOpen(path("swapped/secret").c_str()), 0);
+    EXPECT_FALSE(dosDelete(path("swapped/secret").c_str()));
+    EXPECT_FALSE(dosRename(path("swapped/secret").c_str(), path("moved").c_str()));
+    EXPECT_FALSE(dosSetTimes(path("swapped/secret").c_str(), 0));
+    EXPECT_EQ(outside.read("secret"), "outside");
+}
+
+TEST_F(DosServices, FileWithFurtherHardLinksIsNotOpened)
+{
+    const std::string file = folder.write("one", "shared data");
+    ASSERT_EQ(link(file.c_str(), path("two").c_str()), 0);
+    EXPECT_LT(dosOpen(file.c_str()), 0);
+    bool bInUse = true;
+    const int16_t iFile = dosOpenUnshared(file.c_str(), &bInUse);
+    EXPECT_GE(iFile, 0) << "the cluster tip leaves the data as it is";
+    dosClose(iFile);
+}
+
+// A stamp before 1980 is clamped to the first DOS day; the host's own time
+// is kept whole.
+TEST_F(DosServices, StampBefore1980)
+{
+    const std::string file = folder.write("old", "x");
+    const timespec stamps[2] = { { -86400, 0 }, { -86400, 0 } };
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), stamps, 0), 0);
+    const int16_t iFile = dosOpen(file.c_str());
+    ASSERT_GE(iFile, 0);
+    DosFileStamp stamp;
+    ASSERT_TRUE(dosGetFileStamp(iFile, &stamp));
+    EXPECT_EQ(stamp.uDate, (1 << 5) | 1);
+    EXPECT_EQ(stamp.uTime, 0);
+    EXPECT_EQ(stamp.iHost[2], -86400);
+    dosClose(iFile);
 }
 
 TEST(DosDrives, UnmappedLetterIsAnInvalidDrive)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "fake_dosio.h"
@@ -89,6 +90,64 @@ TEST(Generator, FillOfTheStateArrayIsTheSameRecurrence)
     const std::vector<uint32_t> expected = reference::continueSequence(seeded, 55);
     for (size_t k = 0; k < 55; ++k)
         EXPECT_EQ(uRandomArray[k], expected[54 - k]) << "word " << k;
+}
+
+// Array sizes round the edges of the block form: the 55 wrapping top words
+// alone, the first runs of 24 below them with and without a remainder, the
+// long lag reaching past the bottom, and the engine's buffer.
+const uint32_t FILL_SIZES[] = { 55, 56, 78, 79, 80, 102, 103, 104, 109, 110, 111, 55 + 24 * 40, 1000, 8191, 8192 };
+const uint32_t FILL_SEEDS[] = { 1u, 99u, 12345u, 0xDEADBEEFu, 0xFFFF8123u, 0x80000000u };
+
+// Both forms against the independent model, three fills in a row, each
+// continuing from the state the one before left in the array.
+TEST(Generator, BothFillFormsFollowTheRecurrence)
+{
+    struct Form {
+        const char *szName;
+        void (*pFill)(uint32_t *, uint32_t);
+    };
+    const Form forms[] = { { "stepwise", ACFillStepwise }, { "blocks", ACFillBlocks } };
+    for (const Form &form : forms) {
+        for (uint32_t uSize : FILL_SIZES) {
+            SCOPED_TRACE(std::string(form.szName) + ", " + std::to_string(uSize) + " words");
+            ACSeed(2024u);
+            std::vector<uint32_t> buffer(uSize);
+            ACSeed(buffer.data());
+            const std::vector<uint32_t> expected = reference::continueSequence(currentState(), 3 * uSize);
+            for (uint32_t uFill = 0; uFill < 3; ++uFill) {
+                form.pFill(buffer.data(), uSize);
+                for (uint32_t k = 0; k < uSize; ++k)
+                    ASSERT_EQ(buffer[k], expected[uFill * uSize + uSize - 1 - k]) << "fill " << uFill << ", word " << k;
+            }
+        }
+    }
+}
+
+// The block form word for word against the plain loop over many fills and
+// seeds; neither writes outside the array.
+TEST(Generator, BlockFillEqualsTheStepwiseFill)
+{
+    const uint32_t GUARD = 64;
+    const uint32_t GUARD_WORD = 0xA5A5A5A5u;
+    for (uint32_t uSize : FILL_SIZES) {
+        for (uint32_t uSeed : FILL_SEEDS) {
+            SCOPED_TRACE(std::to_string(uSize) + " words, seed " + std::to_string(uSeed));
+            ACSeed(uSeed);
+            std::vector<uint32_t> stepwise(uSize + 2 * GUARD, GUARD_WORD);
+            std::vector<uint32_t> blocks(uSize + 2 * GUARD, GUARD_WORD);
+            ACSeed(stepwise.data() + GUARD);
+            ACSeed(blocks.data() + GUARD);
+            for (int iFill = 0; iFill < 50; ++iFill) {
+                ACFillStepwise(stepwise.data() + GUARD, uSize);
+                ACFillBlocks(blocks.data() + GUARD, uSize);
+                ASSERT_EQ(blocks, stepwise) << "fill " << iFill;
+            }
+            for (uint32_t i = 0; i < GUARD; ++i) {
+                ASSERT_EQ(blocks[i], GUARD_WORD) << "below, word " << i;
+                ASSERT_EQ(blocks[GUARD + uSize + i], GUARD_WORD) << "above, word " << i;
+            }
+        }
+    }
 }
 
 TEST(Generator, RandomHandsOutTheSeededWordsThenFills)

@@ -16,5 +16,13 @@ target_include_directories(purgixd_wine_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR
 target_compile_options(purgixd_wine_tests PRIVATE ${PROJECT_WARNINGS})
 target_link_libraries(purgixd_wine_tests PRIVATE purgixdosio GTest::gtest_main)
 add_dependencies(purgixd_wine_tests purgixd)
+# The cases on small tmpfs drives need root to mount them; they have an
+# entry of their own, which reports them skipped without it.
+set(PURGIXD_WINE_DISK_CASES "DiskWiping.*:Win32FullDisk.*")
 add_test(NAME purgixd_wine_tests
-  COMMAND ${PURGIXD_E2E}/purgixd-wine.sh $<TARGET_FILE:purgixd_wine_tests> $<TARGET_FILE:purgixd>)
+  COMMAND ${PURGIXD_E2E}/purgixd-wine.sh $<TARGET_FILE:purgixd_wine_tests> $<TARGET_FILE:purgixd>
+    --gtest_filter=-${PURGIXD_WINE_DISK_CASES})
+add_test(NAME purgixd_wine_disk_tests
+  COMMAND ${PURGIXD_E2E}/purgixd-wine.sh --disks $<TARGET_FILE:purgixd_wine_tests> $<TARGET_FILE:purgixd>
+    --gtest_filter=${PURGIXD_WINE_DISK_CASES})
+set_tests_properties(purgixd_wine_disk_tests PROPERTIES SKIP_RETURN_CODE 77)
