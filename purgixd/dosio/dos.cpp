@@ -304,9 +304,12 @@ bool dosClose(int16_t iFile)
     return call(0x3E00, static_cast<uint16_t>(iFile), 0, 0);
 }
 
-// DOS itself reports a full disk as a short count.
+// DOS itself reports a full disk as a short count. DOS looks for Ctrl-C in
+// console output, which a silent run makes none of during a wipe, so the
+// keyboard is looked at once per block too.
 bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWritten)
 {
+    dosrtPollBreak();
     DosRegs regs;
     const bool bOk = call(0x4000, static_cast<uint16_t>(iFile), uLength, nearOffset(pData), &regs);
     if (puWritten != nullptr)

@@ -132,10 +132,10 @@ if (process.argv[1] === fileURLToPath(import.meta.url))
   await childMain(process.argv[2]);
 
 // The batch lines of one case: its marker, the program run with standard
-// error into a file, its errorlevel, then what went to standard error.
+// error into a file (the helper then shows the exit code), then what went to
+// standard error.
 export function caseLines(name, args) {
-  return [`echo @@CASE ${name}`, `ERRFILE ERR.TXT PURGIXD.EXE ${args}`, "if errorlevel 1 echo @@EXIT 1",
-    "if not errorlevel 1 echo @@EXIT 0", "type ERR.TXT", "echo @@DONE"];
+  return [`echo @@CASE ${name}`, `ERRFILE ERR.TXT PURGIXD.EXE ${args}`, "type ERR.TXT", "echo @@DONE"];
 }
 
 // { name: { stdout, stderr, exitCode } } from the console of a run.

@@ -1,7 +1,10 @@
 // ERRFILE.COM FILE PROGRAM [ARGUMENTS]: runs PROGRAM (with its extension)
-// with standard error written to FILE and exits with its exit code. The
-// emulator's console stream shows only standard output, so the tests read
-// standard error from the file.
+// with standard error written to FILE, then writes "@@EXIT n" (its exit
+// code) to standard output and exits with that code. The emulator's console
+// stream shows only standard output, so the tests read standard error from
+// the file. A Ctrl-C still pending in DOS after the program (one that the
+// program took from the keyboard itself) is dropped by an INT 23h handler
+// of ours, so that it cannot reach the batch.
         .code16
         .text
         .globl _start
@@ -57,11 +60,25 @@ _start:
         jc      fail
         movb    $0x4D, %ah              // the child's exit code
         int     $0x21
+        movb    %al, exitCode
+        addb    %al, exitText + 7
+        movw    $0x2523, %ax
+        movw    $ignoreBreak, %dx
+        int     $0x21
+        movw    $0x4000, %ax
+        movw    $1, %bx
+        movw    $exitTextEnd - exitText, %cx
+        movw    $exitText, %dx
+        int     $0x21
+        movb    exitCode, %al
         movb    $0x4C, %ah
         int     $0x21
 fail:
         movw    $0x4CFF, %ax
         int     $0x21
+
+ignoreBreak:
+        iret
 
 skipBlanks:
         cmpb    $' ', (%si)
@@ -79,6 +96,9 @@ skipWord:
         jmp     skipWord
 1:      ret
 
+exitText:       .ascii "@@EXIT 0\r\n"
+exitTextEnd:
+exitCode:       .byte 0
 fileName:       .word 0
 programName:    .word 0
 parameters:

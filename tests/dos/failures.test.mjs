@@ -14,9 +14,11 @@ const progressOf = (name) => progress(name, 32768, 1);
 const programs = programsOrSkip();
 const MARKER = Buffer.from("FAIL-SECRET-c3d9");
 const dir = img.tempDir();
+const BIG = 3 << 20;
 
 const CASES = [
-  ["ctrl_c_large_file", "-file C:\\BIG.DAT -passes 3"],
+  ["ctrl_c_large_file", "-file C:\\BIG.DAT -passes 5"],
+  ["ctrl_c_silent", "-file C:\\SILENT.DAT -passes 5 -silent"],
   ["full_disk", "-disk A:"],
   ["write_protected_file", "-file B:\\DATA\\*.*"],
   ["write_protected_disk", "-disk B: -notips"],
@@ -27,7 +29,8 @@ const before_ = {};
 const images = {};
 before(async () => {
   const c = img.makeImage(dir, "c.img", "hdd");
-  img.putFile(c, "\\BIG.DAT", Buffer.alloc(4 << 20, MARKER), dir);
+  img.putFile(c, "\\BIG.DAT", Buffer.alloc(BIG, MARKER), dir);
+  img.putFile(c, "\\SILENT.DAT", Buffer.alloc(BIG, MARKER), dir);
   // A: holds one file that takes every free cluster.
   const a = img.makeImage(dir, "a.img", "floppy");
   const empty = new img.Fat(fs.readFileSync(a));
@@ -46,8 +49,9 @@ before(async () => {
     ],
     files: programs,
     batch: CASES.flatMap(([name, args]) => caseLines(name, args)).join("\r\n") + "\r\n",
-    // 12 MiB to write: Ctrl-C comes while the first pass runs.
-    keys: [{ after: "@@CASE ctrl_c_large_file\r\n" + BANNER, delayMs: 700, codes: [[KEY.LEFT_CTRL, KEY.C]] }],
+    // 15 MiB to write each time: Ctrl-C comes while it runs.
+    keys: ["ctrl_c_large_file", "ctrl_c_silent"].map((name) =>
+      ({ after: `@@CASE ${name}\r\n` + BANNER, delayMs: 700, codes: [[KEY.LEFT_CTRL, KEY.C]] })),
   });
   cases = splitCases(run.console);
   images.C = img.withoutPartitionTable(run.images.C);
@@ -68,7 +72,18 @@ test("Ctrl-C during a large file: reported as failed, kept at its length, exit c
   const big = fat.walk().find((e) => e.path === "\\BIG.DAT");
   assert.ok(big, "the file is kept under its name");
   // Not truncated: at most the rounded range the overwrite reached.
-  assert.ok(big.size >= 4 << 20 && big.size <= (4 << 20) + 32768, String(big.size));
+  assert.ok(big.size >= BIG && big.size <= BIG + 32768, String(big.size));
+});
+
+// A silent run writes nothing to the console while it wipes, where DOS
+// would look for Ctrl-C; the stop still reaches it.
+test("Ctrl-C during a silent run: stopped, nothing printed, the file kept, exit code 1", () => {
+  const got = cases.ctrl_c_silent;
+  assert.equal(got.stdout, BANNER);
+  assert.equal(got.stderr, "");
+  assert.equal(got.exitCode, 1);
+  const kept = new img.Fat(images.C).walk().find((e) => e.path === "\\SILENT.DAT");
+  assert.ok(kept && kept.size >= BIG, "the file is kept under its name");
 });
 
 test("a full disk: the cluster tips are done, the free space has none, exit code 1", () => {

@@ -20,6 +20,15 @@ inline uint16_t nearOffset(const void *p)
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
 }
 
+// Delivers SIGINT when a handler is in place, the next key waiting is
+// Ctrl-C or Ctrl-Break and nothing went to the console since the last
+// call; any other key stays. For the long stretches without console
+// output, in which DOS does not look.
+void dosrtPollBreak();
+// Tells dosrtPollBreak that DOS had a chance to see Ctrl-C: something was
+// written to a character device.
+void dosrtNoteConsoleOutput();
+
 // Far memory in whole paragraphs (16 bytes), taken from DOS; 0 when DOS has
 // no block that large.
 uint16_t dosrtFarAlloc(uint16_t uParagraphs);

@@ -19,10 +19,20 @@ struct Sink {
     const FILE *pFile;    // null for a string
 };
 
+// Whether a handle is a character device (IOCTL AX=4400h, bit 7), which is
+// where DOS looks for Ctrl-C.
+bool isCharacterDevice(uint16_t uHandle)
+{
+    DosRegs regs = { 0x4400, uHandle, 0, 0, 0, 0 };
+    return dosrtCall(&regs) && (regs.dx & 0x80) != 0;
+}
+
 void writeHandle(uint16_t uHandle, const char *pData, size_t uLength)
 {
     DosRegs regs = { 0x4000, uHandle, static_cast<uint16_t>(uLength), nearOffset(pData), 0, 0 };
     dosrtCall(&regs);
+    if (isCharacterDevice(uHandle))
+        dosrtNoteConsoleOutput();
 }
 
 void flushSink(Sink *pSink)
