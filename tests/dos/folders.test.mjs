@@ -59,6 +59,8 @@ const CASES = [
   ["tree_too_wide", "-folder C:\\WIDE -subfolders", BANNER + dosText("PurgixD: failed to remove C:\\WIDE"), 1],
   ["tree_too_deep", "-folder C:\\DEEP -subfolders", BANNER + dosText("PurgixD: failed to remove C:\\DEEP"), 1],
   ["root_refused", "-folder C:\\KF\\..", BANNER + dosText("PurgixD: refused to erase root folder C:\\KF\\.."), 1],
+  // Relative to the drive's current folder, the root: DOS resolves it.
+  ["root_relative_refused", "-folder C:KF\\..", BANNER + dosText("PurgixD: refused to erase root folder C:KF\\.."), 1],
   ["allfiles_yes", "-allfiles E:", null, 0],
   ["allfiles_no", "-allfiles f:\\", null, 1],
   ["allfiles_silent", "-allfiles G: -silent", BANNER, 0],
