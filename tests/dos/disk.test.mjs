@@ -1,4 +1,4 @@
-// Part 1.6 on DOS: -disk on a FAT16 hard disk with markers planted in the
+// -disk on DOS: on a FAT16 hard disk with markers planted in the
 // slack of kept files' last clusters and in free clusters, -notips on a FAT12
 // floppy, and an invalid drive; then the raw images.
 import assert from "node:assert/strict";
@@ -99,7 +99,7 @@ before(async () => {
 });
 
 // The cluster-tip line of the file with counter n: the three-character
-// marker at n mod 54 (Part 1.6).
+// marker at n mod 54.
 function tipLine(n, drive) {
   const bar = Array(54).fill(" ");
   for (let i = 0; i < 3; ++i)

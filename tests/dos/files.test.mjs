@@ -1,4 +1,4 @@
-// Part 1.1 and 1.4 on DOS: the command line and -file on a FAT12 floppy (A:)
+// The command line and -file on DOS: on a FAT12 floppy (A:)
 // and a FAT16 hard disk (C:), then the raw images: no marker left, no old
 // name in any directory entry (deleted ones included), clean file systems.
 import assert from "node:assert/strict";

@@ -1,4 +1,4 @@
-// Part 1.5 on DOS: -folder with and without -subfolders, -keepfolder, a root
+// Folders on DOS: -folder with and without -subfolders, -keepfolder, a root
 // refused, and -allfiles answered y and n (keys sent to the emulator) and
 // with -silent, each on its own image; then the raw images.
 import assert from "node:assert/strict";

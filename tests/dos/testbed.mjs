@@ -1,5 +1,5 @@
 // What every DOS test group shares: the programs put on drive D:, the
-// expected texts of Part 1.1 and of the progress line, and the skip when the
+// expected banner, usage and progress line, and the skip when the
 // emulator is not installed (scripts/bootstrap installs it).
 import fs from "node:fs";
 import { available } from "./emulator.mjs";
@@ -52,7 +52,7 @@ export const USAGE = BANNER + dosText(
 
 export const CLEAR = "\r" + " ".repeat(79) + "\r";
 
-// The overwrite engine's lines (Part 1.3) for a range of uSize bytes in
+// The overwrite engine's lines for a range of size bytes in
 // 32 KiB blocks: drawn before each block and after each pass, then cleared.
 // The percentages of the tests' ranges are exact in two decimals.
 export function progress(showName, size, passes) {
