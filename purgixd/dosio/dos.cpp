@@ -45,11 +45,6 @@ bool call(uint16_t uAx, uint16_t uBx, uint16_t uCx, uint16_t uDx)
     return call(uAx, uBx, uCx, uDx, &regs);
 }
 
-bool isSeparatorAt(const char *p)
-{
-    return *p == '\\' || *p == '/';
-}
-
 // DOS cuts every part of a path to 8.3 without a word, so a longer part
 // would name another file or folder. A part fits when it is "." or "..", or
 // at most 8 characters, then at most one dot and 3 more.
@@ -81,7 +76,7 @@ bool pathFits(const char *szPath, bool bCheckLast)
     const char *p = szPath[0] != '\0' && szPath[1] == ':' ? szPath + 2 : szPath;
     for (;;) {
         const char *pEnd = p;
-        while (*pEnd != '\0' && !isSeparatorAt(pEnd))
+        while (*pEnd != '\0' && !dosIsSeparator(*pEnd))
             ++pEnd;
         const bool bLast = *pEnd == '\0';
         if ((!bLast || bCheckLast) && !partFits(p, pEnd))
@@ -243,14 +238,14 @@ uint16_t dosTimeOf(const struct tm *pTime)
 bool spelledAsRoot(const char *szPath)
 {
     const char *p = szPath[0] != '\0' && szPath[1] == ':' ? szPath + 2 : szPath;
-    if (!isSeparatorAt(p))
+    if (!dosIsSeparator(*p))
         return false;
     int iDepth = 0;
     while (*p != '\0') {
-        while (isSeparatorAt(p))
+        while (dosIsSeparator(*p))
             ++p;
         const char *pEnd = p;
-        while (*pEnd != '\0' && !isSeparatorAt(pEnd))
+        while (*pEnd != '\0' && !dosIsSeparator(*pEnd))
             ++pEnd;
         const size_t uLength = static_cast<size_t>(pEnd - p);
         if (uLength == 2 && p[0] == '.' && p[1] == '.')
@@ -433,7 +428,7 @@ bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
         return false;
     const char *szWildcard = szPattern;
     for (const char *p = szPattern; *p != '\0'; ++p) {
-        if (isSeparatorAt(p) || (p == szPattern + 1 && *p == ':'))
+        if (dosIsSeparator(*p) || (p == szPattern + 1 && *p == ':'))
             szWildcard = p + 1;
     }
 
@@ -514,7 +509,7 @@ bool dosIsRootFolder(const char *szPath)
     DosRegs regs = { 0x6000, 0, 0, 0, nearOffset(szPath), nearOffset(szResolved) };
     if (!pathFits(szPath, true) || !dosrtCall(&regs))
         return false;
-    return szResolved[1] == ':' && isSeparatorAt(szResolved + 2) && szResolved[3] == '\0';
+    return szResolved[1] == ':' && dosIsSeparator(szResolved[2]) && szResolved[3] == '\0';
 }
 
 // AH=36h: AX sectors per cluster (FFFFh for an invalid drive), BX free
