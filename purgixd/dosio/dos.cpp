@@ -93,11 +93,6 @@ bool isDevice(int16_t iFile)
     return !call(0x4400, static_cast<uint16_t>(iFile), 0, 0, &regs) || (regs.dx & 0x80) != 0;
 }
 
-void closeHandle(int16_t iFile)
-{
-    call(0x3E00, static_cast<uint16_t>(iFile), 0, 0);
-}
-
 // Opens a regular file with an AH=3Dh mode; -1 with the DOS error in
 // *puError on failure. A character device that answers to the name is
 // closed again and refused.
@@ -123,7 +118,7 @@ int16_t openRegular(const char *szPath, uint8_t uMode, uint16_t *puError)
     }
     const int16_t iFile = static_cast<int16_t>(regs.ax);
     if (isDevice(iFile)) {
-        closeHandle(iFile);
+        dosClose(iFile);
         *puError = ERROR_ACCESS_DENIED;
         return -1;
     }
@@ -287,7 +282,7 @@ int16_t dosCreateNew(const char *szPath, bool *pbExists)
     }
     const int16_t iFile = static_cast<int16_t>(regs.ax);
     if (isDevice(iFile)) {
-        closeHandle(iFile);
+        dosClose(iFile);
         *pbExists = true;
         return -1;
     }
