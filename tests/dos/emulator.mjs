@@ -23,7 +23,7 @@ function loadEmulators() {
 }
 
 // Key codes of the emulator's keyboard (those of GLFW).
-export const KEY = { ENTER: 257, LEFT_CTRL: 341, C: 67, N: 78, Y: 89 };
+export const KEY = { ENTER: 257, LEFT_CTRL: 341, PAUSE: 284, C: 67, N: 78, Y: 89 };
 
 // drives: [{ letter, image (Buffer), type: "floppy" | "hdd", readOnly }]
 // files: { NAME: Buffer } put on drive D:, a folder of the emulator's own.

@@ -19,6 +19,7 @@ const BIG = 3 << 20;
 const CASES = [
   ["ctrl_c_large_file", "-file C:\\BIG.DAT -passes 5"],
   ["ctrl_c_silent", "-file C:\\SILENT.DAT -passes 5 -silent"],
+  ["ctrl_break", "-file C:\\BREAK.DAT -passes 20"],
   ["full_disk", "-disk A:"],
   ["write_protected_file", "-file B:\\DATA\\*.*"],
   ["write_protected_disk", "-disk B: -notips"],
@@ -31,6 +32,7 @@ before(async () => {
   const c = img.makeImage(dir, "c.img", "hdd");
   img.putFile(c, "\\BIG.DAT", Buffer.alloc(BIG, MARKER), dir);
   img.putFile(c, "\\SILENT.DAT", Buffer.alloc(BIG, MARKER), dir);
+  img.putFile(c, "\\BREAK.DAT", Buffer.alloc(1 << 20, MARKER), dir);
   // A: holds one file that takes every free cluster.
   const a = img.makeImage(dir, "a.img", "floppy");
   const empty = new img.Fat(fs.readFileSync(a));
@@ -50,8 +52,9 @@ before(async () => {
     files: programs,
     batch: CASES.flatMap(([name, args]) => caseLines(name, args)).join("\r\n") + "\r\n",
     // 15 MiB to write each time: Ctrl-C comes while it runs.
-    keys: ["ctrl_c_large_file", "ctrl_c_silent"].map((name) =>
-      ({ after: `@@CASE ${name}\r\n` + BANNER, delayMs: 700, codes: [[KEY.LEFT_CTRL, KEY.C]] })),
+    keys: [["ctrl_c_large_file", [KEY.LEFT_CTRL, KEY.C]], ["ctrl_c_silent", [KEY.LEFT_CTRL, KEY.C]],
+      ["ctrl_break", [KEY.LEFT_CTRL, KEY.PAUSE]]].map(([name, chord]) =>
+      ({ after: `@@CASE ${name}\r\n` + BANNER, delayMs: 700, codes: [chord] })),
   });
   cases = splitCases(run.console);
   images.C = img.withoutPartitionTable(run.images.C);
@@ -73,6 +76,13 @@ test("Ctrl-C during a large file: reported as failed, kept at its length, exit c
   assert.ok(big, "the file is kept under its name");
   // Not truncated: at most the rounded range the overwrite reached.
   assert.ok(big.size >= BIG && big.size <= BIG + 32768, String(big.size));
+});
+
+test("Ctrl-Break stops like Ctrl-C", () => {
+  const got = cases.ctrl_break;
+  assert.ok(got.stdout.endsWith(CLEAR + dosText("PurgixD: failed to erase file C:\\BREAK.DAT")), got.stdout.slice(-300));
+  assert.equal(got.stderr, dosText("PurgixD: erasing terminated by user"));
+  assert.equal(got.exitCode, 1);
 });
 
 // A silent run writes nothing to the console while it wipes, where DOS
