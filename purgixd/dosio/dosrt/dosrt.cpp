@@ -84,6 +84,23 @@ void deliverBreak()
     pHandler(SIGINT);
 }
 
+// INT 16h AH=01h shows the next key without taking it (ZF set: none); the
+// BIOS keeps Ctrl-C as ASCII 03h and Ctrl-Break as the word 0000h.
+bool peekKey(uint16_t *puKey)
+{
+    uint16_t uKey = 0x0100;
+    bool bNone;
+    asm volatile("int $0x16" : "=@ccz"(bNone), "+a"(uKey) : : "cc");
+    *puKey = uKey;
+    return !bNone;
+}
+
+void takeKey()
+{
+    uint16_t uKey = 0x0000;
+    asm volatile("int $0x16" : "+a"(uKey) : : "cc");
+}
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -146,32 +163,23 @@ void dosrtNoteConsoleOutput()
 }
 
 // DOS looks for Ctrl-C when a program writes to the console; between two
-// such writes there is nothing to do here. Otherwise INT 16h AH=01h shows
-// the next key without taking it (ZF set: none): the BIOS keeps Ctrl-C as
-// ASCII 03h and Ctrl-Break as the word 0000h. DOS is asked first (AH=0Bh
-// looks for Ctrl-C on MS-DOS); where it does not deliver, the key and those
-// typed ahead of it are taken, as DOS does, and SIGINT is delivered here.
+// such writes there is nothing to do here. Otherwise, when the next key is
+// Ctrl-C or Ctrl-Break, DOS is asked first (AH=0Bh looks for Ctrl-C on
+// MS-DOS); where it does not deliver, the key and those typed ahead of it
+// are taken, as DOS does, and SIGINT is delivered here.
 void dosrtPollBreak()
 {
     const bool bWritten = bConsoleWritten;
     bConsoleWritten = false;
-    uint16_t uKey = 0x0100;
-    bool bNone;
-    asm volatile("int $0x16" : "=@ccz"(bNone), "+a"(uKey) : : "cc");
-    if (bWritten || !bBreakHooked || bNone || (uKey != 0 && (uKey & 0xFF) != 0x03))
+    uint16_t uKey;
+    if (bWritten || !bBreakHooked || !peekKey(&uKey) || (uKey != 0 && (uKey & 0xFF) != 0x03))
         return;
     DosRegs status = { 0x0B00, 0, 0, 0, 0, 0 };
     dosrtCall(&status);
     if (!bBreakHooked)
         return;
-    for (;;) {
-        uKey = 0x0100;
-        asm volatile("int $0x16" : "=@ccz"(bNone), "+a"(uKey) : : "cc");
-        if (bNone)
-            break;
-        uKey = 0x0000;
-        asm volatile("int $0x16" : "+a"(uKey) : : "cc");
-    }
+    while (peekKey(&uKey))
+        takeKey();
     deliverBreak();
 }
 
