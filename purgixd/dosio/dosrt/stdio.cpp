@@ -67,31 +67,28 @@ void putPadding(Sink *pSink, char cPad, int iCount)
         put(pSink, cPad);
 }
 
-// A converted field: sign or nothing, then the digits or text, padded to the
-// width with blanks on the left (or right with '-'), or with zeros after
-// the sign when the flag '0' is given.
-void putField(Sink *pSink, const char *pText, size_t uLength, bool bNegative, int iWidth, bool bLeft, bool bZero)
+// A converted field: sign or nothing, then the digits or text, padded on
+// the left to the width, with blanks or, given the flag '0', with zeros
+// after the sign.
+void putField(Sink *pSink, const char *pText, size_t uLength, bool bNegative, int iWidth, bool bZero)
 {
     const int iPad = iWidth - static_cast<int>(uLength) - (bNegative ? 1 : 0);
-    if (!bLeft && !bZero)
+    if (!bZero)
         putPadding(pSink, ' ', iPad);
     if (bNegative)
         put(pSink, '-');
-    if (!bLeft && bZero)
+    if (bZero)
         putPadding(pSink, '0', iPad);
     for (size_t i = 0; i < uLength; ++i)
         put(pSink, pText[i]);
-    if (bLeft)
-        putPadding(pSink, ' ', iPad);
 }
 
-// The digits of uValue in base uBase into the end of a 24-byte buffer;
-// returns where they start.
-char *digitsOf(uint64_t uValue, unsigned uBase, bool bUpper, char *pEnd)
+// The digits of uValue in base 10 or 16 (upper case) into the end of a
+// buffer; returns where they start.
+char *digitsOf(uint64_t uValue, unsigned uBase, char *pEnd)
 {
-    const char *szDigits = bUpper ? "0123456789ABCDEF" : "0123456789abcdef";
     do {
-        *--pEnd = szDigits[uValue % uBase];
+        *--pEnd = "0123456789ABCDEF"[uValue % uBase];
         uValue /= uBase;
     } while (uValue != 0);
     return pEnd;
@@ -101,7 +98,7 @@ char *digitsOf(uint64_t uValue, unsigned uBase, bool bUpper, char *pEnd)
 // ties to even, as the C library prints it. The value is m * 2^e with an
 // integer m of 53 bits, so m * 10^precision fits 64 bits and the rounding
 // is done on integers.
-void putFixed(Sink *pSink, double dValue, int iPrecision, int iWidth, bool bLeft, bool bZero)
+void putFixed(Sink *pSink, double dValue, int iPrecision, int iWidth, bool bZero)
 {
     uint64_t uBits;
     memcpy(&uBits, &dValue, sizeof uBits);
@@ -130,7 +127,6 @@ void putFixed(Sink *pSink, double dValue, int iPrecision, int iWidth, bool bLeft
     char szDigits[32];
     char *pEnd = szDigits + sizeof szDigits;
     char *pStart = pEnd;
-    uint64_t uWhole = uScaled / uScale;
     uint64_t uFraction = uScaled % uScale;
     for (int i = 0; i < iPrecision; ++i) {
         *--pStart = static_cast<char>('0' + uFraction % 10);
@@ -138,8 +134,8 @@ void putFixed(Sink *pSink, double dValue, int iPrecision, int iWidth, bool bLeft
     }
     if (iPrecision > 0)
         *--pStart = '.';
-    pStart = digitsOf(uWhole, 10, false, pStart);
-    putField(pSink, pStart, static_cast<size_t>(pEnd - pStart), bNegative, iWidth, bLeft, bZero);
+    pStart = digitsOf(uScaled / uScale, 10, pStart);
+    putField(pSink, pStart, static_cast<size_t>(pEnd - pStart), bNegative, iWidth, bZero);
 }
 
 int readNumber(const char **pszFormat)
@@ -158,57 +154,40 @@ void format(Sink *pSink, const char *szFormat, va_list args)
             continue;
         }
         ++p;
-        bool bLeft = false, bZero = false;
-        for (;; ++p) {
-            if (*p == '-')
-                bLeft = true;
-            else if (*p == '0')
-                bZero = true;
-            else
-                break;
-        }
+        const bool bZero = *p == '0';
         const int iWidth = readNumber(&p);
         int iPrecision = -1;
         if (*p == '.') {
             ++p;
             iPrecision = readNumber(&p);
         }
-        if (*p == 'l')
-            ++p;   // long is int here
         char szNumber[24];
         char *pEnd = szNumber + sizeof szNumber;
         switch (*p) {
-        case 'd':
-        case 'i': {
+        case 'd': {
             const int iValue = va_arg(args, int);
             const uint64_t uMagnitude = iValue < 0 ? 0 - static_cast<int64_t>(iValue) : iValue;
-            char *pStart = digitsOf(uMagnitude, 10, false, pEnd);
-            putField(pSink, pStart, static_cast<size_t>(pEnd - pStart), iValue < 0, iWidth, bLeft, bZero);
+            char *pStart = digitsOf(uMagnitude, 10, pEnd);
+            putField(pSink, pStart, static_cast<size_t>(pEnd - pStart), iValue < 0, iWidth, bZero);
             break;
         }
-        case 'u':
-        case 'x':
         case 'X': {
-            const unsigned uBase = *p == 'u' ? 10 : 16;
-            char *pStart = digitsOf(va_arg(args, unsigned), uBase, *p == 'X', pEnd);
-            putField(pSink, pStart, static_cast<size_t>(pEnd - pStart), false, iWidth, bLeft, bZero);
+            char *pStart = digitsOf(va_arg(args, unsigned), 16, pEnd);
+            putField(pSink, pStart, static_cast<size_t>(pEnd - pStart), false, iWidth, bZero);
             break;
         }
         case 'c': {
             const char c = static_cast<char>(va_arg(args, int));
-            putField(pSink, &c, 1, false, iWidth, bLeft, false);
+            putField(pSink, &c, 1, false, iWidth, false);
             break;
         }
         case 's': {
             const char *sz = va_arg(args, const char *);
-            size_t uLength = strlen(sz);
-            if (iPrecision >= 0 && uLength > static_cast<size_t>(iPrecision))
-                uLength = static_cast<size_t>(iPrecision);
-            putField(pSink, sz, uLength, false, iWidth, bLeft, false);
+            putField(pSink, sz, strlen(sz), false, iWidth, false);
             break;
         }
         case 'f':
-            putFixed(pSink, va_arg(args, double), iPrecision < 0 ? 3 : iPrecision > 3 ? 3 : iPrecision, iWidth, bLeft, bZero);
+            putFixed(pSink, va_arg(args, double), iPrecision < 0 || iPrecision > 3 ? 3 : iPrecision, iWidth, bZero);
             break;
         case '%':
             put(pSink, '%');

@@ -1,8 +1,8 @@
 // Standard streams and formatted output of the DOS runtime. Text mode: a
 // '\n' written becomes CR LF, as DOS programs write lines; Ctrl-Z read ends
-// the input. printf knows the forms the tool prints: %s %c %d %i %u %x %X
-// with flags '-' and '0' and a width, and %f with a precision of 0 to 3
-// (3 when none is given) for values below 2^31. Streams are not buffered.
+// the input. printf knows the forms the tool prints: %s %c %d %X with a
+// width and the flag '0', and %f with a precision of 0 to 3 (3 when none is
+// given) for values below 2^31. Streams are not buffered.
 #ifndef PURGIXD_DOSRT_STDIO_H
 #define PURGIXD_DOSRT_STDIO_H
 
