@@ -124,6 +124,17 @@ for (const letter of ["A", "C"]) {
       assert.deepEqual(oldNameEntries(true).map((e) => e.name), []);
     });
 
+  // The stamp was zeroed and the file cut to nothing before its renames, so
+  // no entry left behind tells when it was written or how long it was.
+  test(`${letter}: every deleted entry of the folder has a zero date, time, size and no cluster`, () => {
+    const fat = new img.Fat(images[letter]);
+    const data = fat.walk().find((e) => e.path === "\\DATA");
+    const deleted = fat.rawEntries(data.cluster).filter((e) => e.deleted);
+    assert.ok(deleted.length >= FILES.length, String(deleted.length));
+    for (const e of deleted)
+      assert.deepEqual([e.date, e.time, e.size, e.cluster], [0, 0, 0, 0], `entry at ${e.offset}`);
+  });
+
   test(`${letter}: the erased files' clusters are free and the file system is clean`, () => {
     const fat = new img.Fat(images[letter]);
     const live = fat.walk().filter((e) => (e.attrib & 0x10) === 0).map((e) => e.path).sort();
