@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { before, test } from "node:test";
+import { after, before, test } from "node:test";
 
 import { caseLines, runDos, splitCases } from "./emulator.mjs";
 import * as img from "./fatimage.mjs";
@@ -71,6 +71,8 @@ const CASES = [
   ["notips_two_passes", "-disk a: -notips -passes 2"],
   ["invalid_drive", "-disk Q: -passes 70000"],
 ];
+
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
 let cases;
 let slackOnFloppy;

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { before, test } from "node:test";
+import { after, before, test } from "node:test";
 
 import { KEY, caseLines, runDos, splitCases } from "./emulator.mjs";
 import * as img from "./fatimage.mjs";
@@ -24,6 +24,8 @@ const CASES = [
   ["write_protected_file", "-file B:\\DATA\\*.*"],
   ["write_protected_disk", "-disk B: -notips"],
 ];
+
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
 let cases;
 const before_ = {};

@@ -10,7 +10,7 @@ import path from "node:path";
 const MTOOLS_ENV = { ...process.env, MTOOLS_SKIP_CHECK: "1", MTOOLS_NO_VFAT: "1" };
 
 export function tempDir() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), "purgixd-dos-"));
+  return fs.mkdtempSync(path.join(os.tmpdir(), "purgixd-dos-"));   // the caller removes it
 }
 
 // A 1.44 MB floppy (FAT12) or an 8 MB FAT16 partition with 1 KiB clusters.

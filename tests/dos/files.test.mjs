@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { before, test } from "node:test";
+import { after, before, test } from "node:test";
 
 import { caseLines, runDos, splitCases } from "./emulator.mjs";
 import * as img from "./fatimage.mjs";
@@ -65,6 +65,8 @@ const EXPECTED = {
   disk_files: erasedOutput("c:\\data", 2),
   nodel: BANNER + progress("KEEP.TXT", 32768, 1) + dosText("PurgixD: erased file A:\\KEEP\\KEEP.TXT (1 passes)"),
 };
+
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
 let cases;
 const images = {};

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { before, test } from "node:test";
+import { after, before, test } from "node:test";
 
 import { KEY, caseLines, runDos, splitCases } from "./emulator.mjs";
 import * as img from "./fatimage.mjs";
@@ -66,6 +66,8 @@ const CASES = [
   ["allfiles_silent", "-allfiles G: -silent", BANNER, 0],
 ];
 const PROMPT = (drive) => `Are you sure you want to erase all files on drive ${drive}: [y/N]? `;
+
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
 let cases;
 let consoleText;
