@@ -3,10 +3,11 @@ JOBS   ?= $(shell nproc)
 NATIVE := build/native
 ASAN   := build/asan
 WIN32  := build/win32
+DOS    := build/dos
 
-.PHONY: all native asan win32 check demo bench clean bootstrap
+.PHONY: all native asan win32 dos check demo bench clean bootstrap
 
-all: native win32
+all: native win32 dos
 
 bootstrap:
 	@scripts/bootstrap
@@ -25,10 +26,16 @@ win32: native
 	    -DMKPACKAGE=$(abspath $(NATIVE))/bin/mkpackage)
 	@cmake --build $(WIN32) -j $(JOBS)
 
+# PURGIXD.EXE, real-mode DOS, with the host GCC and the runtime of our own.
+dos: bootstrap
+	@cmake -S . -B $(DOS) -DCMAKE_TOOLCHAIN_FILE=cmake/dos-real-mode.cmake >/dev/null
+	@cmake --build $(DOS) -j $(JOBS)
+
 check: all asan
 	@echo "== native tests =="; ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	@echo "== sanitizer tests =="; ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 	@echo "== Windows tests under Wine =="; ctest --test-dir $(WIN32) --output-on-failure -j 2
+	@echo "== DOS tests in the emulator =="; ctest --test-dir $(DOS) --output-on-failure -j $(JOBS)
 
 demo: all
 	@scripts/demo

@@ -1,7 +1,7 @@
 // The DOS file and disk services purgixd uses, and every host difference the
 // core needs to know about. The core includes no system header but this one's
 // <stdint.h>; each host implements the services in its own file (posix.cpp,
-// win32.cpp), picked by the build.
+// win32.cpp, dos.cpp), picked by the build.
 //
 // Conventions shared by all hosts:
 // - Paths are the tool's own: an optional drive "X:" then folders split by
@@ -24,7 +24,7 @@
 
 typedef uint64_t ufsize;   // a file length, offset or byte count on a drive
 
-#if defined(_WIN32)
+#if defined(_WIN32) || defined(__MSDOS__)
 #define DOS_SEPARATOR '\\'
 #define DOS_SEPARATOR_STRING "\\"
 inline bool dosIsSeparator(char c) { return c == '\\' || c == '/'; }

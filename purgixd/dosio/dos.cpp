@@ -1,0 +1,528 @@
+// The DOS services over INT 21h, for the real-mode build (the runtime in
+// dosrt/). DOS sizes are 32-bit: offsets beyond that are refused. FAT has no
+// links, so the only entries refused besides folders are character devices
+// (CON, NUL, ...), which DOS opens under any folder.
+#include "dosio.h"
+
+#include <string.h>
+#include <time.h>
+
+#include "dosrt/dosrt.h"
+
+namespace {
+
+enum {
+    ERROR_FILE_NOT_FOUND = 2,
+    ERROR_PATH_NOT_FOUND = 3,
+    ERROR_ACCESS_DENIED = 5,
+    ERROR_NO_MORE_FILES = 18,
+    ERROR_SHARING_VIOLATION = 32,
+    ERROR_FILE_EXISTS = 80
+};
+
+// Open modes of AH=3Dh: read and write, with no sharing rule or with other
+// processes denied writing.
+const uint8_t OPEN_READ_WRITE = 0x02;
+const uint8_t OPEN_READ_WRITE_DENY_WRITE = 0x22;
+
+// A listing is refused when less stack than this is left, so that a deep
+// tree fails its walk instead of overrunning the heap.
+const uint16_t FIND_STACK_RESERVE = 1536;
+
+// The first stamp DOS can hold is 1980-01-01 00:00:00 (315532800 seconds
+// after 1970); earlier times become the all-zero stamp.
+const uint32_t DOS_EPOCH = 315532800u;
+
+bool call(uint16_t uAx, uint16_t uBx, uint16_t uCx, uint16_t uDx, DosRegs *pRegs)
+{
+    *pRegs = DosRegs { uAx, uBx, uCx, uDx, 0, 0 };
+    return dosrtCall(pRegs);
+}
+
+bool call(uint16_t uAx, uint16_t uBx, uint16_t uCx, uint16_t uDx)
+{
+    DosRegs regs;
+    return call(uAx, uBx, uCx, uDx, &regs);
+}
+
+// DOS cuts every part of a path to 8.3 without a word, so a longer part
+// would name another file or folder. A part fits when it is "." or "..", or
+// at most 8 characters, then at most one dot and 3 more.
+bool partFits(const char *pStart, const char *pEnd)
+{
+    const size_t uLength = static_cast<size_t>(pEnd - pStart);
+    if ((uLength == 1 && pStart[0] == '.') || (uLength == 2 && pStart[0] == '.' && pStart[1] == '.'))
+        return true;
+    const char *pDot = pStart;
+    while (pDot < pEnd && *pDot != '.')
+        ++pDot;
+    if (pDot - pStart > 8)
+        return false;
+    if (pDot == pEnd)
+        return true;
+    for (const char *p = pDot + 1; p < pEnd; ++p) {
+        if (*p == '.')
+            return false;
+    }
+    return pEnd - pDot - 1 <= 3;
+}
+
+// Whether every part of szPath fits 8.3; the last part is left out when it
+// is a search pattern, whose matches are checked by name instead.
+bool pathFits(const char *szPath, bool bCheckLast)
+{
+    if (szPath == nullptr || strlen(szPath) >= DOS_MAX_PATH)
+        return false;
+    const char *p = szPath[0] != '\0' && szPath[1] == ':' ? szPath + 2 : szPath;
+    for (;;) {
+        const char *pEnd = p;
+        while (*pEnd != '\0' && !dosIsSeparator(*pEnd))
+            ++pEnd;
+        const bool bLast = *pEnd == '\0';
+        if ((!bLast || bCheckLast) && !partFits(p, pEnd))
+            return false;
+        if (bLast)
+            return true;
+        p = pEnd + 1;
+    }
+}
+
+bool isDevice(int16_t iFile)
+{
+    DosRegs regs;
+    return !call(0x4400, static_cast<uint16_t>(iFile), 0, 0, &regs) || (regs.dx & 0x80) != 0;
+}
+
+// Opens a regular file with an AH=3Dh mode; -1 with the DOS error in
+// *puError on failure. A character device that answers to the name is
+// closed again and refused.
+int16_t openRegular(const char *szPath, uint8_t uMode, uint16_t *puError)
+{
+    *puError = 0;
+    DosRegs regs;
+    if (!pathFits(szPath, true)) {
+        *puError = ERROR_PATH_NOT_FOUND;
+        return -1;
+    }
+    if (!call(0x4300, 0, 0, nearOffset(szPath), &regs)) {
+        *puError = regs.ax;
+        return -1;
+    }
+    if ((regs.cx & (DOS_ATTR_DIRECTORY | DOS_ATTR_VOLUME)) != 0) {
+        *puError = ERROR_ACCESS_DENIED;
+        return -1;
+    }
+    if (!call(static_cast<uint16_t>(0x3D00 | uMode), 0, 0, nearOffset(szPath), &regs)) {
+        *puError = regs.ax;
+        return -1;
+    }
+    const int16_t iFile = static_cast<int16_t>(regs.ax);
+    if (isDevice(iFile)) {
+        dosClose(iFile);
+        *puError = ERROR_ACCESS_DENIED;
+        return -1;
+    }
+    return iFile;
+}
+
+// A search snapshot lives in a far block: paragraph 0 holds the count of
+// entries and the index of the next one to hand out, each further paragraph
+// one entry. pHost holds the block's segment, not a near pointer.
+struct SnapshotHeader {
+    uint16_t uCount;
+    uint16_t uNext;
+};
+
+struct SnapshotEntry {
+    char szName[13];   // 8.3 and the zero
+    uint8_t uAttrib;
+    uint8_t uPadding[2];
+};
+static_assert(sizeof(SnapshotEntry) == 16, "one entry per paragraph");
+
+uint16_t snapshotOf(const DosFind *pFind)
+{
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pFind->pHost));
+}
+
+// The order of the hosts' searches: names compared without regard to case
+// (folded to lower case), ties by their bytes.
+int compareNames(const char *szLeft, const char *szRight)
+{
+    for (size_t i = 0;; ++i) {
+        const unsigned char cA = static_cast<unsigned char>(szLeft[i]);
+        const unsigned char cB = static_cast<unsigned char>(szRight[i]);
+        const int iA = cA >= 'A' && cA <= 'Z' ? cA - 'A' + 'a' : cA;
+        const int iB = cB >= 'A' && cB <= 'Z' ? cB - 'A' + 'a' : cB;
+        if (iA != iB)
+            return iA - iB;
+        if (cA == '\0')
+            return strcmp(szLeft, szRight);
+    }
+}
+
+// Inserts an entry into the first uCount entries of the block, keeping
+// them sorted.
+void insertSorted(uint16_t uSegment, uint16_t uCount, const SnapshotEntry *pEntry)
+{
+    uint16_t uAt = uCount;
+    SnapshotEntry before;
+    while (uAt > 0) {
+        dosrtFarRead(static_cast<uint16_t>(uSegment + uAt), 0, &before, sizeof before);
+        if (compareNames(before.szName, pEntry->szName) <= 0)
+            break;
+        dosrtFarWrite(static_cast<uint16_t>(uSegment + uAt + 1), 0, &before, sizeof before);
+        --uAt;
+    }
+    dosrtFarWrite(static_cast<uint16_t>(uSegment + uAt + 1), 0, pEntry, sizeof *pEntry);
+}
+
+// The DTA that AH=4Eh/4Fh fill; every search runs to its end inside
+// dosFindFirst, so one is enough.
+struct DiskTransferArea {
+    uint8_t uReserved[21];
+    uint8_t uAttrib;
+    uint8_t uStampAndSize[8];
+    char szName[13];
+};
+static_assert(sizeof(DiskTransferArea) == 43, "the DOS layout");
+DiskTransferArea dta;
+
+// One pass over the folder's entries: AH=4Eh, then AH=4Fh until DOS has no
+// more. Hidden, system and folder entries are asked for; the caller's mask
+// is applied by the caller. *puError receives the error that ended it.
+bool searchFirst(const char *szPattern, uint16_t *puError)
+{
+    DosRegs regs;
+    call(0x1A00, 0, 0, nearOffset(&dta));
+    const uint16_t uAll = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
+    const bool bFound = call(0x4E00, 0, uAll, nearOffset(szPattern), &regs);
+    *puError = bFound ? 0 : regs.ax;
+    return bFound;
+}
+
+bool searchNext()
+{
+    return call(0x4F00, 0, 0, 0);
+}
+
+// Whether the entry in the DTA is one the search hands out: no volume label
+// or device, no hidden, system or folder bit outside the mask, and a name
+// that the pattern matches by the tool's rules (DOS cut the pattern to 8.3).
+bool admitted(const char *szWildcard, uint8_t uMask)
+{
+    const uint8_t uAttrib = dta.uAttrib;
+    const uint8_t uNeedsMask = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
+    if ((uAttrib & (DOS_ATTR_VOLUME | 0x40)) != 0 || (uAttrib & uNeedsMask & ~uMask) != 0)
+        return false;
+    return dosMatchWildcard(szWildcard, dta.szName);
+}
+
+uint16_t dosDateOf(const struct tm *pTime)
+{
+    return static_cast<uint16_t>(((pTime->tm_year - 80) << 9) | ((pTime->tm_mon + 1) << 5) | pTime->tm_mday);
+}
+
+uint16_t dosTimeOf(const struct tm *pTime)
+{
+    return static_cast<uint16_t>((pTime->tm_hour << 11) | (pTime->tm_min << 5) | (pTime->tm_sec / 2));
+}
+
+// Whether the path names a root by its spelling alone: a drive, then only
+// separators, "." and ".." that never leave the root.
+bool spelledAsRoot(const char *szPath)
+{
+    const char *p = szPath[0] != '\0' && szPath[1] == ':' ? szPath + 2 : szPath;
+    if (!dosIsSeparator(*p))
+        return false;
+    int iDepth = 0;
+    while (*p != '\0') {
+        while (dosIsSeparator(*p))
+            ++p;
+        const char *pEnd = p;
+        while (*pEnd != '\0' && !dosIsSeparator(*pEnd))
+            ++pEnd;
+        const size_t uLength = static_cast<size_t>(pEnd - p);
+        if (uLength == 2 && p[0] == '.' && p[1] == '.')
+            iDepth = iDepth > 0 ? iDepth - 1 : 0;
+        else if (uLength != 0 && !(uLength == 1 && p[0] == '.'))
+            ++iDepth;
+        p = pEnd;
+    }
+    return iDepth == 0;
+}
+
+} // namespace
+
+int16_t dosOpen(const char *szPath)
+{
+    uint16_t uError;
+    return openRegular(szPath, OPEN_READ_WRITE, &uError);
+}
+
+int16_t dosOpenUnshared(const char *szPath, bool *pbInUse)
+{
+    uint16_t uError;
+    const int16_t iFile = openRegular(szPath, OPEN_READ_WRITE_DENY_WRITE, &uError);
+    *pbInUse = iFile < 0 && uError == ERROR_SHARING_VIOLATION;
+    return iFile;
+}
+
+// AH=5Bh creates only a new file and fails with error 80 when the name is
+// taken; a device answering to the name counts as taken.
+int16_t dosCreateNew(const char *szPath, bool *pbExists)
+{
+    *pbExists = false;
+    DosRegs regs;
+    if (!pathFits(szPath, true))
+        return -1;
+    if (!call(0x5B00, 0, DOS_ATTR_NORMAL, nearOffset(szPath), &regs)) {
+        *pbExists = regs.ax == ERROR_FILE_EXISTS;
+        return -1;
+    }
+    const int16_t iFile = static_cast<int16_t>(regs.ax);
+    if (isDevice(iFile)) {
+        dosClose(iFile);
+        *pbExists = true;
+        return -1;
+    }
+    return iFile;
+}
+
+bool dosClose(int16_t iFile)
+{
+    return call(0x3E00, static_cast<uint16_t>(iFile), 0, 0);
+}
+
+// DOS itself reports a full disk as a short count. DOS looks for Ctrl-C in
+// console output, which a silent run makes none of during a wipe, so the
+// keyboard is looked at once per block too.
+bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWritten)
+{
+    dosrtPollBreak();
+    DosRegs regs;
+    const bool bOk = call(0x4000, static_cast<uint16_t>(iFile), uLength, nearOffset(pData), &regs);
+    if (puWritten != nullptr)
+        *puWritten = bOk ? regs.ax : 0;
+    return bOk;
+}
+
+// Positioning again where the file stands makes DOS reload the sector it
+// holds for the handle: after a commit DOSBox-X's FAT driver otherwise drops
+// the next write to that sector (measured: one sector of old data stayed
+// per 32 KiB block). On other DOSes it changes nothing.
+bool dosCommit(int16_t iFile)
+{
+    const bool bOk = call(0x6800, static_cast<uint16_t>(iFile), 0, 0);
+    return call(0x4201, static_cast<uint16_t>(iFile), 0, 0) && bOk;
+}
+
+bool dosSeekSet(int16_t iFile, ufsize uOffset)
+{
+    if (uOffset > 0xFFFFFFFFu)
+        return false;
+    return call(0x4200, static_cast<uint16_t>(iFile), static_cast<uint16_t>(uOffset >> 16), static_cast<uint16_t>(uOffset));
+}
+
+bool dosSeekEnd(int16_t iFile, ufsize *puLength)
+{
+    DosRegs regs;
+    if (!call(0x4202, static_cast<uint16_t>(iFile), 0, 0, &regs))
+        return false;
+    *puLength = static_cast<ufsize>(regs.dx) << 16 | regs.ax;
+    return true;
+}
+
+// A write of 0 bytes sets the length to the file position.
+bool dosSetLength(int16_t iFile, ufsize uLength)
+{
+    return dosSeekSet(iFile, uLength) && call(0x4000, static_cast<uint16_t>(iFile), 0, 0);
+}
+
+bool dosGetFileStamp(int16_t iFile, DosFileStamp *pStamp)
+{
+    DosRegs regs;
+    if (!call(0x5700, static_cast<uint16_t>(iFile), 0, 0, &regs))
+        return false;
+    memset(pStamp, 0, sizeof *pStamp);
+    pStamp->uTime = regs.cx;
+    pStamp->uDate = regs.dx;
+    return true;
+}
+
+bool dosSetFileStamp(int16_t iFile, const DosFileStamp *pStamp)
+{
+    return call(0x5701, static_cast<uint16_t>(iFile), pStamp->uTime, pStamp->uDate);
+}
+
+bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
+{
+    DosRegs regs;
+    if (!pathFits(szPath, true) || !call(0x4300, 0, 0, nearOffset(szPath), &regs))
+        return false;
+    *puAttrib = static_cast<uint8_t>(regs.cx);
+    return true;
+}
+
+bool dosSetAttributes(const char *szPath, uint8_t uAttrib)
+{
+    return pathFits(szPath, true) && call(0x4301, 0, uAttrib, nearOffset(szPath));
+}
+
+// DOS keeps one stamp, the modification time, which stands for both.
+bool dosSetTimes(const char *szPath, uint32_t uTime)
+{
+    DosFileStamp stamp;
+    memset(&stamp, 0, sizeof stamp);
+    if (uTime >= DOS_EPOCH) {
+        const time_t tTime = static_cast<time_t>(uTime);
+        const struct tm *pTime = gmtime(&tTime);
+        stamp.uDate = dosDateOf(pTime);
+        stamp.uTime = dosTimeOf(pTime);
+    }
+    uint16_t uError;
+    const int16_t iFile = openRegular(szPath, OPEN_READ_WRITE, &uError);
+    if (iFile < 0)
+        return false;
+    const bool bSet = dosSetFileStamp(iFile, &stamp);
+    return dosClose(iFile) && bSet;
+}
+
+// AH=56h fails when the new name exists.
+bool dosRename(const char *szOldPath, const char *szNewPath)
+{
+    if (!pathFits(szOldPath, true) || !pathFits(szNewPath, true))
+        return false;
+    DosRegs regs = { 0x5600, 0, 0, nearOffset(szOldPath), 0, nearOffset(szNewPath) };
+    return dosrtCall(&regs);
+}
+
+bool dosDelete(const char *szPath)
+{
+    return pathFits(szPath, true) && call(0x4100, 0, 0, nearOffset(szPath));
+}
+
+bool dosRemoveFolder(const char *szPath)
+{
+    return pathFits(szPath, true) && call(0x3A00, 0, 0, nearOffset(szPath));
+}
+
+bool dosRemoveLinks(const char *)
+{
+    return true;
+}
+
+// The folder is listed whole at once: a first pass counts the entries, a
+// second one stores those admitted, sorted, in a far block of that size.
+// DOS runs nothing else in between, so both passes see the same folder.
+bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
+{
+    pFind->pHost = nullptr;
+    pFind->bFailed = true;
+    if (!pathFits(szPattern, false) || dosrtStackLeft() < FIND_STACK_RESERVE)
+        return false;
+    const char *szWildcard = szPattern;
+    for (const char *p = szPattern; *p != '\0'; ++p) {
+        if (dosIsSeparator(*p) || (p == szPattern + 1 && *p == ':'))
+            szWildcard = p + 1;
+    }
+
+    uint16_t uError;
+    uint32_t uEntries = 0;
+    if (searchFirst(szPattern, &uError)) {
+        do
+            ++uEntries;
+        while (searchNext());
+    } else if (uError == ERROR_FILE_NOT_FOUND || uError == ERROR_NO_MORE_FILES) {
+        pFind->bFailed = false;
+        return false;
+    } else {
+        return false;
+    }
+    if (uEntries >= 0xFFFF)
+        return false;
+    const uint16_t uSegment = dosrtFarAlloc(static_cast<uint16_t>(uEntries + 1));
+    if (uSegment == 0)
+        return false;
+
+    SnapshotHeader header = { 0, 0 };
+    bool bMore = searchFirst(szPattern, &uError);
+    for (uint32_t uSeen = 0; bMore && uSeen < uEntries; ++uSeen, bMore = searchNext()) {
+        if (!admitted(szWildcard, uMask))
+            continue;
+        SnapshotEntry entry;
+        memset(&entry, 0, sizeof entry);
+        memcpy(entry.szName, dta.szName, sizeof entry.szName - 1);
+        entry.uAttrib = dta.uAttrib;
+        insertSorted(uSegment, header.uCount++, &entry);
+    }
+    pFind->bFailed = false;
+    if (header.uCount == 0) {
+        dosrtFarFree(uSegment);
+        return false;
+    }
+    dosrtFarWrite(uSegment, 0, &header, sizeof header);
+    pFind->pHost = reinterpret_cast<void *>(static_cast<uintptr_t>(uSegment));
+    return dosFindNext(pFind);
+}
+
+bool dosFindNext(DosFind *pFind)
+{
+    const uint16_t uSegment = snapshotOf(pFind);
+    if (uSegment == 0)
+        return false;
+    SnapshotHeader header;
+    dosrtFarRead(uSegment, 0, &header, sizeof header);
+    if (header.uNext >= header.uCount)
+        return false;
+    SnapshotEntry entry;
+    dosrtFarRead(static_cast<uint16_t>(uSegment + 1 + header.uNext), 0, &entry, sizeof entry);
+    ++header.uNext;
+    dosrtFarWrite(uSegment, 0, &header, sizeof header);
+    memcpy(pFind->szName, entry.szName, sizeof entry.szName);
+    pFind->uAttrib = entry.uAttrib;
+    return true;
+}
+
+void dosFindClose(DosFind *pFind)
+{
+    const uint16_t uSegment = snapshotOf(pFind);
+    if (uSegment != 0)
+        dosrtFarFree(uSegment);
+    pFind->pHost = nullptr;
+}
+
+// By its spelling, or as DOS resolves it (AH=60h, which also follows the
+// current folder of a drive): "C:\" is a root.
+bool dosIsRootFolder(const char *szPath)
+{
+    if (szPath == nullptr)
+        return false;
+    if (spelledAsRoot(szPath))
+        return true;
+    char szResolved[128];
+    DosRegs regs = { 0x6000, 0, 0, 0, nearOffset(szPath), nearOffset(szResolved) };
+    if (!pathFits(szPath, true) || !dosrtCall(&regs))
+        return false;
+    return szResolved[1] == ':' && dosIsSeparator(szResolved[2]) && szResolved[3] == '\0';
+}
+
+// AH=36h: AX sectors per cluster (FFFFh for an invalid drive), BX free
+// clusters, CX bytes per sector, DX clusters.
+bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
+{
+    DosRegs regs;
+    call(0x3600, 0, 0, uDrive, &regs);
+    if (regs.ax == 0xFFFF)
+        return false;
+    pFree->uTotalClusters = regs.dx;
+    pFree->uAvailClusters = regs.bx;
+    pFree->uSectorsPerCluster = regs.ax;
+    pFree->uBytesPerSector = regs.cx;
+    return true;
+}
+
+uint16_t dosGetProcessId()
+{
+    return dosrtPsp();
+}

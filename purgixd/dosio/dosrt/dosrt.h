@@ -1,0 +1,45 @@
+// The runtime's own interface to DOS, for the C library here and dos.cpp:
+// INT 21h calls, far memory in blocks from DOS, and the process's state.
+// Near pointers are offsets in the one data segment (DS = ES = SS).
+#ifndef PURGIXD_DOSRT_H
+#define PURGIXD_DOSRT_H
+
+#include <stdint.h>
+
+// The registers of one INT 21h call, in and out.
+struct DosRegs {
+    uint16_t ax, bx, cx, dx, si, di;
+};
+
+// Calls INT 21h; true when DOS reported success (carry clear). A Ctrl-C that
+// DOS noticed during the call is delivered as SIGINT before this returns.
+bool dosrtCall(DosRegs *pRegs);
+
+inline uint16_t nearOffset(const void *p)
+{
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// Delivers SIGINT when a handler is in place, the next key waiting is
+// Ctrl-C or Ctrl-Break and nothing went to the console since the last
+// call; any other key stays. For the long stretches without console
+// output, in which DOS does not look.
+void dosrtPollBreak();
+// Tells dosrtPollBreak that DOS had a chance to see Ctrl-C: something was
+// written to a character device.
+void dosrtNoteConsoleOutput();
+
+// Far memory in whole paragraphs (16 bytes), taken from DOS; 0 when DOS has
+// no block that large.
+uint16_t dosrtFarAlloc(uint16_t uParagraphs);
+void dosrtFarFree(uint16_t uSegment);
+// Copies between far memory (segment:offset) and the data segment.
+void dosrtFarRead(uint16_t uSegment, uint16_t uOffset, void *pTo, uint16_t uLength);
+void dosrtFarWrite(uint16_t uSegment, uint16_t uOffset, const void *pFrom, uint16_t uLength);
+
+// The PSP segment, which is also the process identifier.
+uint16_t dosrtPsp();
+// Bytes of stack left below the current stack pointer.
+uint16_t dosrtStackLeft();
+
+#endif

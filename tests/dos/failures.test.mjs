@@ -1,0 +1,127 @@
+// Stops and failures on DOS: Ctrl-C during a large file, a full disk, and a
+// write-protected disk (an image mounted read-only).
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { KEY, caseLines, runDos, splitCases } from "./emulator.mjs";
+import * as img from "./fatimage.mjs";
+import { BANNER, CLEAR, dosText, programsOrSkip, progress } from "./testbed.mjs";
+
+const progressOf = (name) => progress(name, 32768, 1);
+
+const programs = programsOrSkip();
+const MARKER = Buffer.from("FAIL-SECRET-c3d9");
+const dir = img.tempDir();
+const BIG = 3 << 20;
+
+const CASES = [
+  ["ctrl_c_large_file", "-file C:\\BIG.DAT -passes 5"],
+  ["ctrl_c_silent", "-file C:\\SILENT.DAT -passes 5 -silent"],
+  ["ctrl_break", "-file C:\\BREAK.DAT -passes 20"],
+  ["full_disk", "-disk A:"],
+  ["write_protected_file", "-file B:\\DATA\\*.*"],
+  ["write_protected_disk", "-disk B: -notips"],
+];
+
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
+
+let cases;
+const before_ = {};
+const images = {};
+before(async () => {
+  const c = img.makeImage(dir, "c.img", "hdd");
+  img.putFile(c, "\\BIG.DAT", Buffer.alloc(BIG, MARKER), dir);
+  img.putFile(c, "\\SILENT.DAT", Buffer.alloc(BIG, MARKER), dir);
+  img.putFile(c, "\\BREAK.DAT", Buffer.alloc(1 << 20, MARKER), dir);
+  // A: holds one file that takes every free cluster.
+  const a = img.makeImage(dir, "a.img", "floppy");
+  const empty = new img.Fat(fs.readFileSync(a));
+  img.putFile(a, "\\FULL.DAT", Buffer.alloc(empty.freeClusters().length * empty.clusterSize, MARKER), dir);
+  const b = img.makeImage(dir, "b.img", "floppy");
+  img.makeFolder(b, "\\DATA");
+  img.putFile(b, "\\DATA\\ONE.TXT", Buffer.alloc(300, MARKER), dir);
+  img.putFile(b, "\\DATA\\TWO.TXT", Buffer.alloc(900, MARKER), dir);
+  for (const [letter, file] of Object.entries({ A: a, B: b, C: c }))
+    before_[letter] = fs.readFileSync(file);
+  const run = await runDos({
+    drives: [
+      { letter: "C", type: "hdd", image: img.withPartitionTable(before_.C) },
+      { letter: "A", type: "floppy", image: before_.A },
+      { letter: "B", type: "floppy", image: before_.B, readOnly: true },
+    ],
+    files: programs,
+    batch: CASES.flatMap(([name, args]) => caseLines(name, args)).join("\r\n") + "\r\n",
+    // 15 MiB to write each time: Ctrl-C comes while it runs.
+    keys: [["ctrl_c_large_file", [KEY.LEFT_CTRL, KEY.C]], ["ctrl_c_silent", [KEY.LEFT_CTRL, KEY.C]],
+      ["ctrl_break", [KEY.LEFT_CTRL, KEY.PAUSE]]].map(([name, chord]) =>
+      ({ after: `@@CASE ${name}\r\n` + BANNER, delayMs: 700, codes: [chord] })),
+  });
+  cases = splitCases(run.console);
+  images.C = img.withoutPartitionTable(run.images.C);
+  images.A = run.images.A;
+  images.B = run.images.B;
+  for (const [letter, bytes] of Object.entries(images))
+    fs.writeFileSync(path.join(dir, `${letter}.after.img`), bytes);
+});
+
+test("Ctrl-C during a large file: reported as failed, kept at its length, exit code 1", () => {
+  const got = cases.ctrl_c_large_file;
+  assert.ok(got.stdout.startsWith(BANNER + "\r|"), got.stdout.slice(0, 300));
+  assert.ok(got.stdout.endsWith(CLEAR + dosText("PurgixD: failed to erase file C:\\BIG.DAT")), got.stdout.slice(-300));
+  assert.ok(!got.stdout.includes("100.00%"), "stopped before the end");
+  assert.equal(got.stderr, dosText("PurgixD: erasing terminated by user"));
+  assert.equal(got.exitCode, 1);
+  const fat = new img.Fat(images.C);
+  const big = fat.walk().find((e) => e.path === "\\BIG.DAT");
+  assert.ok(big, "the file is kept under its name");
+  // Not truncated: at most the rounded range the overwrite reached.
+  assert.ok(big.size >= BIG && big.size <= BIG + 32768, String(big.size));
+});
+
+test("Ctrl-Break stops like Ctrl-C", () => {
+  const got = cases.ctrl_break;
+  assert.ok(got.stdout.endsWith(CLEAR + dosText("PurgixD: failed to erase file C:\\BREAK.DAT")), got.stdout.slice(-300));
+  assert.equal(got.stderr, dosText("PurgixD: erasing terminated by user"));
+  assert.equal(got.exitCode, 1);
+});
+
+// A silent run writes nothing to the console while it wipes, where DOS
+// would look for Ctrl-C; the stop still reaches it.
+test("Ctrl-C during a silent run: stopped, nothing printed, the file kept, exit code 1", () => {
+  const got = cases.ctrl_c_silent;
+  assert.equal(got.stdout, BANNER);
+  assert.equal(got.stderr, "");
+  assert.equal(got.exitCode, 1);
+  const kept = new img.Fat(images.C).walk().find((e) => e.path === "\\SILENT.DAT");
+  assert.ok(kept && kept.size >= BIG, "the file is kept under its name");
+});
+
+test("a full disk: the cluster tips are done, the free space has none, exit code 1", () => {
+  const got = cases.full_disk;
+  assert.equal(got.exitCode, 1);
+  assert.ok(got.stdout.includes(dosText("PurgixD: wiped cluster tips on drive A: (1 passes)")), got.stdout);
+  assert.ok(!got.stdout.includes("wiped free space"), got.stdout);
+  const fat = new img.Fat(images.A);
+  assert.deepEqual(fat.walk().map((e) => e.path), ["\\FULL.DAT"], "no temporary file is left");
+  assert.equal(fat.freeClusters().length, 0);
+  assert.ok(fat.readFile(fat.walk()[0]).equals(new img.Fat(before_.A).readFile(new img.Fat(before_.A).walk()[0])));
+  const check = img.checkFileSystem(path.join(dir, "A.after.img"));
+  assert.ok(check.clean, check.report);
+});
+
+// The emulator answers writes to a read-only image as done and drops them;
+// only creating, renaming and deleting fail. So each file is reported as
+// wiped but not deleted (on a write-protected floppy under DOS the write
+// itself fails: the INT 24h handler answers Fail, and the file is reported
+// as not erased). Either way nothing on the disk changes and the exit code
+// is 1.
+test("a write-protected disk: no file is deleted, no temporary file made, nothing changes", () => {
+  const notDeleted = (name) => progressOf(name) + dosText(`PurgixD: managed to wipe (1 passes) but not delete file B:\\DATA\\${name}`);
+  assert.equal(cases.write_protected_file.stdout, BANNER + notDeleted("ONE.TXT") + notDeleted("TWO.TXT"));
+  assert.equal(cases.write_protected_file.exitCode, 1);
+  assert.equal(cases.write_protected_disk.stdout, BANNER + dosText("PurgixD: failed to create a temporary file"));
+  assert.equal(cases.write_protected_disk.exitCode, 1);
+  assert.ok(images.B.equals(before_.B));
+});

@@ -1,0 +1,201 @@
+// FAT12/FAT16 test images: made and filled on the host with dosfstools and
+// mtools, wrapped in a partition table when the emulator mounts them as a
+// hard disk, and read back raw: directory entries (deleted ones too),
+// clusters and the FAT, so that a test sees exactly what is on the disk.
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+
+const MTOOLS_ENV = { ...process.env, MTOOLS_SKIP_CHECK: "1", MTOOLS_NO_VFAT: "1" };
+
+export function tempDir() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), "purgixd-dos-"));   // the caller removes it
+}
+
+// A 1.44 MB floppy (FAT12) or an 8 MB FAT16 partition with 1 KiB clusters.
+export function makeImage(dir, name, kind) {
+  const file = path.join(dir, name);
+  if (kind === "floppy") {
+    execFileSync("mkfs.fat", ["-C", "-n", "TESTDISK", "-i", "12345678", file, "1440"], { stdio: "pipe" });
+  } else {
+    fs.writeFileSync(file, Buffer.alloc(HDD_PARTITION_SECTORS * 512));
+    execFileSync("mkfs.fat", ["-F", "16", "-s", "2", "-h", String(HDD_FIRST_SECTOR), "-n", "TESTDISK", "-i", "12345678", file],
+      { stdio: "pipe" });
+  }
+  return file;
+}
+
+export function mtools(command, ...args) {
+  return execFileSync(command, args, { env: MTOOLS_ENV, encoding: "latin1", stdio: ["ignore", "pipe", "pipe"] });
+}
+
+// Copies bytes into the image as DOS path (\ separated, from the root).
+export function putFile(image, dosPath, contents, dir) {
+  const host = path.join(dir, "put.tmp");
+  fs.writeFileSync(host, contents);
+  mtools("mcopy", "-o", "-i", image, host, "::" + dosPath.replace(/\\/g, "/"));
+  fs.rmSync(host);
+}
+
+export function makeFolder(image, dosPath) {
+  mtools("mmd", "-i", image, "::" + dosPath.replace(/\\/g, "/"));
+}
+
+export function setAttributes(image, dosPath, ...flags) {
+  mtools("mattrib", "-i", image, ...flags, "::" + dosPath.replace(/\\/g, "/"));
+}
+
+export function deleteFile(image, dosPath) {
+  mtools("mdel", "-i", image, "::" + dosPath.replace(/\\/g, "/"));
+}
+
+// fsck.fat without changing anything: the exit code and its report.
+export function checkFileSystem(image) {
+  const r = spawnSync("fsck.fat", ["-n", "-v", image], { encoding: "latin1" });
+  return { clean: r.status === 0 && !/\b(Free cluster summary wrong|Orphaned|lost|differ|Marking)\b/i.test(r.stdout), report: r.stdout + r.stderr };
+}
+
+// Hard-disk images: one primary partition at sector 63 of a disk of 16
+// heads and 63 sectors per track (16 cylinders).
+const HDD_FIRST_SECTOR = 63;
+const HDD_CYLINDERS = 16;
+const HDD_PARTITION_SECTORS = HDD_CYLINDERS * 16 * 63 - HDD_FIRST_SECTOR;
+
+function chs(lba) {
+  const cylinder = Math.floor(lba / (16 * 63));
+  const head = Math.floor(lba / 63) % 16;
+  const sector = (lba % 63) + 1;
+  return [head, ((cylinder >> 2) & 0xc0) | sector, cylinder & 0xff];
+}
+
+export function withPartitionTable(partition) {
+  const mbr = Buffer.alloc(HDD_FIRST_SECTOR * 512);
+  const entry = 446;
+  mbr[entry] = 0x80;
+  Buffer.from(chs(HDD_FIRST_SECTOR)).copy(mbr, entry + 1);
+  mbr[entry + 4] = 0x04;   // FAT16 below 32 MB
+  Buffer.from(chs(HDD_FIRST_SECTOR + HDD_PARTITION_SECTORS - 1)).copy(mbr, entry + 5);
+  mbr.writeUInt32LE(HDD_FIRST_SECTOR, entry + 8);
+  mbr.writeUInt32LE(HDD_PARTITION_SECTORS, entry + 12);
+  mbr.writeUInt16LE(0xaa55, 510);
+  return Buffer.concat([mbr, partition]);
+}
+
+export function withoutPartitionTable(disk) {
+  return disk.subarray(HDD_FIRST_SECTOR * 512);
+}
+
+// The raw file system.
+export class Fat {
+  constructor(bytes) {
+    this.bytes = bytes;
+    const b = bytes;
+    this.bytesPerSector = b.readUInt16LE(11);
+    this.sectorsPerCluster = b[13];
+    this.reserved = b.readUInt16LE(14);
+    this.fats = b[16];
+    this.rootEntries = b.readUInt16LE(17);
+    const total16 = b.readUInt16LE(19);
+    this.totalSectors = total16 !== 0 ? total16 : b.readUInt32LE(32);
+    this.sectorsPerFat = b.readUInt16LE(22);
+    this.fatStart = this.reserved * this.bytesPerSector;
+    this.rootStart = this.fatStart + this.fats * this.sectorsPerFat * this.bytesPerSector;
+    this.dataStart = this.rootStart + this.rootEntries * 32;
+    this.clusterSize = this.sectorsPerCluster * this.bytesPerSector;
+    this.clusters = Math.floor((this.totalSectors * this.bytesPerSector - this.dataStart) / this.clusterSize);
+    this.fat12 = this.clusters < 4085;
+  }
+
+  next(cluster) {
+    const b = this.bytes;
+    if (!this.fat12)
+      return b.readUInt16LE(this.fatStart + cluster * 2);
+    const v = b.readUInt16LE(this.fatStart + Math.floor(cluster * 3 / 2));
+    return cluster % 2 === 0 ? v & 0xfff : v >> 4;
+  }
+
+  isEnd(value) {
+    return value >= (this.fat12 ? 0xff8 : 0xfff8);
+  }
+
+  clusterOffset(cluster) {
+    return this.dataStart + (cluster - 2) * this.clusterSize;
+  }
+
+  chain(first) {
+    const list = [];
+    for (let c = first; c >= 2 && !this.isEnd(c) && list.length <= this.clusters; c = this.next(c))
+      list.push(c);
+    return list;
+  }
+
+  freeClusters() {
+    const free = [];
+    for (let c = 2; c < this.clusters + 2; ++c) {
+      if (this.next(c) === 0)
+        free.push(c);
+    }
+    return free;
+  }
+
+  // Every 32-byte entry of a folder's area, the deleted and unused ones too.
+  rawEntries(firstCluster) {
+    const areas = firstCluster === 0
+      ? [[this.rootStart, this.rootEntries * 32]]
+      : this.chain(firstCluster).map((c) => [this.clusterOffset(c), this.clusterSize]);
+    const entries = [];
+    for (const [start, length] of areas) {
+      for (let at = start; at < start + length; at += 32) {
+        const e = this.bytes.subarray(at, at + 32);
+        entries.push({
+          offset: at,
+          raw: e,
+          name: e.subarray(0, 11).toString("latin1"),
+          deleted: e[0] === 0xe5,
+          unused: e[0] === 0,
+          attrib: e[11],
+          time: e.readUInt16LE(22),
+          date: e.readUInt16LE(24),
+          cluster: e.readUInt16LE(26),
+          size: e.readUInt32LE(28),
+        });
+      }
+    }
+    return entries;
+  }
+
+  // The live entries below a folder, with DOS paths, "." and ".." left out.
+  walk(firstCluster = 0, prefix = "") {
+    const found = [];
+    for (const e of this.rawEntries(firstCluster)) {
+      if (e.deleted || e.unused || (e.attrib & 0x08) !== 0 || e.name.startsWith("."))
+        continue;
+      const base = e.name.slice(0, 8).trimEnd();
+      const ext = e.name.slice(8).trimEnd();
+      const dosPath = prefix + "\\" + base + (ext ? "." + ext : "");
+      found.push({ ...e, path: dosPath });
+      if ((e.attrib & 0x10) !== 0)
+        found.push(...this.walk(e.cluster, dosPath));
+    }
+    return found;
+  }
+
+  // Every folder area's entries, live, deleted and unused, the root's too.
+  allRawEntries() {
+    const folders = [0, ...this.walk().filter((e) => (e.attrib & 0x10) !== 0).map((e) => e.cluster)];
+    return folders.flatMap((c) => this.rawEntries(c));
+  }
+
+  readFile(entry) {
+    const parts = this.chain(entry.cluster).map((c) => this.bytes.subarray(this.clusterOffset(c), this.clusterOffset(c) + this.clusterSize));
+    return Buffer.concat(parts).subarray(0, entry.size);
+  }
+}
+
+export function countOf(bytes, marker) {
+  let count = 0;
+  for (let at = bytes.indexOf(marker); at >= 0; at = bytes.indexOf(marker, at + 1))
+    ++count;
+  return count;
+}
