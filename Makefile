@@ -28,7 +28,7 @@ win32: native
 
 # PURGIXD.EXE, real-mode DOS, with the host GCC and the runtime of our own.
 dos: bootstrap
-	@cmake -S . -B $(DOS) -DCMAKE_TOOLCHAIN_FILE=cmake/dos-real-mode.cmake >/dev/null
+	@$(call configure,$(DOS),-DCMAKE_TOOLCHAIN_FILE=cmake/dos-real-mode.cmake)
 	@cmake --build $(DOS) -j $(JOBS)
 
 check: all asan

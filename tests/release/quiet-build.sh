@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# quiet-build.sh REPO TREE WIN32TREE: a plain `make` over built trees prints
-# no directory lines and no CMake warning; a compiler warning still shows,
-# with its place, and still fails the build.
+# quiet-build.sh REPO TREE WIN32TREE DOSTREE: a plain `make` over built trees
+# prints no directory lines and no CMake warning; a compiler warning still
+# shows, with its place, and still fails the build.
 . "$(dirname "$0")/common.sh"
-repo=$1 tree=$2 win32=$3
-[ -f "$win32/Makefile" ] || { echo "skipped: $win32 is not configured (make win32)"; exit 77; }
+repo=$1 tree=$2 win32=$3 dos=$4
+for other in "$win32" "$dos"; do
+  [ -f "$other/Makefile" ] || { echo "skipped: $other is not configured (make all)"; exit 77; }
+done
 
 noise='Entering directory|Leaving directory|CMake Warning'
 
-if run_make "$repo" native win32 NATIVE="$tree" WIN32="$win32" >"$scratch/again.log" 2>&1; then
+if run_make "$repo" all NATIVE="$tree" WIN32="$win32" DOS="$dos" >"$scratch/again.log" 2>&1; then
   grep -E "$noise" "$scratch/again.log" >&2 && fail "a second make is not quiet"
 else
-  fail "make native win32 failed"; cat "$scratch/again.log" >&2
+  fail "make all failed"; cat "$scratch/again.log" >&2
 fi
 
 # The same Makefile over a project of one file: fresh trees, made twice (the
@@ -20,7 +22,7 @@ fi
 project=$scratch/project
 mkdir -p "$project/scripts" "$project/cmake"
 cp "$repo/Makefile" "$project/"
-cp "$repo/cmake/mingw-i686.cmake" "$project/cmake/"
+cp "$repo/cmake/mingw-i686.cmake" "$repo/cmake/dos-real-mode.cmake" "$project/cmake/"
 # What the probe needs is there already; the real bootstrap would fetch
 # the project's tools into the scratch folder.
 printf '#!/bin/sh\nexit 0\n' >"$project/scripts/bootstrap"
@@ -36,7 +38,7 @@ endif()
 CMAKE
 printf 'int main()\n{\n    return 0;\n}\n' >"$project/probe.cpp"
 for run in 1 2; do
-  if run_make "$project" native win32 >"$scratch/probe$run.log" 2>&1; then
+  if run_make "$project" all >"$scratch/probe$run.log" 2>&1; then
     grep -E "$noise" "$scratch/probe$run.log" >&2 && fail "make $run of fresh trees is not quiet"
   else
     fail "make $run of the probe failed"; cat "$scratch/probe$run.log" >&2
