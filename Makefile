@@ -69,4 +69,4 @@ uninstall: native
 	@scripts/uninstall $(NATIVE) '$(DESTDIR)' '$(PREFIX)'
 
 dist: all
-	@scripts/dist $(DIST) $(NATIVE) $(WIN32)
+	@scripts/dist $(DIST) $(NATIVE) $(WIN32) $(DOS)
