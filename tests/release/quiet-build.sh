@@ -32,6 +32,8 @@ cmake_minimum_required(VERSION 3.25)
 project(quiet_probe CXX)
 add_executable(probe probe.cpp)
 target_compile_options(probe PRIVATE -Wall -Wextra -Werror)
+# The Makefile hands the Windows tree the packaging tool; reading it keeps
+# CMake from reporting it unused.
 if(WIN32)
   message(STATUS "packaging tool: ${MKPACKAGE}")
 endif()
