@@ -6,7 +6,8 @@ set(wine_run ${CMAKE_SOURCE_DIR}/tests/e2e/wine-run)
 # resources (setup's message texts and a small test package).
 add_library(setup_win_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/win_msgbox_driver.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/win_test_support.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/win_test_support.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard_robot.cpp)
 target_include_directories(setup_win_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(setup_win_test_support PUBLIC setupwin GTest::gtest)
 target_compile_options(setup_win_test_support PRIVATE ${PROJECT_WARNINGS})
@@ -85,3 +86,8 @@ add_setup_wine_test(win_setup_exe_test)
 target_link_libraries(win_setup_exe_test PRIVATE version)
 add_dependencies(win_setup_exe_test setup)
 add_wine_run(setup_win_setup_exe win_setup_exe_test COPIES $<TARGET_FILE:setup>)
+
+# The wizard of setup.exe driven by the robot.
+add_setup_wine_test(win_wizard_test)
+add_dependencies(win_wizard_test setup)
+add_wine_run(setup_win_wizard win_wizard_test COPIES $<TARGET_FILE:setup>)
