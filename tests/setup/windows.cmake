@@ -14,12 +14,14 @@ target_compile_options(setup_win_test_support PRIVATE ${PROJECT_WARNINGS})
 
 set(test_rc ${CMAKE_CURRENT_LIST_DIR}/win_test.rc)
 set(test_data ${CMAKE_CURRENT_LIST_DIR}/win_data)
+set(setup_res_out ${CMAKE_BINARY_DIR}/setup/res)
 set_source_files_properties(${test_rc} PROPERTIES OBJECT_DEPENDS
-  "${test_data}/payload.bin;${test_data}/empty.bin;${test_data}/licence.txt;${CMAKE_SOURCE_DIR}/setup/res/strings.rc")
+  "${test_data}/payload.bin;${test_data}/empty.bin;${test_data}/licence.txt;${CMAKE_SOURCE_DIR}/setup/res/strings.rc;${CMAKE_SOURCE_DIR}/setup/res/dialogs.rc;${setup_res_out}/welcome-small.bmp")
 
 function(add_setup_wine_test name)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${test_rc})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/setup/res ${test_data})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/setup/res ${test_data} ${setup_res_out})
+  add_dependencies(${name} setup_pictures)
   target_link_libraries(${name} PRIVATE setup_win_test_support GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
 endfunction()
@@ -91,3 +93,12 @@ add_wine_run(setup_win_setup_exe win_setup_exe_test COPIES $<TARGET_FILE:setup>)
 add_setup_wine_test(win_wizard_test)
 add_dependencies(win_wizard_test setup)
 add_wine_run(setup_win_wizard win_wizard_test COPIES $<TARGET_FILE:setup>)
+
+# The wizard's pages in the test program's own process; D: is a test
+# folder with a subfolder Apps, for the folder browser.
+add_setup_wine_test(win_wizard_pages_test)
+set(d_drive "mkdir -p \"$WINEPREFIX/drive_c/ddrive/Apps\" && ln -s ../drive_c/ddrive \"$WINEPREFIX/dosdevices/d:\"")
+add_wine_run(setup_win_wizard_pages win_wizard_pages_test SETUP "${d_drive}")
+add_wine_run(setup_win_wizard_pages_120dpi win_wizard_pages_test
+  ARGS --gtest_filter=PageLook.* --logpixels=120
+  SETUP "wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1")

@@ -219,6 +219,18 @@ bool WizardRobot::NoBoxAppears()
     return !WaitFor([this] { return NewBox() != nullptr; }, QUIET_MS);
 }
 
+void WizardRobot::CloseOtherDialogs()
+{
+    for (HWND hWnd : TopLevelDialogs()) {
+        if (hWnd == m_hFrame)
+            continue;
+        const HWND hButton = GetDlgItem(hWnd, IDCANCEL) ? GetDlgItem(hWnd, IDCANCEL)
+                                                       : GetDlgItem(hWnd, IDOK);
+        Click(hButton);
+        WaitFor([&] { return !IsWindow(hWnd) || !IsWindowVisible(hWnd); });
+    }
+}
+
 HWND WizardRobot::WaitForBrowser()
 {
     HWND hBrowser = nullptr;

@@ -64,6 +64,10 @@ public:
     // True when no message box appears for a short while.
     bool NoBoxAppears();
 
+    // Cancels every dialog of the process but the frame (message boxes,
+    // the folder browser), so that the frame can be closed.
+    void CloseOtherDialogs();
+
     // The shell's folder browser, or null when none comes.
     HWND WaitForBrowser();
 
