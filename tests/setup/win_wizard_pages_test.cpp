@@ -62,21 +62,8 @@ public:
     INT_PTR Run(const std::function<void(WizardRobot&)>& script)
     {
         const std::string strDirectory = CurrentDirectory();
-        std::thread driver([&] {
-            WizardRobot robot;
-            if (!robot.WaitForFrame()) {
-                ADD_FAILURE() << "the wizard did not open";
-                return;
-            }
-            script(robot);
-            robot.CloseOtherDialogs();
-            if (robot.FrameExists())
-                robot.Click(robot.FrameItem(WizardRobot::Enabled(robot.FrameItem(IDCANCEL))
-                                                ? IDCANCEL
-                                                : FINISH));
-        });
-        const INT_PTR nResult = m_wizard.DoModal();
-        driver.join();
+        const INT_PTR nResult = RunWithRobot([this] { return m_wizard.DoModal(); }, script);
+        // The location page's folder creation moves the current directory.
         SetCurrentDirectoryA(strDirectory.c_str());
         return nResult;
     }

@@ -102,3 +102,7 @@ add_wine_run(setup_win_wizard_pages win_wizard_pages_test SETUP "${d_drive}")
 add_wine_run(setup_win_wizard_pages_120dpi win_wizard_pages_test
   ARGS --gtest_filter=PageLook.* --logpixels=120
   SETUP "wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1")
+
+# The wizard engine with test pages.
+add_setup_wine_test(win_wizard_engine_test)
+add_wine_run(setup_win_wizard_engine win_wizard_engine_test)

@@ -1,5 +1,7 @@
 #include "wizard_robot.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -168,6 +170,12 @@ void WizardRobot::Sync() const
 
 void WizardRobot::Click(HWND hButton)
 {
+    // As for a user: a disabled button cannot be pressed (Wine would
+    // carry out BM_CLICK on it all the same).
+    if (!Enabled(hButton)) {
+        ADD_FAILURE() << "the robot was asked to click a disabled button";
+        return;
+    }
     // Returns when the click has been handled, or after a while when the
     // handler went into a modal loop (a message box, the folder browser),
     // which the caller then waits for.
@@ -243,6 +251,26 @@ HWND WizardRobot::WaitForBrowser()
         return false;
     });
     return hBrowser;
+}
+
+INT_PTR RunWithRobot(const std::function<INT_PTR()>& runModal,
+                     const std::function<void(WizardRobot&)>& script)
+{
+    std::thread driver([&] {
+        WizardRobot robot;
+        if (!robot.WaitForFrame()) {
+            ADD_FAILURE() << "the wizard did not open";
+            return;
+        }
+        script(robot);
+        robot.CloseOtherDialogs();
+        if (robot.FrameExists())
+            robot.Click(robot.FrameItem(WizardRobot::Enabled(robot.FrameItem(IDCANCEL)) ? IDCANCEL
+                                                                                      : 12325));
+    });
+    const INT_PTR nResult = runModal();
+    driver.join();
+    return nResult;
 }
 
 SetupProcess::SetupProcess(const std::string& strSetupExe) : m_work("work"), m_temp("tmp")

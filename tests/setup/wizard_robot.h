@@ -3,6 +3,7 @@
 
 #include "framework/winsupport.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,14 @@ private:
     HWND m_hFrame = nullptr;
     std::vector<HWND> m_answered;
 };
+
+// Runs a wizard of this process modally on this thread (runModal calls
+// DoModal) while script drives it from a second thread. Whatever the
+// script leaves open is closed: dialogs over the frame are cancelled, then
+// the frame with Cancel, or Finish when Cancel is disabled. The result is
+// runModal's.
+INT_PTR RunWithRobot(const std::function<INT_PTR()>& runModal,
+                     const std::function<void(WizardRobot&)>& script);
 
 // A copy of setup.exe started with its temporary folder pointed at a
 // folder of the test's own; the process is ended when the object goes, if
