@@ -2,13 +2,14 @@
 # tests/e2e/wine-run, each in a throwaway prefix.
 set(wine_run ${CMAKE_SOURCE_DIR}/tests/e2e/wine-run)
 
-# Shared by the test programs: helpers, the message box driver and the
-# resources (setup's message texts and a small test package).
+# Shared by the test programs: helpers, the message box driver, the wizard
+# robot and the resources (setup's message texts and a small test package).
 add_library(setup_win_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/win_msgbox_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win_test_support.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/wizard_robot.cpp)
-target_include_directories(setup_win_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  ${CMAKE_SOURCE_DIR}/tests/e2e/wizard_robot.cpp)
+target_include_directories(setup_win_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_SOURCE_DIR}/tests/e2e)
 target_link_libraries(setup_win_test_support PUBLIC setupwin GTest::gtest)
 target_compile_options(setup_win_test_support PRIVATE ${PROJECT_WARNINGS})
 
@@ -106,3 +107,8 @@ add_wine_run(setup_win_wizard_pages_120dpi win_wizard_pages_test
 # The wizard engine with test pages.
 add_setup_wine_test(win_wizard_engine_test)
 add_wine_run(setup_win_wizard_engine win_wizard_engine_test)
+
+# Not a test: make demo walks the wizard with it and photographs each page.
+add_executable(wizard_demo ${CMAKE_SOURCE_DIR}/tests/e2e/wizard_demo.cpp)
+target_link_libraries(wizard_demo PRIVATE setup_win_test_support)
+target_compile_options(wizard_demo PRIVATE ${PROJECT_WARNINGS})
