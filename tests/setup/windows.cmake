@@ -93,7 +93,13 @@ add_wine_run(setup_win_setup_exe win_setup_exe_test COPIES $<TARGET_FILE:setup>)
 # The wizard of setup.exe driven by the robot.
 add_setup_wine_test(win_wizard_test)
 add_dependencies(win_wizard_test setup)
-add_wine_run(setup_win_wizard win_wizard_test COPIES $<TARGET_FILE:setup>)
+add_wine_run(setup_win_wizard win_wizard_test COPIES $<TARGET_FILE:setup>
+  ARGS --gtest_filter=-WizardSmallDrive.*)
+# Drive T: on a tmpfs too small for the package (root only; skipped otherwise).
+add_test(NAME setup_win_wizard_small_drive
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/small-drive-run --copy $<TARGET_FILE:setup>
+          -- $<TARGET_FILE:win_wizard_test> --gtest_filter=WizardSmallDrive.*)
+set_tests_properties(setup_win_wizard_small_drive PROPERTIES SKIP_RETURN_CODE 77)
 
 # The wizard's pages in the test program's own process; D: is a test
 # folder with a subfolder Apps, for the folder browser.
