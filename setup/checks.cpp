@@ -3,6 +3,7 @@
 #include "checks.h"
 
 #include "framework/winmsgbox.h"
+#include "framework/winres.h"
 #include "res/resource.h"
 
 namespace {

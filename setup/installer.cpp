@@ -5,10 +5,44 @@
 #include <new>
 
 #include "checks.h"
+#include "engine/diskspace.h"
 #include "framework/archive.h"
 #include "framework/file.h"
+#include "framework/winapp.h"
 #include "framework/winmsgbox.h"
 #include "res/resource.h"
+#include "wizard/installingpage.h"
+#include "wizard/locationpage.h"
+#include "wizard/setupwizard.h"
+#include "wizard/welcomepage.h"
+
+namespace {
+
+const char TEMP_FILE_PREFIX[] = "Setup";
+
+// Makes a window the application's main window for the object's lifetime,
+// so that message boxes and the folder browser are owned by it and no
+// pointer to it is left behind.
+class CMainWindowScope {
+public:
+    explicit CMainWindowScope(CWnd* pWnd) : m_pApp(AfxGetApp())
+    {
+        if (m_pApp)
+            m_pApp->m_pMainWnd = pWnd;
+    }
+    ~CMainWindowScope()
+    {
+        if (m_pApp)
+            m_pApp->m_pMainWnd = nullptr;
+    }
+    CMainWindowScope(const CMainWindowScope&) = delete;
+    CMainWindowScope& operator=(const CMainWindowScope&) = delete;
+
+private:
+    CWinApp* m_pApp;
+};
+
+} // namespace
 
 BOOL CInstaller::Run()
 {
@@ -19,8 +53,20 @@ BOOL CInstaller::Run()
     m_setupInfo.BuildTargetFolders();
     if (!m_setupInfo.CheckSystem())
         return FALSE;
-    // The wizard takes over from here; without it the run is not finished.
-    return FALSE;
+
+    CSetupWizard wizard;
+    const CMainWindowScope mainWindow(&wizard);
+    // Destroyed in the reverse order: the pages before the frame.
+    CInstallingPage installingPage;
+    CWelcomePage welcomePage;
+    CLocationPage locationPage;
+    wizard.AddPage(&welcomePage, IDD_WELCOME);
+    wizard.AddPage(&locationPage, IDD_LOCATION);
+    wizard.AddPage(&installingPage, IDD_INSTALLING);
+    LoadLicenceText(welcomePage.m_strLicense);
+    installingPage.m_pInstaller = this;
+    locationPage.m_pInstaller = this;
+    return wizard.DoModal() == ID_WIZFINISH;
 }
 
 BOOL CInstaller::LoadSetupInfo()
@@ -43,4 +89,60 @@ BOOL CInstaller::LoadSetupInfo()
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CInstaller::ExtractPackageFile(LPCSTR pszResourceName, LPCSTR pszTargetPath, DWORD* pSize)
+{
+    if (!m_resource.Find(pszResourceName, PACKAGE_TYPE_FILES))
+        return FALSE;
+    m_resource.GetSize(pSize);
+    const BOOL bExtracted = m_resource.ExtractToFile(pszTargetPath);
+    m_resource.Release();
+    return bExtracted;
+}
+
+BOOL CInstaller::ExtractToTempFile(LPCSTR pszName, LPCSTR pszType, CString& strTempPath)
+{
+    char szTempDir[MAX_PATH];
+    const DWORD nDirLength = GetTempPathA(MAX_PATH, szTempDir);
+    // A longer path would not fit; taking a cut one could name another folder.
+    if (nDirLength == 0 || nDirLength >= MAX_PATH)
+        return FALSE;
+    char szTempFile[MAX_PATH];
+    if (GetTempFileNameA(szTempDir, TEMP_FILE_PREFIX, 0, szTempFile) == 0)
+        return FALSE;
+    strTempPath = szTempFile;
+    CTempFileRemover remover(strTempPath);
+    if (!m_resource.Find(pszName, pszType))
+        return FALSE;
+    const BOOL bExtracted = m_resource.ExtractToFile(strTempPath);
+    m_resource.Release();
+    if (!bExtracted)
+        return FALSE;
+    remover.Keep();
+    return TRUE;
+}
+
+BOOL CInstaller::LoadLicenceText(CString& strText)
+{
+    CString strTempPath;
+    if (!ExtractToTempFile(PACKAGE_LICENCE, PACKAGE_TYPE_INSTALL, strTempPath))
+        return TRUE;
+    CTempFileRemover remover(strTempPath);
+    strText.Empty();
+    CStdioFile file;
+    if (file.Open(strTempPath, CFile::modeRead | CFile::typeText)) {
+        CString strLine;
+        while (file.ReadString(strLine)) {
+            strText += strLine;
+            strText += "\r\n";
+        }
+        file.Close();
+    }
+    return TRUE;
+}
+
+BOOL CInstaller::CheckDiskSpace()
+{
+    return HasSpaceForPackage(m_setupInfo, m_resource);
 }

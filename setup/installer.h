@@ -18,10 +18,14 @@ protected:
     CPackageResource m_resource;
 };
 
+// The one installer of a setup run: the setup information and the
+// operations on the package. The wizard's pages reach it through a
+// non-owning pointer.
 class CInstaller : public CInstallerBase {
 public:
     // Loads the setup information (message 14 on failure), works out the
-    // target folders and makes the system checks.
+    // target folders, makes the system checks and runs the wizard. TRUE
+    // when the wizard ended with Finish.
     BOOL Run() override;
 
     // Reads the package's setup information into m_setupInfo through a
@@ -42,6 +46,12 @@ public:
     // Reads the licence text, every line ending in CR LF. Without a licence
     // resource strText stays as it is. Always TRUE.
     BOOL LoadLicenceText(CString& strText);
+
+    // The install drive can hold the payload bound for it. No message: the
+    // location page reports a refusal.
+    BOOL CheckDiskSpace();
+
+    CSetupInfo& GetSetupInfo() { return m_setupInfo; }
 
 private:
     CSetupInfo m_setupInfo;

@@ -4,9 +4,23 @@ find_program(IMAGEMAGICK_CONVERT convert REQUIRED)
 # Framework Win32 part and setup's Win32 modules; setup.exe and the Wine
 # tests link it.
 add_library(setupwin STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/framework/ddx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/gdi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winapp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winguard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winmsgbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/winres.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/wnd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/fileinstall.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard/directorydialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard/installingpage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard/locationpage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard/setupwizard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard/welcomepage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard/wizarddialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard/wizardpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/checks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/installer.cpp
@@ -14,7 +28,7 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/registry.cpp
 )
 target_include_directories(setupwin PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(setupwin PUBLIC setupcore advapi32 user32 kernel32)
+target_link_libraries(setupwin PUBLIC setupcore shell32 ole32 comctl32 gdi32 advapi32 user32 kernel32)
 target_compile_options(setupwin PRIVATE ${PROJECT_WARNINGS})
 
 # Icon 128: a parcel with an arrow, 32 x 32 and 16 x 16, 16 colours.
@@ -30,11 +44,30 @@ add_custom_command(OUTPUT ${setup_res_out}/setup.ico
           -colors 16 -type Palette ${setup_res_out}/setup.ico
   VERBATIM)
 
+# The pages' pictures, small (in the templates) and large (120 dpi and up).
+set(setup_pictures)
+foreach(kind welcome location installing)
+  foreach(size small:124:255 large:161:313)
+    string(REPLACE ":" ";" size_parts ${size})
+    list(GET size_parts 0 size_name)
+    list(GET size_parts 1 width)
+    list(GET size_parts 2 height)
+    set(picture ${setup_res_out}/${kind}-${size_name}.bmp)
+    add_custom_command(OUTPUT ${picture}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${setup_res_out}
+      COMMAND ${CMAKE_CURRENT_LIST_DIR}/res/make-picture ${kind} ${width} ${height} ${picture}
+      DEPENDS ${CMAKE_CURRENT_LIST_DIR}/res/make-picture
+      VERBATIM)
+    list(APPEND setup_pictures ${picture})
+  endforeach()
+endforeach()
+add_custom_target(setup_pictures DEPENDS ${setup_pictures})
+
 # Where package/CMakeLists.txt puts the package.
 set(KRONVIK_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 set(setup_rc ${CMAKE_CURRENT_LIST_DIR}/res/setup.rc)
 set_source_files_properties(${setup_rc} PROPERTIES OBJECT_DEPENDS
-  "${setup_res_out}/setup.ico;${CMAKE_CURRENT_LIST_DIR}/res/strings.rc;${CMAKE_CURRENT_LIST_DIR}/res/resource.h;${KRONVIK_PACKAGE_DIR}/setupinf.dat;${CMAKE_SOURCE_DIR}/package/LICENSE-AND-DISCLAIMER.TXT;${KRONVIK_PACKAGE_DIR}/payload/kronvik.exe;${KRONVIK_PACKAGE_DIR}/payload/kronvik.dll;${KRONVIK_PACKAGE_DIR}/payload/zkuninstall.exe;${KRONVIK_PACKAGE_DIR}/payload/kronvik.hlp;${KRONVIK_PACKAGE_DIR}/payload/kronvik.cnt;${KRONVIK_PACKAGE_DIR}/payload/servers.txt;${KRONVIK_PACKAGE_DIR}/payload/HandLong.bmp.sample;${KRONVIK_PACKAGE_DIR}/payload/HandShort.bmp.sample")
+  "${setup_res_out}/setup.ico;${setup_pictures};${CMAKE_CURRENT_LIST_DIR}/res/dialogs.rc;${CMAKE_CURRENT_LIST_DIR}/res/strings.rc;${CMAKE_CURRENT_LIST_DIR}/res/resource.h;${KRONVIK_PACKAGE_DIR}/setupinf.dat;${CMAKE_SOURCE_DIR}/package/LICENSE-AND-DISCLAIMER.TXT;${KRONVIK_PACKAGE_DIR}/payload/kronvik.exe;${KRONVIK_PACKAGE_DIR}/payload/kronvik.dll;${KRONVIK_PACKAGE_DIR}/payload/zkuninstall.exe;${KRONVIK_PACKAGE_DIR}/payload/kronvik.hlp;${KRONVIK_PACKAGE_DIR}/payload/kronvik.cnt;${KRONVIK_PACKAGE_DIR}/payload/servers.txt;${KRONVIK_PACKAGE_DIR}/payload/HandLong.bmp.sample;${KRONVIK_PACKAGE_DIR}/payload/HandShort.bmp.sample")
 
 add_executable(setup WIN32
   ${CMAKE_CURRENT_LIST_DIR}/app.cpp
@@ -48,6 +81,6 @@ target_include_directories(setup PRIVATE
   ${KRONVIK_PACKAGE_DIR}
   ${KRONVIK_PACKAGE_DIR}/payload
   ${CMAKE_SOURCE_DIR}/package)
-target_link_libraries(setup PRIVATE setupwin ole32)
+target_link_libraries(setup PRIVATE setupwin)
 target_compile_options(setup PRIVATE ${PROJECT_WARNINGS})
-add_dependencies(setup kronvik_package)
+add_dependencies(setup kronvik_package setup_pictures)

@@ -2,12 +2,11 @@
 
 #include "framework/winapp.h"
 
-#include "framework/winmsgbox.h"
+#include "framework/winres.h"
 
 namespace {
 
 CWinApp* g_pApp = nullptr;
-HINSTANCE g_hResource = nullptr;
 
 } // namespace
 
@@ -45,14 +44,9 @@ CWinApp* AfxGetApp()
     return g_pApp;
 }
 
-HINSTANCE AfxGetResourceHandle()
+CWnd* AfxGetMainWnd()
 {
-    return g_hResource ? g_hResource : GetModuleHandleA(nullptr);
-}
-
-void AfxSetResourceHandle(HINSTANCE hResource)
-{
-    g_hResource = hResource;
+    return g_pApp ? g_pApp->m_pMainWnd : nullptr;
 }
 
 int AfxWinMain(HINSTANCE hInstance)

@@ -5,6 +5,7 @@
 
 #include "framework/cstring.h"
 #include "framework/object.h"
+#include "framework/wnd.h"
 
 // String number of the application title, the caption of every message box.
 const UINT AFX_IDS_APP_TITLE = 57344;
@@ -34,6 +35,10 @@ public:
     // Called by the entry point before InitInstance.
     void AttachInstance(HINSTANCE hInstance);
 
+    // The window that owns the program's message boxes; not owned, null
+    // while there is none.
+    CWnd* m_pMainWnd = nullptr;
+
 private:
     CString m_strAppName;
     HINSTANCE m_hInstance = nullptr;
@@ -42,9 +47,8 @@ private:
 // The one application object, or null in a program without one (tests).
 CWinApp* AfxGetApp();
 
-// Module whose resources are read: the executable unless set otherwise.
-HINSTANCE AfxGetResourceHandle();
-void AfxSetResourceHandle(HINSTANCE hResource);
+// The application's main window, or null.
+CWnd* AfxGetMainWnd();
 
 // Runs the application object; the result is the process exit code.
 int AfxWinMain(HINSTANCE hInstance);

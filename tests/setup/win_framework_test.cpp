@@ -9,6 +9,7 @@
 #include "framework/exceptions.h"
 #include "framework/winguard.h"
 #include "framework/winmsgbox.h"
+#include "framework/winres.h"
 #include "res/resource.h"
 #include "win_msgbox_driver.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/winapp.h"
+#include "framework/winres.h"
 #include "installer.h"
 #include "package.h"
 #include "win_test_support.h"

@@ -1,5 +1,6 @@
 // setup.exe itself, started from copies whose package resources were
 // changed; the build's setup.exe lies beside this program (C:\tests).
+// (Confirming message 1 opens the wizard: win_wizard_test goes on from there.)
 // (Icons are checked in-process by the other tests: icon handles of
 // another process cannot be compared.)
 #include "framework/winsupport.h"
@@ -47,7 +48,6 @@ TEST(SetupExe, LoadsItsPackageOrShowsMessage14AndLeavesNoTemporaryFile)
 {
     const Case cases[] = {
         {"unchanged, declined", [](const std::string&) { return true; }, IDNO, CONFIRM},
-        {"unchanged, confirmed", [](const std::string&) { return true; }, IDYES, CONFIRM},
         {"setupinf.dat missing",
          [](const std::string& strExe) {
              return UpdateModuleResource(strExe, "INSTALL", "SETUPINF.DAT", nullptr);

@@ -2,23 +2,27 @@
 # tests/e2e/wine-run, each in a throwaway prefix.
 set(wine_run ${CMAKE_SOURCE_DIR}/tests/e2e/wine-run)
 
-# Shared by the test programs: helpers, the message box driver and the
-# resources (setup's message texts and a small test package).
+# Shared by the test programs: helpers, the message box driver, the wizard
+# robot and the resources (setup's message texts and a small test package).
 add_library(setup_win_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/win_msgbox_driver.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/win_test_support.cpp)
-target_include_directories(setup_win_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  ${CMAKE_CURRENT_LIST_DIR}/win_test_support.cpp
+  ${CMAKE_SOURCE_DIR}/tests/e2e/wizard_robot.cpp)
+target_include_directories(setup_win_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_SOURCE_DIR}/tests/e2e)
 target_link_libraries(setup_win_test_support PUBLIC setupwin GTest::gtest)
 target_compile_options(setup_win_test_support PRIVATE ${PROJECT_WARNINGS})
 
 set(test_rc ${CMAKE_CURRENT_LIST_DIR}/win_test.rc)
 set(test_data ${CMAKE_CURRENT_LIST_DIR}/win_data)
+set(setup_res_out ${CMAKE_BINARY_DIR}/setup/res)
 set_source_files_properties(${test_rc} PROPERTIES OBJECT_DEPENDS
-  "${test_data}/payload.bin;${test_data}/empty.bin;${test_data}/licence.txt;${CMAKE_SOURCE_DIR}/setup/res/strings.rc")
+  "${test_data}/payload.bin;${test_data}/empty.bin;${test_data}/licence.txt;${CMAKE_SOURCE_DIR}/setup/res/strings.rc;${CMAKE_SOURCE_DIR}/setup/res/dialogs.rc;${setup_res_out}/welcome-small.bmp")
 
 function(add_setup_wine_test name)
   add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${test_rc})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/setup/res ${test_data})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/setup/res ${test_data} ${setup_res_out})
+  add_dependencies(${name} setup_pictures)
   target_link_libraries(${name} PRIVATE setup_win_test_support GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${PROJECT_WARNINGS})
 endfunction()
@@ -85,3 +89,32 @@ add_setup_wine_test(win_setup_exe_test)
 target_link_libraries(win_setup_exe_test PRIVATE version)
 add_dependencies(win_setup_exe_test setup)
 add_wine_run(setup_win_setup_exe win_setup_exe_test COPIES $<TARGET_FILE:setup>)
+
+# The wizard of setup.exe driven by the robot.
+add_setup_wine_test(win_wizard_test)
+add_dependencies(win_wizard_test setup)
+add_wine_run(setup_win_wizard win_wizard_test COPIES $<TARGET_FILE:setup>
+  ARGS --gtest_filter=-WizardSmallDrive.*)
+# Drive T: on a tmpfs too small for the package (root only; skipped otherwise).
+add_test(NAME setup_win_wizard_small_drive
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/small-drive-run --copy $<TARGET_FILE:setup>
+          -- $<TARGET_FILE:win_wizard_test> --gtest_filter=WizardSmallDrive.*)
+set_tests_properties(setup_win_wizard_small_drive PROPERTIES SKIP_RETURN_CODE 77)
+
+# The wizard's pages in the test program's own process; D: is a test
+# folder with a subfolder Apps, for the folder browser.
+add_setup_wine_test(win_wizard_pages_test)
+set(d_drive "mkdir -p \"$WINEPREFIX/drive_c/ddrive/Apps\" && ln -s ../drive_c/ddrive \"$WINEPREFIX/dosdevices/d:\"")
+add_wine_run(setup_win_wizard_pages win_wizard_pages_test SETUP "${d_drive}")
+add_wine_run(setup_win_wizard_pages_120dpi win_wizard_pages_test
+  ARGS --gtest_filter=PageLook.* --logpixels=120
+  SETUP "wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1")
+
+# The wizard engine with test pages.
+add_setup_wine_test(win_wizard_engine_test)
+add_wine_run(setup_win_wizard_engine win_wizard_engine_test)
+
+# Not a test: make demo walks the wizard with it and photographs each page.
+add_executable(wizard_demo ${CMAKE_SOURCE_DIR}/tests/e2e/wizard_demo.cpp)
+target_link_libraries(wizard_demo PRIVATE setup_win_test_support)
+target_compile_options(wizard_demo PRIVATE ${PROJECT_WARNINGS})

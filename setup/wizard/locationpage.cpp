@@ -1,0 +1,144 @@
+#include "framework/winsupport.h"
+
+#include "wizard/locationpage.h"
+
+#include <shlobj.h>
+
+#include "engine/fileinstall.h"
+#include "framework/winmsgbox.h"
+#include "installer.h"
+#include "macros.h"
+#include "res/resource.h"
+#include "wizard/directorydialog.h"
+#include "wizard/wizarddialog.h"
+
+namespace {
+
+const char INSTALL_FOLDER_PROMPT[] = "Please select the root directory for \\";
+const char SHORTCUT_FOLDER_PROMPT[] = "Please select the folder for the program shortcut(s).";
+
+// Shorter texts cannot name a folder; "C:" becomes "C:\" and passes.
+const int MIN_FOLDER_LENGTH = 3;
+
+} // namespace
+
+CLocationPage::CLocationPage()
+    : CWizardPage(IDD_LOCATION)
+{
+}
+
+void CLocationPage::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Control(pDX, IDC_TITLE, m_wndTitle);
+    DDX_Text(pDX, IDC_INSTALL_FOLDER, m_strInstallFolder);
+    DDX_Text(pDX, IDC_SHORTCUT_FOLDER, m_strShortcutFolder);
+    DDX_Check(pDX, IDC_INSTALL_SHORTCUTS, m_bInstallShortcuts);
+}
+
+BOOL CLocationPage::OnInitDialog()
+{
+    CWizardPage::OnInitDialog();
+    SetTitleFont(m_wndTitle);
+
+    const CSetupInfo& info = m_pInstaller->GetSetupInfo();
+    m_strInstallFolder = info.GetProgramFilesDir() + info.GetFolderName();
+    EnsureTrailingBackslash(m_strInstallFolder);
+    m_strShortcutFolder = info.GetSpecialFolder(CSIDL_PROGRAMS);
+    EnsureTrailingBackslash(m_strShortcutFolder);
+    // A package that switches shortcuts off shows the check box cleared,
+    // so the page says what will happen; the user may still turn them on.
+    m_bInstallShortcuts = info.GetInstallShortcuts() ? 1 : 0;
+    UpdateData(FALSE);
+    EnableShortcutFolder();
+
+    ShowLargePictureOnLargeFonts(m_bmpLarge, IDB_LOCATION_LARGE);
+    return TRUE;
+}
+
+void CLocationPage::OnSetActive()
+{
+    m_pWizard->EnableBack(TRUE);
+}
+
+BOOL CLocationPage::OnCommand(UINT nID, UINT nNotifyCode)
+{
+    if (nNotifyCode == BN_CLICKED) {
+        switch (nID) {
+        case IDC_INSTALL_SHORTCUTS:
+            OnInstallShortcuts();
+            return TRUE;
+        case IDC_BROWSE_INSTALL:
+            OnBrowseInstallFolder();
+            return TRUE;
+        case IDC_BROWSE_SHORTCUT:
+            OnBrowseShortcutFolder();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CWizardPage::OnCommand(nID, nNotifyCode);
+}
+
+void CLocationPage::OnInstallShortcuts()
+{
+    UpdateData(TRUE);
+    EnableShortcutFolder();
+}
+
+void CLocationPage::EnableShortcutFolder()
+{
+    GetDlgItem(IDC_SHORTCUT_FOLDER).EnableWindow(m_bInstallShortcuts != 0);
+    GetDlgItem(IDC_BROWSE_SHORTCUT).EnableWindow(m_bInstallShortcuts != 0);
+}
+
+void CLocationPage::OnBrowseInstallFolder()
+{
+    const CString strFolderName = m_pInstaller->GetSetupInfo().GetFolderName();
+    CDirectoryDialog browser;
+    if (!browser.BrowseForFolder(m_strInstallFolder, INSTALL_FOLDER_PROMPT + strFolderName, 0))
+        return;
+    // The user picks the parent; the product's own folder goes below it.
+    EnsureTrailingBackslash(m_strInstallFolder);
+    m_strInstallFolder += strFolderName;
+    EnsureTrailingBackslash(m_strInstallFolder);
+    GetDlgItem(IDC_INSTALL_FOLDER).SetWindowText(m_strInstallFolder);
+}
+
+void CLocationPage::OnBrowseShortcutFolder()
+{
+    CDirectoryDialog browser;
+    if (!browser.BrowseForFolder(m_strShortcutFolder, SHORTCUT_FOLDER_PROMPT, CSIDL_STARTMENU))
+        return;
+    EnsureTrailingBackslash(m_strShortcutFolder);
+    GetDlgItem(IDC_SHORTCUT_FOLDER).SetWindowText(m_strShortcutFolder);
+}
+
+int CLocationPage::OnWizardNext()
+{
+    UpdateData(TRUE);
+    EnsureTrailingBackslash(m_strInstallFolder);
+    EnsureTrailingBackslash(m_strShortcutFolder);
+    if (m_strInstallFolder.GetLength() < MIN_FOLDER_LENGTH) {
+        AfxMessageBox(IDS_SELECT_LOCATION, MB_OK | MB_ICONINFORMATION);
+        return -1;
+    }
+    if (m_bInstallShortcuts && m_strShortcutFolder.GetLength() < MIN_FOLDER_LENGTH) {
+        AfxMessageBox(IDS_SELECT_SHORTCUT_LOCATION, MB_OK | MB_ICONINFORMATION);
+        return -1;
+    }
+
+    CSetupInfo& info = m_pInstaller->GetSetupInfo();
+    info.SetInstallShortcuts(m_bInstallShortcuts);
+    info.SetInstallLocation(m_strInstallFolder);
+    info.SetShortcutFolder(m_strShortcutFolder);
+
+    if (!m_pInstaller->CheckDiskSpace()) {
+        AfxMessageBox(IDS_LOCATION_NO_SPACE, MB_OK | MB_ICONEXCLAMATION);
+        return -1;
+    }
+    // CreateFolder asks before it creates and reports its own failure.
+    if (!CreateFolder(m_strInstallFolder, TRUE))
+        return -1;
+    return 0;
+}

@@ -1,0 +1,16 @@
+#include "framework/winsupport.h"
+
+#include "wizard/setupwizard.h"
+
+#include "res/resource.h"
+
+CSetupWizard::CSetupWizard()
+    : CWizardDialog(IDD_WIZARD, nullptr)
+{
+}
+
+BOOL CSetupWizard::OnInitDialog()
+{
+    SetPageFrameId(IDC_PAGE_FRAME);
+    return CWizardDialog::OnInitDialog();
+}

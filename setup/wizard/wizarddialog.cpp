@@ -1,0 +1,238 @@
+#include "framework/winsupport.h"
+
+#include "wizard/wizarddialog.h"
+
+#include <algorithm>
+
+CWizardDialog::CWizardDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : CDialog(nIDTemplate, pParentWnd)
+{
+}
+
+void CWizardDialog::AddPage(CWizardPage* pPage, UINT nPageId)
+{
+    m_pages.push_back(pPage);
+    pPage->m_nPageId = nPageId;
+}
+
+CWizardPage* CWizardDialog::GetFirstPage() const
+{
+    return m_pages.empty() ? nullptr : m_pages.front();
+}
+
+CWizardPage* CWizardDialog::GetLastPage() const
+{
+    return m_pages.empty() ? nullptr : m_pages.back();
+}
+
+CWizardPage* CWizardDialog::GetActivePage() const
+{
+    for (CWizardPage* pPage : m_pages)
+        if (pPage->m_bActive)
+            return pPage;
+    return nullptr;
+}
+
+CWizardPage* CWizardDialog::FindPage(UINT nPageId) const
+{
+    for (CWizardPage* pPage : m_pages)
+        if (pPage->m_nPageId == nPageId)
+            return pPage;
+    return nullptr;
+}
+
+BOOL CWizardDialog::ShowPage(CWizardPage* pPage)
+{
+    if (!pPage)
+        return FALSE;
+    if (!pPage->m_bCreated) {
+        // The page's own OnInitDialog runs inside Create, before it knows
+        // its frame.
+        if (!pPage->Create(LOWORD(pPage->m_nPageId), this))
+            return FALSE;
+        pPage->m_bCreated = TRUE;
+        pPage->m_pWizard = this;
+        if (!pPage->OnCreatePage())
+            return FALSE;
+    }
+    if (!HideActivePage())
+        return FALSE;
+
+    RECT rcFrame = {0, 0, 0, 0};
+    GetDlgItem(static_cast<int>(m_nPageFrameId)).GetWindowRect(&rcFrame);
+    ScreenToClient(&rcFrame);
+    pPage->SetWindowPos(nullptr, rcFrame.left, rcFrame.top, 0, 0,
+                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    pPage->EnableWindow(TRUE);
+    pPage->ShowWindow(SW_SHOW);
+    // Painted in full now: the installing page works inside OnSetActive
+    // without letting the message loop run.
+    pPage->Invalidate(TRUE);
+    pPage->UpdateWindow();
+
+    pPage->OnSetActive();
+    pPage->m_bActive = TRUE;
+    return TRUE;
+}
+
+BOOL CWizardDialog::HideActivePage()
+{
+    CWizardPage* pActive = GetActivePage();
+    if (!pActive)
+        return TRUE;
+    if (!pActive->OnKillActive())
+        return FALSE;
+    pActive->ShowWindow(SW_HIDE);
+    pActive->m_bActive = FALSE;
+    return TRUE;
+}
+
+BOOL CWizardDialog::DestroyPage(CWizardPage* pPage)
+{
+    if (!pPage->GetSafeHwnd())
+        return TRUE;
+    if (!pPage->OnKillActive())
+        return FALSE;
+    pPage->OnDestroyPage();
+    pPage->DestroyWindow();
+    pPage->m_bCreated = FALSE;
+    return TRUE;
+}
+
+BOOL CWizardDialog::ShowFirstPage()
+{
+    if (!HideActivePage())
+        return FALSE;
+    EnableBack(FALSE);
+    const BOOL bSinglePage = m_pages.size() <= 1;
+    EnableFinish(bSinglePage);
+    EnableNext(!bSinglePage);
+    return ShowPage(GetFirstPage());
+}
+
+void CWizardDialog::EnableBack(BOOL bEnable)
+{
+    EnableButton(ID_WIZBACK, bEnable);
+}
+
+void CWizardDialog::EnableNext(BOOL bEnable)
+{
+    EnableButton(ID_WIZNEXT, bEnable);
+}
+
+void CWizardDialog::EnableFinish(BOOL bEnable)
+{
+    EnableButton(ID_WIZFINISH, bEnable);
+}
+
+void CWizardDialog::EnableButton(UINT nID, BOOL bEnable)
+{
+    CWnd button = GetDlgItem(static_cast<int>(nID));
+    if (button.GetSafeHwnd())
+        button.EnableWindow(bEnable);
+}
+
+BOOL CWizardDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // Tab and mnemonics reach into the pages, which are child dialogs.
+    ModifyStyleEx(0, WS_EX_CONTROLPARENT);
+    ShowFirstPage();
+    return TRUE;
+}
+
+BOOL CWizardDialog::OnCommand(UINT nID, UINT nNotifyCode)
+{
+    if (nNotifyCode == BN_CLICKED) {
+        switch (nID) {
+        case ID_WIZBACK:
+            OnBack();
+            return TRUE;
+        case ID_WIZNEXT:
+            OnNext();
+            return TRUE;
+        case ID_WIZFINISH:
+            OnFinish();
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CDialog::OnCommand(nID, nNotifyCode);
+}
+
+CWizardPage* CWizardDialog::Neighbour(const CWizardPage* pPage, int nStep) const
+{
+    const auto it = std::find(m_pages.begin(), m_pages.end(), pPage);
+    if (it == m_pages.end())
+        return nullptr;
+    const auto nIndex = (it - m_pages.begin()) + nStep;
+    if (nIndex < 0 || nIndex >= static_cast<long>(m_pages.size()))
+        return nullptr;
+    return m_pages[static_cast<std::size_t>(nIndex)];
+}
+
+CWizardPage* CWizardDialog::Target(const CWizardPage* pActive, int nAnswer, int nStep) const
+{
+    if (nAnswer == -1)
+        return nullptr;
+    if (nAnswer == 0)
+        return Neighbour(pActive, nStep);
+    return FindPage(static_cast<UINT>(nAnswer));
+}
+
+void CWizardDialog::OnNext()
+{
+    CWizardPage* pActive = GetActivePage();
+    if (!pActive)
+        return;
+    CWizardPage* pTarget = Target(pActive, pActive->OnWizardNext(), +1);
+    if (!pTarget || !ShowPage(pTarget))
+        return;
+    // Back keeps the state the new page left it in.
+    if (pTarget == GetLastPage()) {
+        EnableNext(FALSE);
+        EnableFinish(TRUE);
+    }
+}
+
+void CWizardDialog::OnBack()
+{
+    CWizardPage* pActive = GetActivePage();
+    if (!pActive)
+        return;
+    CWizardPage* pTarget = Target(pActive, pActive->OnWizardBack(), -1);
+    if (!pTarget || !ShowPage(pTarget))
+        return;
+    if (pTarget == GetFirstPage()) {
+        EnableBack(FALSE);
+        EnableFinish(FALSE);
+    }
+    EnableNext(TRUE);
+}
+
+void CWizardDialog::OnFinish()
+{
+    CWizardPage* pActive = GetActivePage();
+    if (!pActive || !pActive->OnKillActive())
+        return;
+    for (CWizardPage* pPage : m_pages)
+        if (pPage->GetSafeHwnd() && !pPage->OnWizardFinish())
+            return;
+    EndDialog(ID_WIZFINISH);
+}
+
+void CWizardDialog::OnCancel()
+{
+    for (CWizardPage* pPage : m_pages)
+        if (pPage->GetSafeHwnd() && !pPage->OnQueryCancel())
+            return;
+    CDialog::OnCancel();
+}
+
+void CWizardDialog::OnDestroy()
+{
+    for (CWizardPage* pPage : m_pages)
+        DestroyPage(pPage);
+    CDialog::OnDestroy();
+}

@@ -1,0 +1,112 @@
+#include "framework/winsupport.h"
+
+#include "wizard/wizardpage.h"
+
+#include "res/resource.h"
+
+namespace {
+
+// From this resolution on the pages show their large pictures.
+const int LARGE_FONTS_LOGPIXELS = 120;
+
+const COLORREF BLACK = RGB(0, 0, 0);
+const COLORREF WHITE = RGB(255, 255, 255);
+
+} // namespace
+
+CWizardPage::CWizardPage(UINT nIDTemplate, CWnd* pParentWnd)
+    : CDialog(nIDTemplate, pParentWnd), m_nPageId(nIDTemplate)
+{
+}
+
+BOOL CWizardPage::OnCreatePage()
+{
+    return TRUE;
+}
+
+void CWizardPage::OnDestroyPage()
+{
+}
+
+BOOL CWizardPage::OnKillActive()
+{
+    return TRUE;
+}
+
+void CWizardPage::OnSetActive()
+{
+}
+
+BOOL CWizardPage::OnQueryCancel()
+{
+    return TRUE;
+}
+
+int CWizardPage::OnWizardBack()
+{
+    return 0;
+}
+
+int CWizardPage::OnWizardNext()
+{
+    return 0;
+}
+
+BOOL CWizardPage::OnWizardFinish()
+{
+    return TRUE;
+}
+
+BOOL CWizardPage::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // Height in logical units, so the title has the same pixel height at
+    // every display resolution.
+    m_fontTitle.CreateFont(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0,
+                           "MS Sans Serif");
+    m_brushBack.CreateSolidBrush(WHITE);
+    return TRUE;
+}
+
+void CWizardPage::OnOK()
+{
+}
+
+void CWizardPage::OnCancel()
+{
+}
+
+HBRUSH CWizardPage::OnCtlColor(HDC hDC, HWND, UINT nCtlColor)
+{
+    switch (nCtlColor) {
+    case CTLCOLOR_EDIT:
+    case CTLCOLOR_LISTBOX:
+    case CTLCOLOR_BTN:
+    case CTLCOLOR_SCROLLBAR:
+    case CTLCOLOR_STATIC:
+        ::SetTextColor(hDC, BLACK);
+        ::SetBkColor(hDC, WHITE);
+        break;
+    default:
+        break;
+    }
+    return m_brushBack;
+}
+
+void CWizardPage::SetTitleFont(CStatic& wndTitle)
+{
+    wndTitle.SetFont(m_fontTitle, TRUE);
+}
+
+void CWizardPage::ShowLargePictureOnLargeFonts(CBitmap& bmpLarge, UINT nIDLarge)
+{
+    const HDC hDC = ::GetDC(m_hWnd);
+    if (::GetDeviceCaps(hDC, LOGPIXELSX) >= LARGE_FONTS_LOGPIXELS) {
+        bmpLarge.LoadBitmap(nIDLarge);
+        CStatic picture;
+        picture.Attach(GetDlgItem(IDC_PICTURE).GetSafeHwnd());
+        picture.SetBitmap(bmpLarge);
+    }
+    ::ReleaseDC(m_hWnd, hDC);
+}

@@ -1,0 +1,319 @@
+#include "wizard_robot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const int PAGE_FRAME_ID = 1011;
+const int MSGBOX_TEXT_ID = 0xFFFF;
+const int BROWSER_TREE_ID = 14145;
+const DWORD WAIT_MS = 10000;
+const DWORD QUIET_MS = 700;
+const DWORD CLICK_MS = 1500;
+
+struct EnumState {
+    DWORD dwProcessId;
+    std::vector<HWND> windows;
+};
+
+std::string ClassName(HWND hWnd)
+{
+    char szClass[64] = "";
+    GetClassNameA(hWnd, szClass, sizeof szClass);
+    return szClass;
+}
+
+BOOL CALLBACK CollectDialog(HWND hWnd, LPARAM lParam)
+{
+    EnumState* pState = reinterpret_cast<EnumState*>(lParam);
+    DWORD dwProcessId = 0;
+    GetWindowThreadProcessId(hWnd, &dwProcessId);
+    if (dwProcessId == pState->dwProcessId && ClassName(hWnd) == "#32770" && IsWindowVisible(hWnd))
+        pState->windows.push_back(hWnd);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectVisibleChildDialog(HWND hWnd, LPARAM lParam)
+{
+    EnumState* pState = reinterpret_cast<EnumState*>(lParam);
+    if (ClassName(hWnd) == "#32770" && IsWindowVisible(hWnd))
+        pState->windows.push_back(hWnd);
+    return TRUE;
+}
+
+template <typename Predicate>
+bool WaitFor(Predicate predicate, DWORD dwTimeout = WAIT_MS)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwTimeout);
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+} // namespace
+
+WizardRobot::WizardRobot(DWORD dwProcessId) : m_dwProcessId(dwProcessId) {}
+
+bool WizardRobot::Buttons::operator==(const Buttons& other) const
+{
+    return bBack == other.bBack && bNext == other.bNext && bCancel == other.bCancel &&
+           bFinish == other.bFinish;
+}
+
+std::vector<HWND> WizardRobot::TopLevelDialogs() const
+{
+    EnumState state{m_dwProcessId, {}};
+    EnumWindows(&CollectDialog, reinterpret_cast<LPARAM>(&state));
+    return state.windows;
+}
+
+HWND WizardRobot::WaitForFrame()
+{
+    WaitFor([this] {
+        for (HWND hWnd : TopLevelDialogs())
+            if (GetDlgItem(hWnd, PAGE_FRAME_ID)) {
+                m_hFrame = hWnd;
+                return true;
+            }
+        return false;
+    });
+    return m_hFrame;
+}
+
+bool WizardRobot::FrameExists() const
+{
+    return m_hFrame && IsWindow(m_hFrame);
+}
+
+HWND WizardRobot::Page() const
+{
+    EnumState state{0, {}};
+    if (m_hFrame)
+        EnumChildWindows(m_hFrame, &CollectVisibleChildDialog, reinterpret_cast<LPARAM>(&state));
+    return state.windows.size() == 1 ? state.windows[0] : nullptr;
+}
+
+UINT WizardRobot::PageShown() const
+{
+    // Each page is known by a control only it has.
+    const HWND hPage = Page();
+    if (!hPage)
+        return 0;
+    if (GetDlgItem(hPage, 1019))
+        return 162;
+    if (GetDlgItem(hPage, 1022))
+        return 163;
+    if (GetDlgItem(hPage, 1024))
+        return 164;
+    return 0;
+}
+
+bool WizardRobot::WaitForPage(UINT nPageId)
+{
+    return WaitFor([&] { return PageShown() == nPageId; });
+}
+
+HWND WizardRobot::PageItem(int nID) const
+{
+    return GetDlgItem(Page(), nID);
+}
+
+HWND WizardRobot::FrameItem(int nID) const
+{
+    return GetDlgItem(m_hFrame, nID);
+}
+
+WizardRobot::Buttons WizardRobot::FrameButtons() const
+{
+    return {Enabled(FrameItem(12323)), Enabled(FrameItem(12324)), Enabled(FrameItem(IDCANCEL)),
+            Enabled(FrameItem(12325))};
+}
+
+bool WizardRobot::Enabled(HWND hWnd)
+{
+    return hWnd && IsWindowEnabled(hWnd);
+}
+
+bool WizardRobot::Checked(HWND hWnd)
+{
+    return SendMessageA(hWnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+std::string WizardRobot::Text(HWND hWnd)
+{
+    char szText[4096] = "";
+    const LRESULT n = SendMessageA(hWnd, WM_GETTEXT, sizeof szText, reinterpret_cast<LPARAM>(szText));
+    return std::string(szText, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+void WizardRobot::SetText(HWND hWnd, const std::string& strText)
+{
+    SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(strText.c_str()));
+}
+
+void WizardRobot::Sync() const
+{
+    // A sent message is handled when the thread next reads its queue: the
+    // first one comes before what was posted, the second one after it (or
+    // inside the modal loop that the posted message started).
+    DWORD_PTR dwResult = 0;
+    for (int i = 0; i < 2; ++i)
+        SendMessageTimeoutA(m_hFrame, WM_NULL, 0, 0, SMTO_NORMAL, WAIT_MS, &dwResult);
+}
+
+void WizardRobot::Click(HWND hButton)
+{
+    // As for a user: a disabled button cannot be pressed (Wine would
+    // carry out BM_CLICK on it all the same), but it may be about to be
+    // enabled by what the program is still doing.
+    if (!WaitFor([&] { return Enabled(hButton); })) {
+        ADD_FAILURE() << "the robot was asked to click a disabled or missing button (id "
+                      << GetDlgCtrlID(hButton) << ")";
+        return;
+    }
+    // Returns when the click has been handled, or after a while when the
+    // handler went into a modal loop (a message box, the folder browser),
+    // which the caller then waits for.
+    DWORD_PTR dwResult = 0;
+    SendMessageTimeoutA(hButton, BM_CLICK, 0, 0, SMTO_NORMAL, CLICK_MS, &dwResult);
+}
+
+void WizardRobot::PressKey(HWND hWnd, WPARAM vk)
+{
+    // Posted like real input, so that the program's message loop sees the
+    // key before any window does.
+    PostMessageA(hWnd, WM_KEYDOWN, vk, 1);
+    PostMessageA(hWnd, WM_KEYUP, vk, 0xC0000001);
+    Sync();
+}
+
+HWND WizardRobot::NewBox() const
+{
+    for (HWND hWnd : TopLevelDialogs())
+        if (GetDlgItem(hWnd, MSGBOX_TEXT_ID) &&
+            std::find(m_answered.begin(), m_answered.end(), hWnd) == m_answered.end())
+            return hWnd;
+    return nullptr;
+}
+
+WizardRobot::Box WizardRobot::WaitForBox()
+{
+    Box box{nullptr, {}, {}};
+    WaitFor([&] { return (box.hWnd = NewBox()) != nullptr; });
+    if (box.hWnd) {
+        // Let the box finish its initialisation before it is read.
+        DWORD_PTR dwResult = 0;
+        SendMessageTimeoutA(box.hWnd, WM_NULL, 0, 0, SMTO_NORMAL, WAIT_MS, &dwResult);
+        box.strCaption = Text(box.hWnd);
+        box.strText = Text(GetDlgItem(box.hWnd, MSGBOX_TEXT_ID));
+    }
+    return box;
+}
+
+void WizardRobot::Answer(const Box& box, int nID)
+{
+    m_answered.push_back(box.hWnd);
+    Click(GetDlgItem(box.hWnd, nID));
+    WaitFor([&] { return !IsWindow(box.hWnd) || !IsWindowVisible(box.hWnd); });
+}
+
+bool WizardRobot::NoBoxAppears()
+{
+    return !WaitFor([this] { return NewBox() != nullptr; }, QUIET_MS);
+}
+
+void WizardRobot::CloseOtherDialogs()
+{
+    for (HWND hWnd : TopLevelDialogs()) {
+        if (hWnd == m_hFrame)
+            continue;
+        const HWND hButton = GetDlgItem(hWnd, IDCANCEL) ? GetDlgItem(hWnd, IDCANCEL)
+                                                       : GetDlgItem(hWnd, IDOK);
+        Click(hButton);
+        WaitFor([&] { return !IsWindow(hWnd) || !IsWindowVisible(hWnd); });
+    }
+}
+
+HWND WizardRobot::WaitForBrowser()
+{
+    HWND hBrowser = nullptr;
+    WaitFor([&] {
+        for (HWND hWnd : TopLevelDialogs())
+            if (GetDlgItem(hWnd, BROWSER_TREE_ID)) {
+                hBrowser = hWnd;
+                return true;
+            }
+        return false;
+    });
+    return hBrowser;
+}
+
+INT_PTR RunWithRobot(const std::function<INT_PTR()>& runModal,
+                     const std::function<void(WizardRobot&)>& script)
+{
+    std::thread driver([&] {
+        WizardRobot robot;
+        if (!robot.WaitForFrame()) {
+            ADD_FAILURE() << "the wizard did not open";
+            return;
+        }
+        script(robot);
+        // The program may still be changing its buttons (the installing
+        // page turns Cancel off and Finish on): look again until the
+        // frame is gone.
+        for (int nAttempt = 0; nAttempt < 3 && robot.FrameExists(); ++nAttempt) {
+            robot.CloseOtherDialogs();
+            robot.Sync();
+            const HWND hCancel = robot.FrameItem(IDCANCEL);
+            const HWND hFinish = robot.FrameItem(12325);
+            if (WizardRobot::Enabled(hCancel))
+                robot.Click(hCancel);
+            else if (WizardRobot::Enabled(hFinish))
+                robot.Click(hFinish);
+            WaitFor([&] { return !robot.FrameExists(); }, QUIET_MS);
+        }
+    });
+    const INT_PTR nResult = runModal();
+    driver.join();
+    return nResult;
+}
+
+SetupProcess::SetupProcess(const std::string& strSetupExe) : m_work("work"), m_temp("tmp")
+{
+    const std::string strExe = m_work.File("setup.exe");
+    if (!CopyFileA(strSetupExe.c_str(), strExe.c_str(), FALSE))
+        return;
+    const TempPathOverride tempOverride(m_temp.Path());
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    std::string strCommand = "\"" + strExe + "\"";
+    if (!CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        m_work.Path().c_str(), &si, &m_pi))
+        m_pi = PROCESS_INFORMATION{};
+}
+
+SetupProcess::~SetupProcess()
+{
+    if (!m_pi.hProcess)
+        return;
+    if (WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_pi.hProcess, 1);
+        WaitForSingleObject(m_pi.hProcess, WAIT_MS);
+    }
+    CloseHandle(m_pi.hThread);
+    CloseHandle(m_pi.hProcess);
+}
+
+bool SetupProcess::WaitForExit(DWORD* pdwExitCode)
+{
+    if (!m_pi.hProcess || WaitForSingleObject(m_pi.hProcess, WAIT_MS) != WAIT_OBJECT_0)
+        return false;
+    return GetExitCodeProcess(m_pi.hProcess, pdwExitCode) != 0;
+}

@@ -1,0 +1,415 @@
+// The setup's wizard and pages built in this process as CInstaller::Run
+// builds them, driven by the robot from a second thread: what only the
+// program's own process can see (fonts, brushes, bitmaps, the folder
+// browser's tree) and the keyboard on the pages.
+#include "framework/winsupport.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "installer.h"
+#include "res/resource.h"
+#include "wizard/installingpage.h"
+#include "wizard/locationpage.h"
+#include "wizard/setupwizard.h"
+#include "win_test_support.h"
+#include "wizard/welcomepage.h"
+#include "wizard_robot.h"
+
+namespace {
+
+const int NEXT = 12324;
+const int FINISH = 12325;
+const int BROWSER_TREE_ID = 14145;
+const int BROWSER_PROMPT_ID = 14146;
+
+std::string CurrentDirectory()
+{
+    char szPath[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof szPath, szPath);
+    return szPath;
+}
+
+// The frame and the three pages with an installer whose setup information
+// has the shipped package's folder name and the machine's folders.
+class InProcessWizard {
+public:
+    InProcessWizard()
+    {
+        // As setup.exe's start-up does: the shell's browser needs COM.
+        CoInitialize(nullptr);
+        CSetupInfo& info = m_installer.GetSetupInfo();
+        info.SetFolderName("Kronvik");
+        info.BuildTargetFolders();
+        m_wizard.AddPage(&m_welcome, IDD_WELCOME);
+        m_wizard.AddPage(&m_location, IDD_LOCATION);
+        m_wizard.AddPage(&m_installing, IDD_INSTALLING);
+        m_welcome.m_strLicense = "Licence text\r\nsecond line\r\n";
+        m_location.m_pInstaller = &m_installer;
+        m_installing.m_pInstaller = &m_installer;
+    }
+
+    // Runs the wizard modally while script drives it; whatever the script
+    // leaves open is cancelled or finished. The result is DoModal's.
+    INT_PTR Run(const std::function<void(WizardRobot&)>& script)
+    {
+        const std::string strDirectory = CurrentDirectory();
+        const INT_PTR nResult = RunWithRobot([this] { return m_wizard.DoModal(); }, script);
+        // The location page's folder creation moves the current directory.
+        SetCurrentDirectoryA(strDirectory.c_str());
+        return nResult;
+    }
+
+    ~InProcessWizard() { CoUninitialize(); }
+
+    CInstaller m_installer;
+    CSetupWizard m_wizard;
+    CInstallingPage m_installing;
+    CWelcomePage m_welcome;
+    CLocationPage m_location;
+};
+
+// Leaves the welcome page for the location page.
+void GoToLocationPage(WizardRobot& robot)
+{
+    robot.ClickPage(IDC_ACCEPT);
+    robot.ClickFrame(NEXT);
+    ASSERT_TRUE(robot.WaitForPage(IDD_LOCATION));
+}
+
+// Leaves the location page for the installing page through a new folder.
+void GoToInstallingPage(WizardRobot& robot, const std::string& strFolder)
+{
+    WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), strFolder);
+    robot.ClickFrame(NEXT);
+    const WizardRobot::Box box = robot.WaitForBox();
+    ASSERT_NE(box.hWnd, nullptr);
+    robot.Answer(box, IDYES);
+    ASSERT_TRUE(robot.WaitForPage(IDD_INSTALLING));
+}
+
+bool CommandLineHas(const char* pszOption)
+{
+    return std::string(GetCommandLineA()).find(pszOption) != std::string::npos;
+}
+
+std::string BitmapBits(HBITMAP hBitmap)
+{
+    BITMAP bm{};
+    GetObjectA(hBitmap, sizeof bm, &bm);
+    std::string strBits(static_cast<std::size_t>(bm.bmWidthBytes) * bm.bmHeight, '\0');
+    GetBitmapBits(hBitmap, static_cast<LONG>(strBits.size()), &strBits[0]);
+    return strBits;
+}
+
+struct PageLook {
+    UINT nPage;
+    UINT nSmallPicture;
+    UINT nLargePicture;
+    int nTextControl; // a label, box or button of the page drawn black on white
+    UINT nCtlColorMessage;
+};
+
+// Title font, colours and picture of the page shown.
+void ExpectPageLook(WizardRobot& robot, const PageLook& look, bool bLarge)
+{
+    SCOPED_TRACE(look.nPage);
+    ASSERT_EQ(robot.PageShown(), look.nPage);
+    LOGFONTA font{};
+    const HFONT hTitleFont =
+        reinterpret_cast<HFONT>(SendMessageA(robot.PageItem(IDC_TITLE), WM_GETFONT, 0, 0));
+    ASSERT_EQ(GetObjectA(hTitleFont, sizeof font, &font), static_cast<int>(sizeof font));
+    EXPECT_EQ(font.lfHeight, -16);
+    EXPECT_EQ(font.lfWeight, 700);
+    EXPECT_FALSE(font.lfItalic);
+    EXPECT_EQ(font.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+
+    const HDC hDC = CreateCompatibleDC(nullptr);
+    const COLORREF RED = RGB(255, 0, 0);
+    const COLORREF GREEN = RGB(0, 255, 0);
+    const struct {
+        UINT nMsg;
+        HWND hControl;
+        bool bColoured;
+    } requests[] = {{WM_CTLCOLORSTATIC, robot.PageItem(IDC_TITLE), true},
+                    {look.nCtlColorMessage, robot.PageItem(look.nTextControl), true},
+                    {WM_CTLCOLORDLG, robot.Page(), false}};
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.nMsg);
+        SetTextColor(hDC, RED);
+        SetBkColor(hDC, GREEN);
+        const HBRUSH hBrush = reinterpret_cast<HBRUSH>(
+            SendMessageA(robot.Page(), request.nMsg, reinterpret_cast<WPARAM>(hDC),
+                         reinterpret_cast<LPARAM>(request.hControl)));
+        LOGBRUSH brush{};
+        ASSERT_EQ(GetObjectA(hBrush, sizeof brush, &brush), static_cast<int>(sizeof brush));
+        EXPECT_EQ(brush.lbColor, RGB(255, 255, 255));
+        EXPECT_EQ(GetTextColor(hDC), request.bColoured ? RGB(0, 0, 0) : RED);
+        EXPECT_EQ(GetBkColor(hDC), request.bColoured ? RGB(255, 255, 255) : GREEN);
+    }
+    DeleteDC(hDC);
+
+    const HBITMAP hShown = reinterpret_cast<HBITMAP>(
+        SendMessageA(robot.PageItem(IDC_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0));
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectA(hShown, sizeof bm, &bm), static_cast<int>(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, bLarge ? 161 : 124);
+    EXPECT_EQ(bm.bmHeight, bLarge ? 313 : 255);
+    const HBITMAP hExpected =
+        LoadBitmapA(GetModuleHandleA(nullptr),
+                    MAKEINTRESOURCEA(bLarge ? look.nLargePicture : look.nSmallPicture));
+    EXPECT_TRUE(BitmapBits(hShown) == BitmapBits(hExpected)) << "another picture is shown";
+    DeleteObject(hExpected);
+}
+
+// Run once at 96 and once at 120 logical pixels per inch ("--logpixels=120").
+TEST(PageLook, TitleFontColoursAndPictureOfEachPage)
+{
+    const HDC hScreen = GetDC(nullptr);
+    const int nLogPixels = GetDeviceCaps(hScreen, LOGPIXELSX);
+    ReleaseDC(nullptr, hScreen);
+    ASSERT_EQ(nLogPixels, CommandLineHas("--logpixels=120") ? 120 : 96);
+    const bool bLarge = nLogPixels >= 120;
+
+    TestFolder work("look");
+    InProcessWizard wizard;
+    wizard.Run([&](WizardRobot& robot) {
+        ExpectPageLook(robot, {IDD_WELCOME, IDB_WELCOME_SMALL, IDB_WELCOME_LARGE, IDC_ACCEPT,
+                               WM_CTLCOLORBTN},
+                       bLarge);
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        ExpectPageLook(robot, {IDD_LOCATION, IDB_LOCATION_SMALL, IDB_LOCATION_LARGE,
+                               IDC_INSTALL_FOLDER, WM_CTLCOLOREDIT},
+                       bLarge);
+        ASSERT_NO_FATAL_FAILURE(GoToInstallingPage(robot, work.File("Kronvik\\")));
+        ExpectPageLook(robot, {IDD_INSTALLING, IDB_INSTALLING_SMALL, IDB_INSTALLING_LARGE,
+                               IDC_STATUS, WM_CTLCOLORSTATIC},
+                       bLarge);
+    });
+    RemoveDirectoryA(work.File("Kronvik").c_str());
+}
+
+TEST(PageKeys, EnterAndEscapeOnAPageNeverEndTheWizard)
+{
+    InProcessWizard wizard;
+    const INT_PTR nResult = wizard.Run([](WizardRobot& robot) {
+        const struct {
+            UINT nPage;
+            int nControl;
+        } places[] = {{IDD_WELCOME, IDC_LICENCE}, {IDD_LOCATION, IDC_INSTALL_FOLDER}};
+        for (const auto& place : places) {
+            SCOPED_TRACE(place.nPage);
+            if (place.nPage == IDD_LOCATION) {
+                ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+            }
+            for (const WPARAM vk : {VK_RETURN, VK_ESCAPE}) {
+                robot.PressKey(robot.PageItem(place.nControl), vk);
+                EXPECT_TRUE(robot.FrameExists());
+                EXPECT_EQ(robot.PageShown(), place.nPage);
+                EXPECT_TRUE(robot.NoBoxAppears());
+            }
+        }
+    });
+    EXPECT_EQ(nResult, IDCANCEL) << "ended by the script's Cancel";
+}
+
+TEST(WizardResult, FinishGivesItsIdAndCancelTheCancelResult)
+{
+    TestFolder work("result");
+    InProcessWizard finished;
+    EXPECT_EQ(finished.Run([&](WizardRobot& robot) {
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        ASSERT_NO_FATAL_FAILURE(GoToInstallingPage(robot, work.File("Kronvik\\")));
+        robot.ClickFrame(FINISH);
+    }),
+              12325);
+    RemoveDirectoryA(work.File("Kronvik").c_str());
+
+    InProcessWizard cancelled;
+    EXPECT_EQ(cancelled.Run([](WizardRobot& robot) { robot.ClickFrame(IDCANCEL); }), IDCANCEL);
+}
+
+HTREEITEM TreeItem(HWND hTree, UINT nRelation, HTREEITEM hItem)
+{
+    return reinterpret_cast<HTREEITEM>(
+        SendMessageA(hTree, TVM_GETNEXTITEM, nRelation, reinterpret_cast<LPARAM>(hItem)));
+}
+
+std::string ItemText(HWND hTree, HTREEITEM hItem)
+{
+    char szText[MAX_PATH] = "";
+    TVITEMA item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = hItem;
+    item.pszText = szText;
+    item.cchTextMax = sizeof szText;
+    SendMessageA(hTree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return szText;
+}
+
+// The child of hParent whose text contains strPart, or null.
+HTREEITEM FindChild(HWND hTree, HTREEITEM hParent, const std::string& strPart)
+{
+    SendMessageA(hTree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(hParent));
+    for (HTREEITEM hItem = TreeItem(hTree, TVGN_CHILD, hParent); hItem;
+         hItem = TreeItem(hTree, TVGN_NEXT, hItem))
+        if (ItemText(hTree, hItem).find(strPart) != std::string::npos)
+            return hItem;
+    return nullptr;
+}
+
+// In the browser: selects the item and presses OK.
+void ChooseInBrowser(WizardRobot& robot, HWND hBrowser, HTREEITEM hItem)
+{
+    const HWND hTree = GetDlgItem(hBrowser, BROWSER_TREE_ID);
+    SendMessageA(hTree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(hItem));
+    robot.Click(GetDlgItem(hBrowser, IDOK));
+}
+
+std::string SpecialFolderPath(int csidl)
+{
+    char szPath[MAX_PATH + 1] = "";
+    SHGetSpecialFolderPathA(nullptr, szPath, csidl, FALSE);
+    return szPath;
+}
+
+TEST(Browse, CancelLeavesBothBoxesAndTheShortcutBrowserOpensAtTheStartMenu)
+{
+    InProcessWizard wizard;
+    wizard.Run([](WizardRobot& robot) {
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), "C:\\typed");
+        const std::string strShortcuts = WizardRobot::Text(robot.PageItem(IDC_SHORTCUT_FOLDER));
+        for (const int nBrowse : {IDC_BROWSE_INSTALL, IDC_BROWSE_SHORTCUT}) {
+            SCOPED_TRACE(nBrowse);
+            robot.ClickPage(nBrowse);
+            const HWND hBrowser = robot.WaitForBrowser();
+            ASSERT_NE(hBrowser, nullptr);
+            robot.Click(GetDlgItem(hBrowser, IDCANCEL));
+            EXPECT_EQ(WizardRobot::Text(robot.PageItem(IDC_INSTALL_FOLDER)), "C:\\typed");
+            EXPECT_EQ(WizardRobot::Text(robot.PageItem(IDC_SHORTCUT_FOLDER)), strShortcuts);
+        }
+
+        robot.ClickPage(IDC_BROWSE_SHORTCUT);
+        const HWND hBrowser = robot.WaitForBrowser();
+        ASSERT_NE(hBrowser, nullptr);
+        EXPECT_EQ(WizardRobot::Text(GetDlgItem(hBrowser, BROWSER_PROMPT_ID)),
+                  "Please select the folder for the program shortcut(s).");
+        const HWND hTree = GetDlgItem(hBrowser, BROWSER_TREE_ID);
+        const HTREEITEM hPrograms =
+            FindChild(hTree, TreeItem(hTree, TVGN_ROOT, nullptr), "Programs");
+        ASSERT_NE(hPrograms, nullptr)
+            << "the root is not the Start menu";
+        ChooseInBrowser(robot, hBrowser, hPrograms);
+        EXPECT_EQ(WizardRobot::Text(robot.PageItem(IDC_SHORTCUT_FOLDER)),
+                  SpecialFolderPath(CSIDL_PROGRAMS) + "\\");
+        EXPECT_EQ(WizardRobot::Text(robot.PageItem(IDC_INSTALL_FOLDER)), "C:\\typed");
+    });
+}
+
+// Walks from the browser's root through items whose texts contain the
+// given parts; null when one is missing.
+HTREEITEM FindPath(HWND hTree, const std::vector<std::string>& parts)
+{
+    HTREEITEM hItem = TreeItem(hTree, TVGN_ROOT, nullptr);
+    for (const std::string& strPart : parts)
+        if (hItem)
+            hItem = FindChild(hTree, hItem, strPart);
+    return hItem;
+}
+
+TEST(Browse, ChosenParentGetsTheProductFolderAndItemsOutsideTheFileSystemChangeNothing)
+{
+    const struct {
+        std::vector<std::string> path; // below the Desktop
+        const char* pszShown;
+    } cases[] = {
+        {{"My Computer"}, "C:\\Program Files\\Kronvik\\"},
+        {{"My Computer", "(D:)", "Apps"}, "D:\\Apps\\Kronvik\\"},
+        {{"My Computer", "(D:)"}, "D:\\Kronvik\\"},
+    };
+    InProcessWizard wizard;
+    wizard.Run([&](WizardRobot& robot) {
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path.back());
+            robot.ClickPage(IDC_BROWSE_INSTALL);
+            const HWND hBrowser = robot.WaitForBrowser();
+            ASSERT_NE(hBrowser, nullptr);
+            EXPECT_EQ(WizardRobot::Text(GetDlgItem(hBrowser, BROWSER_PROMPT_ID)),
+                      "Please select the root directory for \\Kronvik");
+            const HTREEITEM hItem = FindPath(GetDlgItem(hBrowser, BROWSER_TREE_ID), c.path);
+            ASSERT_NE(hItem, nullptr);
+            ChooseInBrowser(robot, hBrowser, hItem);
+            EXPECT_EQ(WizardRobot::Text(robot.PageItem(IDC_INSTALL_FOLDER)), c.pszShown);
+        }
+    });
+}
+
+// What Next on the location page writes into the setup information: the
+// folders with one trailing backslash, and the check box state.
+TEST(LocationChoices, NextWritesThemIntoTheSetupInformation)
+{
+    TestFolder work("choices");
+    const struct {
+        const char* pszName;
+        std::string strTyped;
+        bool bClearShortcuts;
+        std::string strStored;
+        BOOL bShortcuts;
+    } cases[] = {
+        {"typed without backslash", work.File("a"), false, work.File("a") + "\\", TRUE},
+        {"shortcuts off", work.File("b\\"), true, work.File("b") + "\\", FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        InProcessWizard wizard;
+        std::string strShortcutFolder;
+        wizard.Run([&](WizardRobot& robot) {
+            ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+            strShortcutFolder = WizardRobot::Text(robot.PageItem(IDC_SHORTCUT_FOLDER));
+            if (c.bClearShortcuts)
+                robot.ClickPage(IDC_INSTALL_SHORTCUTS);
+            WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), c.strTyped);
+            robot.ClickFrame(NEXT);
+            const WizardRobot::Box box = robot.WaitForBox();
+            ASSERT_NE(box.hWnd, nullptr);
+            robot.Answer(box, IDYES);
+            EXPECT_TRUE(robot.WaitForPage(IDD_INSTALLING));
+        });
+        const CSetupInfo& info = wizard.m_installer.GetSetupInfo();
+        EXPECT_STREQ(info.GetInstallLocation(), c.strStored.c_str());
+        EXPECT_STREQ(info.GetShortcutFolder(), strShortcutFolder.c_str());
+        EXPECT_EQ(info.GetInstallShortcuts(), c.bShortcuts);
+        RemoveDirectoryA(c.strStored.c_str());
+    }
+}
+
+// A package that switches shortcuts off shows the check box cleared and
+// the shortcut folder disabled; the user may still switch them on.
+TEST(LocationChoices, PackageWithoutShortcutsStartsWithTheCheckBoxCleared)
+{
+    InProcessWizard wizard;
+    wizard.m_installer.GetSetupInfo().SetInstallShortcuts(FALSE);
+    wizard.Run([](WizardRobot& robot) {
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        EXPECT_FALSE(WizardRobot::Checked(robot.PageItem(IDC_INSTALL_SHORTCUTS)));
+        EXPECT_FALSE(WizardRobot::Enabled(robot.PageItem(IDC_SHORTCUT_FOLDER)));
+        EXPECT_FALSE(WizardRobot::Enabled(robot.PageItem(IDC_BROWSE_SHORTCUT)));
+        EXPECT_TRUE(WizardRobot::Enabled(robot.PageItem(IDC_INSTALL_SHORTCUTS)));
+        robot.ClickPage(IDC_INSTALL_SHORTCUTS);
+        EXPECT_TRUE(WizardRobot::Enabled(robot.PageItem(IDC_SHORTCUT_FOLDER)));
+        EXPECT_TRUE(WizardRobot::Enabled(robot.PageItem(IDC_BROWSE_SHORTCUT)));
+    });
+}
+
+} // namespace

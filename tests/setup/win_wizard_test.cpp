@@ -1,0 +1,333 @@
+// The wizard of the real setup.exe, driven by the robot as a user would:
+// the button states of each step, Back, Cancel and the checks of the
+// location page with their messages. The build's setup.exe lies beside
+// this program (C:\tests).
+#include "framework/winsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win_test_support.h"
+#include "wizard_robot.h"
+
+namespace {
+
+const char SETUP_EXE[] = "C:\\tests\\setup.exe";
+const char CONFIRM[] = "This will install Kronvik Internet Time Synchronizer for Windows 2.3 to "
+                       "your system.\nDo you want to continue?";
+const char PROPOSED_FOLDER[] = "C:\\Program Files\\Kronvik\\";
+const char SELECT_LOCATION[] = "Please select location.";
+const char SELECT_SHORTCUTS[] = "Please select location for the shortcuts.";
+const char NO_SPACE[] =
+    "Insufficient disk space available on selected drive. Please select another install location.";
+
+const int BACK = 12323;
+const int NEXT = 12324;
+const int FINISH = 12325;
+const int ACCEPT = 1020;
+const int DECLINE = 1021;
+const int INSTALL_FOLDER = 1021;
+const int BROWSE_INSTALL = 1001;
+const int BROWSE_SHORTCUT = 1002;
+const int SHORTCUT_FOLDER = 1022;
+const int INSTALL_SHORTCUTS = 1023;
+
+using Buttons = WizardRobot::Buttons;
+
+std::string AskCreate(const std::string& strFolder)
+{
+    return "'" + strFolder + "' does not exist. Do you want to create this directory?";
+}
+
+bool FolderExists(const std::string& strPath)
+{
+    const DWORD dwAttributes = GetFileAttributesA(strPath.c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Starts setup.exe, confirms message 1 and waits for the welcome page.
+class WizardTest : public ::testing::Test {
+protected:
+    void StartWizard()
+    {
+        ASSERT_TRUE(m_setup.Started());
+        const WizardRobot::Box box = m_robot.WaitForBox();
+        ASSERT_NE(box.hWnd, nullptr) << "message 1 did not come";
+        ASSERT_EQ(box.strText, CONFIRM);
+        m_robot.Answer(box, IDYES);
+        ASSERT_NE(m_robot.WaitForFrame(), nullptr);
+        ASSERT_TRUE(m_robot.WaitForPage(162));
+    }
+
+    void GoToLocationPage()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartWizard());
+        m_robot.ClickPage(ACCEPT);
+        m_robot.ClickFrame(NEXT);
+        ASSERT_TRUE(m_robot.WaitForPage(163));
+    }
+
+    void ExpectEnded()
+    {
+        DWORD dwExitCode = 1;
+        ASSERT_TRUE(m_setup.WaitForExit(&dwExitCode)) << "setup.exe did not end";
+        EXPECT_EQ(dwExitCode, 0u);
+    }
+
+    SetupProcess m_setup{SETUP_EXE};
+    WizardRobot m_robot{m_setup.ProcessId()};
+};
+
+// The rows of the button-state table, in order, up to the Installing page.
+TEST_F(WizardTest, ButtonStatesOfEachStep)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWizard());
+    EXPECT_EQ(WizardRobot::Text(m_robot.Frame()), "Setup");
+    EXPECT_TRUE(WizardRobot::Checked(m_robot.PageItem(DECLINE)));
+    EXPECT_FALSE(WizardRobot::Checked(m_robot.PageItem(ACCEPT)));
+    EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, false, true, false})) << "opened";
+    EXPECT_EQ(WizardRobot::Text(m_robot.PageItem(1019)).rfind(
+                  "KRONVIK INTERNET TIME SYNCHRONIZER FOR WINDOWS 2.3\r\n", 0),
+              0u)
+        << "the licence, with CR LF line ends";
+
+    m_robot.ClickPage(ACCEPT);
+    EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, true, true, false})) << "accepted";
+
+    m_robot.ClickFrame(NEXT);
+    ASSERT_TRUE(m_robot.WaitForPage(163));
+    EXPECT_EQ(m_robot.FrameButtons(), (Buttons{true, true, true, false})) << "location page";
+    EXPECT_EQ(WizardRobot::Text(m_robot.PageItem(INSTALL_FOLDER)), PROPOSED_FOLDER);
+
+    m_robot.ClickFrame(BACK);
+    ASSERT_TRUE(m_robot.WaitForPage(162));
+    EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, true, true, false})) << "back";
+
+    m_robot.ClickFrame(NEXT);
+    ASSERT_TRUE(m_robot.WaitForPage(163));
+    const std::string strFolder = m_setup.Work().File("Kronvik") + "\\";
+    WizardRobot::SetText(m_robot.PageItem(INSTALL_FOLDER), strFolder);
+    m_robot.ClickFrame(NEXT);
+    const WizardRobot::Box box = m_robot.WaitForBox();
+    EXPECT_EQ(box.strText, AskCreate(strFolder));
+    m_robot.Answer(box, IDYES);
+    ASSERT_TRUE(m_robot.WaitForPage(164));
+    EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, false, false, true})) << "installing page";
+    EXPECT_TRUE(FolderExists(strFolder));
+
+    m_robot.ClickFrame(FINISH);
+    ExpectEnded();
+    RemoveDirectoryA(strFolder.c_str());
+}
+
+TEST_F(WizardTest, BackKeepsTheAcceptanceAndDeclineTakesNextAway)
+{
+    ASSERT_NO_FATAL_FAILURE(GoToLocationPage());
+    m_robot.ClickFrame(BACK);
+    ASSERT_TRUE(m_robot.WaitForPage(162));
+    EXPECT_TRUE(WizardRobot::Checked(m_robot.PageItem(ACCEPT)));
+    EXPECT_TRUE(WizardRobot::Enabled(m_robot.FrameItem(NEXT)));
+
+    const struct {
+        int nRadio;
+        bool bNext;
+    } clicks[] = {{DECLINE, false}, {DECLINE, false}, {ACCEPT, true}, {ACCEPT, true}, {DECLINE, false}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.nRadio);
+        m_robot.ClickPage(click.nRadio);
+        EXPECT_EQ(WizardRobot::Enabled(m_robot.FrameItem(NEXT)), click.bNext);
+    }
+}
+
+// Cancel ends setup at once, and nothing has been written but temporary
+// files, which are gone.
+TEST(Wizard, CancelOnEitherPageEndsSetupAndLeavesNothing)
+{
+    for (const UINT nPage : {162u, 163u}) {
+        SCOPED_TRACE(nPage);
+        SetupProcess setup(SETUP_EXE);
+        WizardRobot robot(setup.ProcessId());
+        const WizardRobot::Box box = robot.WaitForBox();
+        ASSERT_NE(box.hWnd, nullptr);
+        robot.Answer(box, IDYES);
+        ASSERT_NE(robot.WaitForFrame(), nullptr);
+        ASSERT_TRUE(robot.WaitForPage(162));
+        if (nPage == 163) {
+            robot.ClickPage(ACCEPT);
+            robot.ClickFrame(NEXT);
+            ASSERT_TRUE(robot.WaitForPage(163));
+        }
+        robot.ClickFrame(IDCANCEL);
+        DWORD dwExitCode = 1;
+        ASSERT_TRUE(setup.WaitForExit(&dwExitCode));
+        EXPECT_EQ(dwExitCode, 0u);
+        EXPECT_TRUE(robot.NoBoxAppears());
+        EXPECT_TRUE(setup.Temp().Files().empty());
+        EXPECT_FALSE(FolderExists(PROPOSED_FOLDER));
+    }
+}
+
+TEST_F(WizardTest, ShortcutCheckBoxSwitchesItsFolderAndKeepsTheText)
+{
+    ASSERT_NO_FATAL_FAILURE(GoToLocationPage());
+    const std::string strShortcuts = WizardRobot::Text(m_robot.PageItem(SHORTCUT_FOLDER));
+    EXPECT_FALSE(strShortcuts.empty());
+    EXPECT_EQ(strShortcuts.back(), '\\');
+    for (const bool bOn : {false, true, false}) {
+        SCOPED_TRACE(bOn);
+        m_robot.ClickPage(INSTALL_SHORTCUTS);
+        EXPECT_EQ(WizardRobot::Checked(m_robot.PageItem(INSTALL_SHORTCUTS)), bOn);
+        EXPECT_EQ(WizardRobot::Enabled(m_robot.PageItem(SHORTCUT_FOLDER)), bOn);
+        EXPECT_EQ(WizardRobot::Enabled(m_robot.PageItem(BROWSE_SHORTCUT)), bOn);
+        EXPECT_TRUE(WizardRobot::Enabled(m_robot.PageItem(INSTALL_SHORTCUTS)));
+        EXPECT_TRUE(WizardRobot::Enabled(m_robot.PageItem(BROWSE_INSTALL)));
+        EXPECT_EQ(WizardRobot::Text(m_robot.PageItem(SHORTCUT_FOLDER)), strShortcuts);
+    }
+}
+
+// Next on the location page: each case types its entries, expects the
+// messages in order (answering each as given) and the page it ends on.
+struct ExpectedBox {
+    std::string strText;
+    int nAnswer;
+};
+
+struct LocationCase {
+    const char* pszName;
+    std::function<std::string(const TestFolder& work)> installFolder;
+    const char* pszShortcutFolder; // null: the proposal stays
+    bool bClearShortcuts;
+    std::function<std::vector<ExpectedBox>(const TestFolder& work)> boxes;
+    UINT nPageAfter;
+    std::function<void(const TestFolder& work)> check;
+};
+
+std::string In(const TestFolder& work, const char* pszPath)
+{
+    return work.File(pszPath);
+}
+
+TEST(Wizard, LocationPageChecksItsEntriesOnNext)
+{
+    const LocationCase cases[] = {
+        {"empty box", [](const TestFolder&) { return std::string(); }, nullptr, false,
+         [](const TestFolder&) { return std::vector<ExpectedBox>{{SELECT_LOCATION, IDOK}}; }, 163,
+         nullptr},
+        {"C becomes C\\, too short", [](const TestFolder&) { return std::string("C"); }, nullptr,
+         false,
+         [](const TestFolder&) { return std::vector<ExpectedBox>{{SELECT_LOCATION, IDOK}}; }, 163,
+         nullptr},
+        {"C: becomes C:\\, which exists", [](const TestFolder&) { return std::string("C:"); },
+         nullptr, false, [](const TestFolder&) { return std::vector<ExpectedBox>{}; }, 164,
+         nullptr},
+        {"shortcuts on, no shortcut folder", [](const TestFolder& w) { return In(w, "a\\"); }, "",
+         false,
+         [](const TestFolder&) { return std::vector<ExpectedBox>{{SELECT_SHORTCUTS, IDOK}}; }, 163,
+         nullptr},
+        {"shortcuts off, the empty shortcut folder is not tested",
+         [](const TestFolder& w) { return In(w, "a\\"); }, "", true,
+         [](const TestFolder& w) {
+             return std::vector<ExpectedBox>{{AskCreate(In(w, "a\\")), IDNO}};
+         },
+         163, nullptr},
+        {"network path: its drive cannot be measured",
+         [](const TestFolder&) { return std::string("\\\\s\\apps\\Kronvik\\"); }, nullptr, false,
+         [](const TestFolder&) { return std::vector<ExpectedBox>{{NO_SPACE, IDOK}}; }, 163,
+         nullptr},
+        {"typed without backslash, declined",
+         [](const TestFolder& w) { return In(w, "typed"); }, nullptr, false,
+         [](const TestFolder& w) {
+             return std::vector<ExpectedBox>{{AskCreate(In(w, "typed\\")), IDNO}};
+         },
+         163, [](const TestFolder& w) { EXPECT_FALSE(FolderExists(In(w, "typed"))); }},
+        {"two levels missing, accepted",
+         [](const TestFolder& w) { return In(w, "new\\sub\\"); }, nullptr, false,
+         [](const TestFolder& w) {
+             return std::vector<ExpectedBox>{{AskCreate(In(w, "new\\sub\\")), IDYES}};
+         },
+         164,
+         [](const TestFolder& w) {
+             EXPECT_TRUE(FolderExists(In(w, "new\\sub")));
+             RemoveDirectoryA(In(w, "new\\sub").c_str());
+             RemoveDirectoryA(In(w, "new").c_str());
+         }},
+        {"a level is a file",
+         [](const TestFolder& w) {
+             WriteFileBytes(In(w, "file"), "x");
+             return In(w, "file\\sub\\");
+         },
+         nullptr, false,
+         [](const TestFolder& w) {
+             return std::vector<ExpectedBox>{
+                 {AskCreate(In(w, "file\\sub\\")), IDYES},
+                 {"Unable to create " + In(w, "file\\sub\\") + ". The new directory was not created.",
+                  IDOK}};
+         },
+         163, nullptr},
+    };
+    for (const LocationCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        SetupProcess setup(SETUP_EXE);
+        WizardRobot robot(setup.ProcessId());
+        const WizardRobot::Box confirm = robot.WaitForBox();
+        ASSERT_NE(confirm.hWnd, nullptr);
+        robot.Answer(confirm, IDYES);
+        ASSERT_NE(robot.WaitForFrame(), nullptr);
+        ASSERT_TRUE(robot.WaitForPage(162));
+        robot.ClickPage(ACCEPT);
+        robot.ClickFrame(NEXT);
+        ASSERT_TRUE(robot.WaitForPage(163));
+
+        const std::string strTyped = c.installFolder(setup.Work());
+        WizardRobot::SetText(robot.PageItem(INSTALL_FOLDER), strTyped);
+        if (c.pszShortcutFolder)
+            WizardRobot::SetText(robot.PageItem(SHORTCUT_FOLDER), c.pszShortcutFolder);
+        if (c.bClearShortcuts)
+            robot.ClickPage(INSTALL_SHORTCUTS);
+        robot.ClickFrame(NEXT);
+        for (const ExpectedBox& expected : c.boxes(setup.Work())) {
+            const WizardRobot::Box box = robot.WaitForBox();
+            ASSERT_NE(box.hWnd, nullptr) << "no box for: " << expected.strText;
+            EXPECT_EQ(box.strCaption, "Setup");
+            EXPECT_EQ(box.strText, expected.strText);
+            robot.Answer(box, expected.nAnswer);
+        }
+        EXPECT_TRUE(robot.NoBoxAppears());
+        ASSERT_TRUE(robot.WaitForPage(c.nPageAfter));
+        if (c.nPageAfter == 163) {
+            EXPECT_EQ(WizardRobot::Text(robot.PageItem(INSTALL_FOLDER)), strTyped)
+                << "the box keeps the text as typed";
+            EXPECT_EQ(robot.FrameButtons(), (Buttons{true, true, true, false}));
+        }
+        if (c.check)
+            c.check(setup.Work());
+    }
+}
+
+// Run with drive T: on a tmpfs smaller than the package's payload
+// (tests/e2e/small-drive-run); the page stays with message 18, and a
+// folder on C: passes afterwards.
+using WizardSmallDrive = WizardTest;
+
+TEST_F(WizardSmallDrive, NoSpaceOnTheInstallDriveGivesMessage18)
+{
+    ASSERT_TRUE(FolderExists("T:\\")) << "drive T: is not mapped";
+    ASSERT_NO_FATAL_FAILURE(GoToLocationPage());
+    WizardRobot::SetText(m_robot.PageItem(INSTALL_FOLDER), "T:\\Kronvik\\");
+    m_robot.ClickFrame(NEXT);
+    const WizardRobot::Box box = m_robot.WaitForBox();
+    EXPECT_EQ(box.strText, NO_SPACE);
+    m_robot.Answer(box, IDOK);
+    EXPECT_TRUE(m_robot.NoBoxAppears());
+    EXPECT_EQ(m_robot.PageShown(), 163u);
+    EXPECT_FALSE(FolderExists("T:\\Kronvik"));
+
+    WizardRobot::SetText(m_robot.PageItem(INSTALL_FOLDER), "C:\\");
+    m_robot.ClickFrame(NEXT);
+    EXPECT_TRUE(m_robot.WaitForPage(164));
+}
+
+} // namespace
