@@ -27,11 +27,9 @@ export const KEY = { ENTER: 257, LEFT_CTRL: 341, PAUSE: 284, C: 67, N: 78, Y: 89
 
 // drives: [{ letter, image (Buffer), type: "floppy" | "hdd", readOnly }]
 // files: { NAME: Buffer } put on drive D:, a folder of the emulator's own.
-// keys: [{ after: text, delayMs, codes: [[...chord], ...], until }]: once the
+// keys: [{ after: text, delayMs, codes: [[...chord], ...] }]: once the
 // console shows the text (after the previous key's text) and delayMs more
-// have passed, each chord is pressed in turn. With until, the chords are
-// pressed again while the console has not shown that text 20 s later: on a
-// loaded machine the emulator has been seen to drop a key press.
+// have passed, each chord is pressed in turn.
 async function runInThisProcess({ drives = [], files = {}, batch, keys = [], timeoutMs = 120000 }) {
   const emulators = loadEmulators();
   const mounts = drives
@@ -63,14 +61,6 @@ async function runInThisProcess({ drives = [], files = {}, batch, keys = [], tim
         await new Promise((r) => setTimeout(r, 100));
       }
     };
-    const pressUntil = async (key, from, tries = 5) => {
-      await pressChords(key.codes, key.delayMs);
-      if (key.until === undefined || tries <= 1)
-        return;
-      await new Promise((r) => setTimeout(r, 20000));
-      if (output.indexOf(key.until, from) < 0)
-        pressUntil({ ...key, delayMs: 0 }, from, tries - 1);
-    };
     ci.events().onStdout(async (text) => {
       output += text;
       while (keyIndex < keys.length) {
@@ -78,7 +68,7 @@ async function runInThisProcess({ drives = [], files = {}, batch, keys = [], tim
         if (at < 0)
           break;
         keySearchFrom = at + keys[keyIndex].after.length;
-        pressUntil(keys[keyIndex], keySearchFrom);
+        pressChords(keys[keyIndex].codes, keys[keyIndex].delayMs);
         ++keyIndex;
       }
       if (!output.includes(END_MARK))

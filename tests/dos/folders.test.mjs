@@ -92,8 +92,8 @@ before(async () => {
     // in when the program has written its banner; DOS keeps them until the
     // question reads them.
     keys: [
-      { after: "@@CASE allfiles_yes\r\n" + BANNER, codes: [[KEY.Y], [KEY.ENTER]], until: "PurgixD: erased" },
-      { after: "@@CASE allfiles_no\r\n" + BANNER, codes: [[KEY.N], [KEY.ENTER]], until: "Operation canceled." },
+      { after: "@@CASE allfiles_yes\r\n" + BANNER, codes: [[KEY.Y], [KEY.ENTER]] },
+      { after: "@@CASE allfiles_no\r\n" + BANNER, codes: [[KEY.N], [KEY.ENTER]] },
     ],
   });
   consoleText = run.console;
