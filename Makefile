@@ -35,7 +35,9 @@ check: all asan
 	@echo "== native tests =="; ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	@echo "== sanitizer tests =="; ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 	@echo "== Windows tests under Wine =="; ctest --test-dir $(WIN32) --output-on-failure -j 2
-	@echo "== DOS tests in the emulator =="; ctest --test-dir $(DOS) --output-on-failure -j $(JOBS)
+	@# One emulator at a time: run side by side, the key that answers -allfiles
+	@# now and then never reached the program (seen with four at once).
+	@echo "== DOS tests in the emulator =="; ctest --test-dir $(DOS) --output-on-failure -j 1
 
 demo: all
 	@scripts/demo
