@@ -27,14 +27,18 @@ function(add_setup_wine_test name)
 endfunction()
 
 # add_wine_run(NAME PROGRAM [SETUP shell-command] [OVERRIDES dlls]
-#              [COPIES file ...] [ARGS program-arguments ...])
-# COPIES are put beside the program in C:\tests.
+#              [TMPFS X=SIZE] [COPIES file ...] [ARGS program-arguments ...])
+# COPIES are put beside the program in C:\tests; TMPFS gives drive X a
+# tmpfs of that size (the test is skipped where none can be mounted).
 function(add_wine_run name program)
-  cmake_parse_arguments(arg "" "SETUP;OVERRIDES" "COPIES;ARGS" ${ARGN})
+  cmake_parse_arguments(arg "" "SETUP;OVERRIDES;TMPFS" "COPIES;ARGS" ${ARGN})
   set(copy_options)
   foreach(file ${arg_COPIES})
     list(APPEND copy_options --copy ${file})
   endforeach()
+  if(arg_TMPFS)
+    list(APPEND copy_options --tmpfs ${arg_TMPFS})
+  endif()
   add_test(NAME ${name}
     COMMAND ${wine_run} ${copy_options} -- $<TARGET_FILE:${program}> ${arg_ARGS})
   set(env)
@@ -47,6 +51,7 @@ function(add_wine_run name program)
   if(env)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   endif()
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
 add_setup_wine_test(win_package_test)
@@ -106,3 +111,35 @@ add_wine_run(setup_win_wizard_pages_120dpi win_wizard_pages_test
 # The wizard engine with test pages.
 add_setup_wine_test(win_wizard_engine_test)
 add_wine_run(setup_win_wizard_engine win_wizard_engine_test)
+
+# Installations by the real setup.exe, one scenario per prefix.
+add_setup_wine_test(win_install_test)
+target_link_libraries(win_install_test PRIVATE uuid)
+add_dependencies(win_install_test setup)
+# add_install_run(NAME TEST [SETUP ...] [TMPFS ...] [ARGS ...])
+function(add_install_run name filter)
+  cmake_parse_arguments(arg "" "SETUP;TMPFS" "ARGS" ${ARGN})
+  set(options)
+  foreach(key SETUP TMPFS)
+    if(arg_${key})
+      list(APPEND options ${key} "${arg_${key}}")
+    endif()
+  endforeach()
+  add_wine_run(${name} win_install_test COPIES $<TARGET_FILE:setup> ${options}
+    ARGS --gtest_filter=InstallTest.${filter} ${arg_ARGS})
+endfunction()
+add_install_run(setup_win_install_fresh FreshInstallOfTheShippedPackage)
+add_install_run(setup_win_install_second SecondInstallComparesVersions)
+add_install_run(setup_win_install_in_use_nt FileInUseIsReplacedAtTheNextRestart)
+add_install_run(setup_win_install_in_use_win98 FileInUseIsReplacedAtTheNextRestart
+  SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d win98 /f >/dev/null 2>&1")
+add_install_run(setup_win_install_shortcuts ShortcutsOffOrTheirFolderMissing)
+add_install_run(setup_win_install_packages ChangedPackages)
+# E: is a tmpfs too small for the payload (message 18 on the page), and
+# one that holds the payload's bytes but not its pages (message 10 at copy
+# time); the sizes follow from the payload sizes, see the test.
+add_install_run(setup_win_install_space_page NoSpaceOnTheInstallDrive TMPFS e=32k
+  ARGS --space=page)
+add_install_run(setup_win_install_space_copy NoSpaceOnTheInstallDrive TMPFS e=64k
+  ARGS --space=copy)
+
