@@ -143,3 +143,7 @@ add_install_run(setup_win_install_space_page NoSpaceOnTheInstallDrive TMPFS e=32
 add_install_run(setup_win_install_space_copy NoSpaceOnTheInstallDrive TMPFS e=64k
   ARGS --space=copy)
 
+# The engine's own calls and the progress walk, in this program's process.
+add_setup_wine_test(win_engine_test)
+add_dependencies(win_engine_test setup)
+add_wine_run(setup_win_engine win_engine_test COPIES $<TARGET_FILE:setup>)
