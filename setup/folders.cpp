@@ -6,6 +6,7 @@
 #include "macros.h"
 #include "registry.h"
 #include "setupinfo.h"
+#include "setupinfo_win32.h"
 
 namespace {
 

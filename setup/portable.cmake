@@ -11,5 +11,11 @@ add_library(setupcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/macros.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setupinfo.cpp
 )
+# What the setup information asks of the running system, per host.
+if(WIN32)
+  target_sources(setupcore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/setupinfo_win32.cpp)
+else()
+  target_sources(setupcore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/setupinfo_host.cpp)
+endif()
 target_include_directories(setupcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(setupcore PRIVATE ${PROJECT_WARNINGS})

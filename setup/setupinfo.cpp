@@ -1,5 +1,7 @@
 #include "setupinfo.h"
 
+#include "setupinfo_system.h"
+
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -175,61 +177,17 @@ void CSetupFile::SetRegEntryCount(DWORD nCount)
     ReplaceRecords(m_pRegEntries, m_nRegEntries, nCount);
 }
 
-#ifdef _WIN32
-
-namespace {
-
-// Process-wide binding of the shell's special-folder function, shared by
-// every CSetupInfo alive; the last one frees the library.
-HMODULE g_hShell32 = nullptr;
-PFNSHGETSPECIALFOLDERPATHA g_pfnGetSpecialFolderPath = nullptr;
-int g_nShellUsers = 0;
-
-void AcquireShellBinding()
-{
-    if (g_nShellUsers++ > 0)
-        return;
-    g_hShell32 = LoadLibraryA("SHELL32.DLL");
-    if (g_hShell32)
-        g_pfnGetSpecialFolderPath = reinterpret_cast<PFNSHGETSPECIALFOLDERPATHA>(
-            reinterpret_cast<void*>(GetProcAddress(g_hShell32, "SHGetSpecialFolderPathA")));
-}
-
-void ReleaseShellBinding()
-{
-    if (--g_nShellUsers > 0)
-        return;
-    g_pfnGetSpecialFolderPath = nullptr;
-    if (g_hShell32) {
-        FreeLibrary(g_hShell32);
-        g_hShell32 = nullptr;
-    }
-}
-
-} // namespace
-
-PFNSHGETSPECIALFOLDERPATHA CSetupInfo::GetSpecialFolderFunction()
-{
-    return g_pfnGetSpecialFolderPath;
-}
-
-#endif
-
 CSetupInfo::CSetupInfo()
 {
     std::memset(&m_osvi, 0, sizeof m_osvi);
     m_osvi.dwOSVersionInfoSize = sizeof m_osvi;
-#ifdef _WIN32
-    GetVersionExA(&m_osvi);
+    QuerySystemVersion(m_osvi);
     AcquireShellBinding();
-#endif
 }
 
 CSetupInfo::~CSetupInfo()
 {
-#ifdef _WIN32
     ReleaseShellBinding();
-#endif
 }
 
 void CSetupInfo::Serialize(CArchive& ar)

@@ -152,18 +152,14 @@ private:
     std::unique_ptr<CSetupRegEntry[]> m_pRegEntries;
 };
 
-#ifdef _WIN32
-// SHGetSpecialFolderPathA, bound at run time from SHELL32.DLL.
-typedef BOOL(WINAPI* PFNSHGETSPECIALFOLDERPATHA)(HWND hwnd, LPSTR pszPath, int csidl, BOOL fCreate);
-#endif
-
 // The whole setup information with its run-time fields.
 class CSetupInfo : public CObject {
 public:
-    // Reads the Windows version into the version info and, on Windows, takes
-    // the process-wide binding of the shell's special-folder function.
+    // Reads the running system's version into the version info and takes
+    // a hold on the process-wide binding of the shell's special-folder
+    // function (setupinfo_system.h).
     CSetupInfo();
-    // Releases the binding; the last CSetupInfo frees SHELL32.DLL.
+    // Releases the hold; the last CSetupInfo frees the shell's library.
     ~CSetupInfo() override;
     CSetupInfo(const CSetupInfo&) = delete;
     CSetupInfo& operator=(const CSetupInfo&) = delete;
@@ -224,19 +220,14 @@ public:
     CString GetDisplayName() const { return m_strDisplayName; }
     void SetDisplayName(const CString& str) { m_strDisplayName = str; }
 
-#ifdef _WIN32
-    // The bound shell function, or null when SHELL32.DLL or its export is missing.
-    static PFNSHGETSPECIALFOLDERPATHA GetSpecialFolderFunction();
-
-    // Target folders (folders.cpp).
+    // Defined by the Windows program only. Target folders (folders.cpp):
+    // a special folder's path as the shell gives it, or empty.
     CString GetSpecialFolder(int csidl) const;
     BOOL BuildTargetFolders();
-
     // System checks (checks.cpp): the version test alone, and the test with
     // the user's confirmation. CheckSystem's FALSE ends setup quietly.
     BOOL IsWindowsSupported() const;
     BOOL CheckSystem() const;
-#endif
 
 private:
     WORD m_wSchema = SETUPINFO_SCHEMA;

@@ -14,7 +14,6 @@ public:
     CGdiObject(const CGdiObject&) = delete;
     CGdiObject& operator=(const CGdiObject&) = delete;
 
-    HGDIOBJ GetSafeHandle() const { return m_hObject; }
     // Deletes the object held, if any; TRUE when one was deleted.
     BOOL DeleteObject();
 

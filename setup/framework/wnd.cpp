@@ -26,11 +26,6 @@ void CWnd::SetFont(HFONT hFont, BOOL bRedraw)
     SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(hFont), MAKELPARAM(bRedraw, 0));
 }
 
-HFONT CWnd::GetFont() const
-{
-    return reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
-}
-
 void CWnd::CheckRadioButton(int nIDFirst, int nIDLast, int nIDCheck)
 {
     ::CheckRadioButton(m_hWnd, nIDFirst, nIDLast, nIDCheck);

@@ -17,15 +17,12 @@ public:
     CWnd& operator=(const CWnd&) = default;
 
     HWND GetSafeHwnd() const { return m_hWnd; }
-    operator HWND() const { return m_hWnd; }
     void Attach(HWND hWnd) { m_hWnd = hWnd; }
     HWND Detach();
 
     BOOL IsWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
     BOOL EnableWindow(BOOL bEnable = TRUE) { return ::EnableWindow(m_hWnd, bEnable); }
-    BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
     BOOL ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
-    BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
     BOOL DestroyWindow() { return ::DestroyWindow(m_hWnd); }
 
     void SetWindowText(LPCSTR pszText) { ::SetWindowTextA(m_hWnd, pszText); }
@@ -33,7 +30,6 @@ public:
     CString GetWindowText() const;
 
     void SetFont(HFONT hFont, BOOL bRedraw = TRUE);
-    HFONT GetFont() const;
 
     LRESULT SendMessage(UINT nMsg, WPARAM wParam = 0, LPARAM lParam = 0) const
     {

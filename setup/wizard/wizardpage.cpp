@@ -105,7 +105,7 @@ void CWizardPage::ShowLargePictureOnLargeFonts(CBitmap& bmpLarge, UINT nIDLarge)
     if (::GetDeviceCaps(hDC, LOGPIXELSX) >= LARGE_FONTS_LOGPIXELS) {
         bmpLarge.LoadBitmap(nIDLarge);
         CStatic picture;
-        picture.Attach(GetDlgItem(IDC_PICTURE));
+        picture.Attach(GetDlgItem(IDC_PICTURE).GetSafeHwnd());
         picture.SetBitmap(bmpLarge);
     }
     ::ReleaseDC(m_hWnd, hDC);

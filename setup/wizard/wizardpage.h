@@ -43,7 +43,6 @@ public:
 
     UINT GetPageId() const { return m_nPageId; }
     BOOL IsCreated() const { return m_bCreated; }
-    BOOL IsActive() const { return m_bActive; }
 
 protected:
     // Data exchange into the controls, then the title font and the white

@@ -9,6 +9,7 @@
 
 #include "registry.h"
 #include "setupinfo.h"
+#include "setupinfo_win32.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::string Upper(std::string str)
 TEST(FoldersWithShell, SpecialFoldersComeFromTheShellWithoutTrailingBackslash)
 {
     CSetupInfo info;
-    ASSERT_NE(CSetupInfo::GetSpecialFolderFunction(), nullptr);
+    ASSERT_NE(GetSpecialFolderFunction(), nullptr);
     EXPECT_STREQ(info.GetSpecialFolder(CSIDL_PROGRAM_FILES), "C:\\Program Files");
     EXPECT_STREQ(info.GetSpecialFolder(CSIDL_PROGRAM_FILES_COMMON),
                  "C:\\Program Files\\Common Files");
@@ -70,7 +71,7 @@ TEST(FoldersWithShell, BuildsFoldersFromTheShell)
 
 TEST(FoldersWithoutShell, RegistryValuesAndFixedFallbacks)
 {
-    ASSERT_EQ(CSetupInfo::GetSpecialFolderFunction(), nullptr)
+    ASSERT_EQ(GetSpecialFolderFunction(), nullptr)
         << "this run must have SHELL32.DLL disabled";
     struct Case {
         const char* pszProgramFiles; // null: no such value

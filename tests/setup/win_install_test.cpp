@@ -828,51 +828,22 @@ TEST_F(InstallTest, ChangedPackages)
     }
 }
 
-bool CommandLineHas(const char* pszOption)
-{
-    return std::string(GetCommandLineA()).find(pszOption) != std::string::npos;
-}
-
-// E: is a tmpfs. The payload bound for the install folder is 59802 bytes
-// in 20 pages of 4 KiB: 32 KiB cannot hold the bytes (message 18 on the
-// page); 64 KiB holds the bytes, so the page lets the user go on, but not
-// the pages: kronvik.dll (13824 bytes) finds 8 KiB left when its turn comes,
-// and the uninstall data finds nothing.
-TEST_F(InstallTest, NoSpaceOnTheInstallDrive)
+// E: is a tmpfs of 64 KiB. The payload bound for the install folder is
+// 59802 bytes in 20 pages of 4 KiB: the location page's check passes on the
+// bytes, but kronvik.dll (13824 bytes) finds only 8 KiB left when its turn
+// comes, and the uninstall data finds nothing.
+TEST_F(InstallTest, FileThatDoesNotFitAtCopyTime)
 {
     const std::string strFolder = "E:\\Kronvik\\";
-    const char NO_SPACE_PAGE[] = "Insufficient disk space available on selected drive. Please "
-                                 "select another install location.";
     const char NO_SPACE_FILE[] = "Insufficient disk space available on selected drive.";
-    ASSERT_TRUE(CommandLineHas("--space=page") || CommandLineHas("--space=copy"));
-    if (CommandLineHas("--space=page")) {
-        SetupProcess setup(SETUP_EXE);
-        WizardRobot robot(setup.ProcessId());
-        const WizardRobot::Box confirm = robot.WaitForBox();
-        ASSERT_NE(confirm.hWnd, nullptr);
-        robot.Answer(confirm, IDYES);
-        ASSERT_NE(robot.WaitForFrame(), nullptr);
-        ASSERT_TRUE(robot.WaitForPage(162));
-        robot.ClickPage(ACCEPT);
-        robot.ClickFrame(NEXT);
-        ASSERT_TRUE(robot.WaitForPage(163));
-        WizardRobot::SetText(robot.PageItem(INSTALL_FOLDER), strFolder);
-        robot.ClickFrame(NEXT);
-        const WizardRobot::Box box = robot.WaitForBox();
-        EXPECT_EQ(box.strText, NO_SPACE_PAGE);
-        if (box.hWnd)
-            robot.Answer(box, IDOK);
-        EXPECT_TRUE(robot.WaitForPage(163));
-        EXPECT_FALSE(FileExists("E:\\Kronvik")) << "nothing created";
-        return;
-    }
     Script script;
     script.strInstallFolder = strFolder;
     const Outcome run = Installation().Go(script);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(run.boxes.size(), 3u);
     EXPECT_EQ(run.boxes[0], NO_SPACE_FILE);
-    EXPECT_NE(run.boxes[1], "") << "the write error of the uninstall data, in its own words";
+    EXPECT_EQ(run.boxes[1], strFolder + "uninstall.dat: The disk is full.")
+        << "the write error of the uninstall data, in its own words";
     EXPECT_EQ(run.boxes[2], FAILED);
     EXPECT_FALSE(FileExists(strFolder + "kronvik.dll"));
     EXPECT_EQ(ReadFileBytes(strFolder + "HandShort.bmp.sample"), PayloadBytes("HANDSHORT.BMP.SAMPLE"));

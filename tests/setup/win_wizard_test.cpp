@@ -311,4 +311,27 @@ TEST(Wizard, LocationPageChecksItsEntriesOnNext)
     }
 }
 
+// Run with drive T: on a tmpfs smaller than the package's payload
+// (tests/e2e/small-drive-run); the page stays with message 18, and a
+// folder on C: passes afterwards.
+using WizardSmallDrive = WizardTest;
+
+TEST_F(WizardSmallDrive, NoSpaceOnTheInstallDriveGivesMessage18)
+{
+    ASSERT_TRUE(FolderExists("T:\\")) << "drive T: is not mapped";
+    ASSERT_NO_FATAL_FAILURE(GoToLocationPage());
+    WizardRobot::SetText(m_robot.PageItem(INSTALL_FOLDER), "T:\\Kronvik\\");
+    m_robot.ClickFrame(NEXT);
+    const WizardRobot::Box box = m_robot.WaitForBox();
+    EXPECT_EQ(box.strText, NO_SPACE);
+    m_robot.Answer(box, IDOK);
+    EXPECT_TRUE(m_robot.NoBoxAppears());
+    EXPECT_EQ(m_robot.PageShown(), 163u);
+    EXPECT_FALSE(FolderExists("T:\\Kronvik"));
+
+    WizardRobot::SetText(m_robot.PageItem(INSTALL_FOLDER), "C:\\");
+    m_robot.ClickFrame(NEXT);
+    EXPECT_TRUE(m_robot.WaitForPage(164));
+}
+
 } // namespace

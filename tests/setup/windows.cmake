@@ -2,13 +2,14 @@
 # tests/e2e/wine-run, each in a throwaway prefix.
 set(wine_run ${CMAKE_SOURCE_DIR}/tests/e2e/wine-run)
 
-# Shared by the test programs: helpers, the message box driver and the
-# resources (setup's message texts and a small test package).
+# Shared by the test programs: helpers, the message box driver, the wizard
+# robot and the resources (setup's message texts and a small test package).
 add_library(setup_win_test_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/win_msgbox_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win_test_support.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/wizard_robot.cpp)
-target_include_directories(setup_win_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  ${CMAKE_SOURCE_DIR}/tests/e2e/wizard_robot.cpp)
+target_include_directories(setup_win_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_SOURCE_DIR}/tests/e2e)
 target_link_libraries(setup_win_test_support PUBLIC setupwin GTest::gtest)
 target_compile_options(setup_win_test_support PRIVATE ${PROJECT_WARNINGS})
 
@@ -97,7 +98,13 @@ add_wine_run(setup_win_setup_exe win_setup_exe_test COPIES $<TARGET_FILE:setup>)
 # The wizard of setup.exe driven by the robot.
 add_setup_wine_test(win_wizard_test)
 add_dependencies(win_wizard_test setup)
-add_wine_run(setup_win_wizard win_wizard_test COPIES $<TARGET_FILE:setup>)
+add_wine_run(setup_win_wizard win_wizard_test COPIES $<TARGET_FILE:setup>
+  ARGS --gtest_filter=-WizardSmallDrive.*)
+# Drive T: on a tmpfs too small for the package (root only; skipped otherwise).
+add_test(NAME setup_win_wizard_small_drive
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/small-drive-run --copy $<TARGET_FILE:setup>
+          -- $<TARGET_FILE:win_wizard_test> --gtest_filter=WizardSmallDrive.*)
+set_tests_properties(setup_win_wizard_small_drive PROPERTIES SKIP_RETURN_CODE 77)
 
 # The wizard's pages in the test program's own process; D: is a test
 # folder with a subfolder Apps, for the folder browser.
@@ -135,15 +142,15 @@ add_install_run(setup_win_install_in_use_win98 FileInUseIsReplacedAtTheNextResta
   SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d win98 /f >/dev/null 2>&1")
 add_install_run(setup_win_install_shortcuts ShortcutsOffOrTheirFolderMissing)
 add_install_run(setup_win_install_packages ChangedPackages)
-# E: is a tmpfs too small for the payload (message 18 on the page), and
-# one that holds the payload's bytes but not its pages (message 10 at copy
-# time); the sizes follow from the payload sizes, see the test.
-add_install_run(setup_win_install_space_page NoSpaceOnTheInstallDrive TMPFS e=32k
-  ARGS --space=page)
-add_install_run(setup_win_install_space_copy NoSpaceOnTheInstallDrive TMPFS e=64k
-  ARGS --space=copy)
+# E: is a tmpfs that holds the payload's bytes but not its pages, see the test.
+add_install_run(setup_win_install_no_space FileThatDoesNotFitAtCopyTime TMPFS e=64k)
 
 # The engine's own calls and the progress walk, in this program's process.
 add_setup_wine_test(win_engine_test)
 add_dependencies(win_engine_test setup)
 add_wine_run(setup_win_engine win_engine_test COPIES $<TARGET_FILE:setup>)
+
+# Not a test: make demo walks the wizard with it and photographs each page.
+add_executable(wizard_demo ${CMAKE_SOURCE_DIR}/tests/e2e/wizard_demo.cpp)
+target_link_libraries(wizard_demo PRIVATE setup_win_test_support)
+target_compile_options(wizard_demo PRIVATE ${PROJECT_WARNINGS})

@@ -171,8 +171,9 @@ void WizardRobot::Sync() const
 void WizardRobot::Click(HWND hButton)
 {
     // As for a user: a disabled button cannot be pressed (Wine would
-    // carry out BM_CLICK on it all the same).
-    if (!Enabled(hButton)) {
+    // carry out BM_CLICK on it all the same), but it may be about to be
+    // enabled by what the program is still doing.
+    if (!WaitFor([&] { return Enabled(hButton); })) {
         ADD_FAILURE() << "the robot was asked to click a disabled button";
         return;
     }
