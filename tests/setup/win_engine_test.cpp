@@ -14,6 +14,7 @@
 
 #include "engine/fileinstall.h"
 #include "engine/regentries.h"
+#include "engine/restart.h"
 #include "installer.h"
 #include "res/resource.h"
 #include "win_test_support.h"
@@ -277,6 +278,27 @@ TEST(Progress, EachPhaseWalksItsShareAndTheRestIsWalkedAtTheEnd)
         DeleteFileA((strFolder + "uninstall.dat").c_str());
         RemoveDirectoryA(strFolder.c_str());
     }
+}
+
+// A token without the shutdown privilege: the NT way refuses before it
+// asks for the restart (a restart would end this test's whole prefix).
+TEST(Restart, WithoutTheShutdownPrivilegeNothingIsAsked)
+{
+    HANDLE hToken = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &hToken));
+    const CScopedKernelHandle token(hToken);
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    ASSERT_TRUE(LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &privileges.Privileges[0].Luid));
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_REMOVED;
+    ASSERT_TRUE(AdjustTokenPrivileges(hToken, FALSE, &privileges, 0, nullptr, nullptr));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    // Removed for good: enabling it again fails, so the call below cannot reboot.
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    AdjustTokenPrivileges(hToken, FALSE, &privileges, 0, nullptr, nullptr);
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ALL_ASSIGNED));
+    EXPECT_FALSE(RequestRestart(TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ALL_ASSIGNED));
 }
 
 } // namespace

@@ -43,6 +43,9 @@ const char FAILED[] = "Setup was unable to install all items successfully. Pleas
 const char ASK_RESTART[] = "You will have to restart Windows to complete installation. Do you "
                            "want to restart Windows now?";
 const char RESTART_LATER[] = "Installation will be completed after you restart Windows.";
+const char RESTART_FAILED[] = "Setup is unable to reboot system. You may not have the priviledge "
+                              "to do so.\n\nInstallation will be completed after Windows is "
+                              "restarted.";
 
 const int NEXT = 12324;
 const int FINISH = 12325;
@@ -682,6 +685,32 @@ TEST_F(InstallTest, FileInUseIsReplacedAtTheNextRestart)
                                     "kronvik.dll", "HandLong.bmp.sample", "HandShort.bmp.sample"})
             DeleteFileA((strFolder + pszName).c_str());
     }
+}
+
+// Yes to the restart on a system that refuses it: Wine asks its wineboot
+// for the restart, and setup.exe is started here with wineboot disabled.
+TEST_F(InstallTest, RefusedRestartShowsMessage16)
+{
+    TestFolder work("refused");
+    const std::string strFolder = work.Path() + "\\";
+    WriteFileBytes(strFolder + "servers.txt", "an older list in use");
+    const FileHolder holder(strFolder + "servers.txt");
+    ASSERT_TRUE(holder.Holds());
+    char szOverrides[1024] = "";
+    GetEnvironmentVariableA("WINEDLLOVERRIDES", szOverrides, sizeof szOverrides);
+    SetEnvironmentVariableA("WINEDLLOVERRIDES", (std::string(szOverrides) + ";wineboot.exe=d").c_str());
+    Installation installation;
+    SetEnvironmentVariableA("WINEDLLOVERRIDES", szOverrides);
+    Script script;
+    script.strInstallFolder = strFolder;
+    script.answers = {IDYES, IDOK};
+    const Outcome run = installation.Go(script);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(run.boxes, (std::vector<std::string>{ASK_RESTART, RESTART_FAILED}));
+    EXPECT_EQ(run.buttonsAfter, (Buttons{false, false, false, true}));
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_EQ(ReadFileBytes(strFolder + "servers.txt.new"), PayloadBytes("SERVERS.TXT"))
+        << "the replacement stays pending";
 }
 
 // Shortcuts switched off on the page, or a shortcut folder that is missing.

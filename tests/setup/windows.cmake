@@ -140,6 +140,7 @@ add_install_run(setup_win_install_second SecondInstallComparesVersions)
 add_install_run(setup_win_install_in_use_nt FileInUseIsReplacedAtTheNextRestart)
 add_install_run(setup_win_install_in_use_win98 FileInUseIsReplacedAtTheNextRestart
   SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d win98 /f >/dev/null 2>&1")
+add_install_run(setup_win_install_restart_refused RefusedRestartShowsMessage16)
 add_install_run(setup_win_install_shortcuts ShortcutsOffOrTheirFolderMissing)
 add_install_run(setup_win_install_packages ChangedPackages)
 # E: is a tmpfs that holds the payload's bytes but not its pages, see the test.
