@@ -713,6 +713,41 @@ TEST_F(InstallTest, RefusedRestartShowsMessage16)
         << "the replacement stays pending";
 }
 
+// Yes to the restart in this throwaway prefix: the restart ends every
+// process of the prefix, this test's too, so a second run of this program
+// after it (AfterTheRestart) checks that the replacement was carried out.
+const char STARTED_MARKER[] = "C:\\tests\\restart-started";
+const char SURVIVED_MARKER[] = "C:\\tests\\restart-survived";
+const char RESTART_FOLDER[] = "C:\\tests\\restarted\\";
+
+TEST_F(InstallTest, RestartNowReplacesTheFileInUse)
+{
+    const std::string strFolder = RESTART_FOLDER;
+    ASSERT_TRUE(CreateDirectoryA(strFolder.c_str(), nullptr));
+    WriteFileBytes(strFolder + "servers.txt", "an older list in use");
+    const FileHolder holder(strFolder + "servers.txt");
+    ASSERT_TRUE(holder.Holds());
+    Installation installation;
+    Script script;
+    script.strInstallFolder = strFolder;
+    script.answers = {IDYES};
+    WriteFileBytes(STARTED_MARKER, "the installation started\r\n");
+    installation.Go(script);
+    WriteFileBytes(SURVIVED_MARKER, "no restart ended this program\r\n");
+    ADD_FAILURE() << "the restart did not end this program";
+}
+
+TEST_F(InstallTest, AfterTheRestart)
+{
+    ASSERT_TRUE(FileExists(STARTED_MARKER)) << "the first run did not start the installation";
+    EXPECT_FALSE(FileExists(SURVIVED_MARKER)) << "the first run was not ended by a restart";
+    const std::string strFolder = RESTART_FOLDER;
+    EXPECT_EQ(ReadFileBytes(strFolder + "servers.txt"), PayloadBytes("SERVERS.TXT"));
+    EXPECT_FALSE(FileExists(strFolder + "servers.txt.new"));
+    EXPECT_TRUE(MultiStringValue(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, "PendingFileRenameOperations")
+                    .empty());
+}
+
 // Shortcuts switched off on the page, or a shortcut folder that is missing.
 TEST_F(InstallTest, ShortcutsOffOrTheirFolderMissing)
 {

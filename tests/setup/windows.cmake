@@ -28,11 +28,14 @@ function(add_setup_wine_test name)
 endfunction()
 
 # add_wine_run(NAME PROGRAM [SETUP shell-command] [OVERRIDES dlls]
-#              [TMPFS X=SIZE] [COPIES file ...] [ARGS program-arguments ...])
+#              [TMPFS X=SIZE] [THEN program-arguments] [COPIES file ...]
+#              [ARGS program-arguments ...])
 # COPIES are put beside the program in C:\tests; TMPFS gives drive X a
-# tmpfs of that size (the test is skipped where none can be mounted).
+# tmpfs of that size (the test is skipped where none can be mounted); THEN
+# runs the program a second time in the same prefix, after its Wine has
+# stopped (as after a restart), and that run decides.
 function(add_wine_run name program)
-  cmake_parse_arguments(arg "" "SETUP;OVERRIDES;TMPFS" "COPIES;ARGS" ${ARGN})
+  cmake_parse_arguments(arg "" "SETUP;OVERRIDES;TMPFS;THEN" "COPIES;ARGS" ${ARGN})
   set(copy_options)
   foreach(file ${arg_COPIES})
     list(APPEND copy_options --copy ${file})
@@ -48,6 +51,9 @@ function(add_wine_run name program)
   endif()
   if(arg_OVERRIDES)
     list(APPEND env "WINE_EXTRA_OVERRIDES=${arg_OVERRIDES}")
+  endif()
+  if(arg_THEN)
+    list(APPEND env "WINE_RUN_THEN=${arg_THEN}")
   endif()
   if(env)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
@@ -125,9 +131,9 @@ target_link_libraries(win_install_test PRIVATE uuid)
 add_dependencies(win_install_test setup)
 # add_install_run(NAME TEST [SETUP ...] [TMPFS ...] [ARGS ...])
 function(add_install_run name filter)
-  cmake_parse_arguments(arg "" "SETUP;TMPFS" "ARGS" ${ARGN})
+  cmake_parse_arguments(arg "" "SETUP;TMPFS;THEN" "ARGS" ${ARGN})
   set(options)
-  foreach(key SETUP TMPFS)
+  foreach(key SETUP TMPFS THEN)
     if(arg_${key})
       list(APPEND options ${key} "${arg_${key}}")
     endif()
@@ -141,6 +147,8 @@ add_install_run(setup_win_install_in_use_nt FileInUseIsReplacedAtTheNextRestart)
 add_install_run(setup_win_install_in_use_win98 FileInUseIsReplacedAtTheNextRestart
   SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d win98 /f >/dev/null 2>&1")
 add_install_run(setup_win_install_restart_refused RefusedRestartShowsMessage16)
+add_install_run(setup_win_install_restart_now RestartNowReplacesTheFileInUse
+  THEN --gtest_filter=InstallTest.AfterTheRestart)
 add_install_run(setup_win_install_shortcuts ShortcutsOffOrTheirFolderMissing)
 add_install_run(setup_win_install_packages ChangedPackages)
 # E: is a tmpfs that holds the payload's bytes but not its pages, see the test.
