@@ -27,7 +27,6 @@ protected:
 // The one installer of a setup run: the setup information and the
 // operations on the package. The wizard's pages reach it through a
 // non-owning pointer.
-
 class CInstaller : public CInstallerBase {
 public:
     // Loads the setup information (message 14 on failure), works out the

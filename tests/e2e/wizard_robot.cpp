@@ -174,7 +174,8 @@ void WizardRobot::Click(HWND hButton)
     // carry out BM_CLICK on it all the same), but it may be about to be
     // enabled by what the program is still doing.
     if (!WaitFor([&] { return Enabled(hButton); })) {
-        ADD_FAILURE() << "the robot was asked to click a disabled button";
+        ADD_FAILURE() << "the robot was asked to click a disabled or missing button (id "
+                      << GetDlgCtrlID(hButton) << ")";
         return;
     }
     // Returns when the click has been handled, or after a while when the
@@ -269,10 +270,20 @@ INT_PTR RunWithRobot(const std::function<INT_PTR()>& runModal,
             return;
         }
         script(robot);
-        robot.CloseOtherDialogs();
-        if (robot.FrameExists())
-            robot.Click(robot.FrameItem(WizardRobot::Enabled(robot.FrameItem(IDCANCEL)) ? IDCANCEL
-                                                                                      : 12325));
+        // The program may still be changing its buttons (the installing
+        // page turns Cancel off and Finish on): look again until the
+        // frame is gone.
+        for (int nAttempt = 0; nAttempt < 3 && robot.FrameExists(); ++nAttempt) {
+            robot.CloseOtherDialogs();
+            robot.Sync();
+            const HWND hCancel = robot.FrameItem(IDCANCEL);
+            const HWND hFinish = robot.FrameItem(12325);
+            if (WizardRobot::Enabled(hCancel))
+                robot.Click(hCancel);
+            else if (WizardRobot::Enabled(hFinish))
+                robot.Click(hFinish);
+            WaitFor([&] { return !robot.FrameExists(); }, QUIET_MS);
+        }
     });
     const INT_PTR nResult = runModal();
     driver.join();

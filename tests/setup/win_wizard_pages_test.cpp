@@ -369,4 +369,61 @@ TEST(Browse, ChosenParentGetsTheProductFolderAndItemsOutsideTheFileSystemChangeN
     });
 }
 
+// What Next on the location page writes into the setup information: the
+// folders with one trailing backslash, and the check box state.
+TEST(LocationChoices, NextWritesThemIntoTheSetupInformation)
+{
+    TestFolder work("choices");
+    const struct {
+        const char* pszName;
+        std::string strTyped;
+        bool bClearShortcuts;
+        std::string strStored;
+        BOOL bShortcuts;
+    } cases[] = {
+        {"typed without backslash", work.File("a"), false, work.File("a") + "\\", TRUE},
+        {"shortcuts off", work.File("b\\"), true, work.File("b") + "\\", FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        InProcessWizard wizard;
+        std::string strShortcutFolder;
+        wizard.Run([&](WizardRobot& robot) {
+            ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+            strShortcutFolder = WizardRobot::Text(robot.PageItem(IDC_SHORTCUT_FOLDER));
+            if (c.bClearShortcuts)
+                robot.ClickPage(IDC_INSTALL_SHORTCUTS);
+            WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), c.strTyped);
+            robot.ClickFrame(NEXT);
+            const WizardRobot::Box box = robot.WaitForBox();
+            ASSERT_NE(box.hWnd, nullptr);
+            robot.Answer(box, IDYES);
+            EXPECT_TRUE(robot.WaitForPage(IDD_INSTALLING));
+        });
+        const CSetupInfo& info = wizard.m_installer.GetSetupInfo();
+        EXPECT_STREQ(info.GetInstallLocation(), c.strStored.c_str());
+        EXPECT_STREQ(info.GetShortcutFolder(), strShortcutFolder.c_str());
+        EXPECT_EQ(info.GetInstallShortcuts(), c.bShortcuts);
+        RemoveDirectoryA(c.strStored.c_str());
+    }
+}
+
+// A package that switches shortcuts off shows the check box cleared and
+// the shortcut folder disabled; the user may still switch them on.
+TEST(LocationChoices, PackageWithoutShortcutsStartsWithTheCheckBoxCleared)
+{
+    InProcessWizard wizard;
+    wizard.m_installer.GetSetupInfo().SetInstallShortcuts(FALSE);
+    wizard.Run([](WizardRobot& robot) {
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        EXPECT_FALSE(WizardRobot::Checked(robot.PageItem(IDC_INSTALL_SHORTCUTS)));
+        EXPECT_FALSE(WizardRobot::Enabled(robot.PageItem(IDC_SHORTCUT_FOLDER)));
+        EXPECT_FALSE(WizardRobot::Enabled(robot.PageItem(IDC_BROWSE_SHORTCUT)));
+        EXPECT_TRUE(WizardRobot::Enabled(robot.PageItem(IDC_INSTALL_SHORTCUTS)));
+        robot.ClickPage(IDC_INSTALL_SHORTCUTS);
+        EXPECT_TRUE(WizardRobot::Enabled(robot.PageItem(IDC_SHORTCUT_FOLDER)));
+        EXPECT_TRUE(WizardRobot::Enabled(robot.PageItem(IDC_BROWSE_SHORTCUT)));
+    });
+}
+
 } // namespace
