@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/fileinstall.h"
@@ -111,6 +112,113 @@ TEST(VersionTexts, ReadAsUnsignedDecimalNumbers)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszText);
         EXPECT_EQ(ReadVersionNumber(c.pszText), c.dwExpected);
+    }
+}
+
+const char TEST_KEY[] = "Software\\Kronvik engine test";
+
+// The type and data of a value under HKEY_CURRENT_USER\TEST_KEY; type 0
+// when it is missing.
+std::pair<DWORD, std::string> ReadValue(const char* pszName)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, TEST_KEY, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return {0, ""};
+    char szData[256] = "";
+    DWORD dwSize = sizeof szData;
+    DWORD dwType = 0;
+    if (RegQueryValueExA(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(szData),
+                         &dwSize) != ERROR_SUCCESS)
+        dwType = 0;
+    RegCloseKey(hKey);
+    return {dwType, std::string(szData, dwSize)};
+}
+
+TEST(RegistryEntries, WrittenByTheirValueType)
+{
+    struct Case {
+        const char* pszName;
+        DWORD dwFlags;
+        DWORD dwType;
+        bool bResult;
+        DWORD dwRegType; // 0: nothing written
+        std::string strData;
+    };
+    const DWORD dwSeven = 7;
+    const Case cases[] = {
+        {"string", 0, RVT_STRING, true, REG_SZ, std::string("text\0", 5)},
+        {"dword", 0, RVT_DWORD, true, REG_DWORD, std::string(reinterpret_cast<const char*>(&dwSeven), 4)},
+        {"type 3", 0, 3, false, 0, ""},
+        {"only for the uninstaller", RF_UNINSTALLONLY, RVT_STRING, true, 0, ""},
+        {"flag 0x02 is carried, not read", 0x02, RVT_STRING, true, REG_SZ, std::string("text\0", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        RegDeleteKeyA(HKEY_CURRENT_USER, TEST_KEY);
+        CSetupRegEntry entry;
+        entry.SetRootKey(0x80000001);
+        entry.SetKey(TEST_KEY);
+        entry.SetValueName("v");
+        entry.SetValueData("text");
+        entry.SetDwordData(7);
+        entry.SetValueType(c.dwType);
+        entry.SetFlags(c.dwFlags);
+        EXPECT_EQ(WriteRegistryEntry(entry) != FALSE, c.bResult);
+        const std::pair<DWORD, std::string> value = ReadValue("v");
+        EXPECT_EQ(value.first, c.dwRegType);
+        if (c.dwRegType) {
+            EXPECT_EQ(value.second, c.strData);
+        }
+    }
+    // An empty name and empty data: the key with an empty default value.
+    RegDeleteKeyA(HKEY_CURRENT_USER, TEST_KEY);
+    CSetupRegEntry entry;
+    entry.SetRootKey(0x80000001);
+    entry.SetKey(TEST_KEY);
+    entry.SetValueData("");
+    EXPECT_TRUE(WriteRegistryEntry(entry));
+    EXPECT_EQ(ReadValue(""), (std::pair<DWORD, std::string>{REG_SZ, std::string("\0", 1)}));
+    RegDeleteKeyA(HKEY_CURRENT_USER, TEST_KEY);
+}
+
+TEST(RegistryEntries, SharedDllCountGoesUpFromWhatIsThere)
+{
+    const char SHARED_DLLS[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+    const char PATH[] = "C:\\Shared Test\\test.dll";
+    CSetupFile file;
+    file.SetFileName("test.dll");
+    file.SetFolder("C:\\Shared Test\\");
+    const DWORD dwFive = 5;
+    const struct {
+        const char* pszName;
+        DWORD dwType; // 0: no value before
+        std::string strBefore;
+        DWORD dwAfter;
+    } cases[] = {
+        {"missing", 0, "", 1},
+        {"a count of 5", REG_DWORD, std::string(reinterpret_cast<const char*>(&dwFive), 4), 6},
+        {"a string is replaced", REG_SZ, std::string("5\0", 2), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, SHARED_DLLS, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &hKey, nullptr),
+                  ERROR_SUCCESS);
+        RegDeleteValueA(hKey, PATH);
+        if (c.dwType)
+            RegSetValueExA(hKey, PATH, 0, c.dwType, reinterpret_cast<const BYTE*>(c.strBefore.data()),
+                           static_cast<DWORD>(c.strBefore.size()));
+        EXPECT_TRUE(RaiseSharedDllCount(file));
+        DWORD dwCount = 0;
+        DWORD dwType = 0;
+        DWORD dwSize = sizeof dwCount;
+        EXPECT_EQ(RegQueryValueExA(hKey, PATH, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwCount), &dwSize),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(dwType, static_cast<DWORD>(REG_DWORD));
+        EXPECT_EQ(dwCount, c.dwAfter);
+        RegDeleteValueA(hKey, PATH);
+        RegCloseKey(hKey);
     }
 }
 
