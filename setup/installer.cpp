@@ -6,6 +6,12 @@
 
 #include "checks.h"
 #include "engine/diskspace.h"
+#include "engine/fileinstall.h"
+#include "engine/regentries.h"
+#include "engine/restart.h"
+#include "engine/sequence.h"
+#include "engine/shortcut.h"
+#include "engine/uninstalldata.h"
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "framework/winapp.h"
@@ -145,4 +151,97 @@ BOOL CInstaller::LoadLicenceText(CString& strText)
 BOOL CInstaller::CheckDiskSpace()
 {
     return HasSpaceForPackage(m_setupInfo, m_resource);
+}
+
+void CInstaller::InitProgress()
+{
+    m_wProgressPos = 0;
+    if (m_pProgressCtrl)
+        ResetProgressBar(*m_pProgressCtrl);
+}
+
+void CInstaller::StepProgress(WORD wCount)
+{
+    if (m_pProgressCtrl)
+        m_wProgressPos = StepProgressBar(*m_pProgressCtrl, m_wProgressPos, wCount);
+}
+
+void CInstaller::AdvanceProgressTo(WORD wTarget)
+{
+    if (m_wProgressPos < wTarget)
+        StepProgress(static_cast<WORD>(wTarget - m_wProgressPos));
+}
+
+void CInstaller::SetStatusText(LPCSTR pszText)
+{
+    if (m_pStatusCtrl)
+        m_pStatusCtrl->SetWindowText(pszText);
+}
+
+BOOL CInstaller::InstallFiles()
+{
+    return InstallPackageFiles(*this, m_wFilesShare);
+}
+
+BOOL CInstaller::UpdateRegistry()
+{
+    return WritePackageEntries(*this, m_wRegistryShare);
+}
+
+BOOL CInstaller::SaveUninstallData()
+{
+    SetStatusText("Saving Uninstall Data...");
+    const BOOL bResult = StoreUninstallData(m_setupInfo);
+    StepProgress(m_wUninstallShare);
+    return bResult;
+}
+
+BOOL CInstaller::RestartWindows(BOOL bWindowsNT)
+{
+    return RequestRestart(bWindowsNT);
+}
+
+BOOL CInstaller::InstallFile(CSetupFile& file)
+{
+    return InstallPackageFile(*this, file);
+}
+
+UINT CInstaller::CopyPackageFile(const CString& strTempName, const CString& strFileName,
+                                 const CString& strTempDir, const CString& strDestDir,
+                                 DWORD dwNewSize)
+{
+    return CopyWithVersionCheck(strTempName, strFileName, strTempDir, strDestDir, dwNewSize);
+}
+
+BOOL CInstaller::ReplaceAtRestart(CString& strSource, const CString& strDest, BOOL* pbMoved)
+{
+    const BOOL bScheduled = ScheduleReplacement(strSource, strDest, m_setupInfo.IsWindowsNT(), pbMoved);
+    if (bScheduled)
+        m_bRestartRequired = TRUE;
+    return bScheduled;
+}
+
+BOOL CInstaller::WriteRegEntry(const CSetupRegEntry& entry)
+{
+    return WriteRegistryEntry(entry);
+}
+
+BOOL CInstaller::RegisterAppPath(const CSetupFile& file)
+{
+    return WriteAppPath(file);
+}
+
+BOOL CInstaller::AddSharedDllRef(const CSetupFile& file)
+{
+    return RaiseSharedDllCount(file);
+}
+
+BOOL CInstaller::RegisterUninstaller(const CSetupFile& file)
+{
+    return WriteUninstallEntry(m_setupInfo, file);
+}
+
+BOOL CInstaller::CreateShortcut(CSetupShortcut& shortcut)
+{
+    return CreateShortcutIn(m_setupInfo.GetShortcutFolder(), shortcut);
 }

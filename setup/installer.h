@@ -4,18 +4,24 @@
 #include "framework/winsupport.h"
 
 #include "framework/object.h"
+#include "framework/wnd.h"
 #include "package.h"
 #include "setupinfo.h"
 
 // Base of the one installer object of a setup run: holds the accessor
-// through which every resource of the package is read.
+// through which every resource of the package is read, and whether a file
+// replacement waits for the next Windows start.
 class CInstallerBase : public CObject {
 public:
     // TRUE when the user went through the whole wizard to its end.
     virtual BOOL Run() = 0;
 
+    BOOL IsRestartRequired() const { return m_bRestartRequired; }
+
 protected:
     CPackageResource m_resource;
+    // Raised by ReplaceAtRestart, never cleared.
+    BOOL m_bRestartRequired = FALSE;
 };
 
 // The one installer of a setup run: the setup information and the
@@ -53,8 +59,60 @@ public:
 
     CSetupInfo& GetSetupInfo() { return m_setupInfo; }
 
+    // Progress of the install sequence (engine/sequence.cpp). Without an
+    // attached bar or status line the calls do nothing and make no pauses.
+    // The controls are not owned.
+    void SetProgressCtrl(CWnd* pWnd) { m_pProgressCtrl = pWnd; }
+    void SetStatusCtrl(CWnd* pWnd) { m_pStatusCtrl = pWnd; }
+    void InitProgress();
+    // Up to wCount single steps of 50 ms each, never past 100.
+    void StepProgress(WORD wCount);
+    void AdvanceProgressTo(WORD wTarget);
+    void SetStatusText(LPCSTR pszText);
+    WORD GetProgressPos() const { return m_wProgressPos; }
+
+    // The three phases of the install sequence; each runs to its end and
+    // is TRUE when everything it attempted succeeded.
+    BOOL InstallFiles();
+    BOOL UpdateRegistry();
+    BOOL SaveUninstallData();
+    // Forced reboot; on the NT family after enabling the shutdown
+    // privilege. TRUE when the system accepted the request.
+    BOOL RestartWindows(BOOL bWindowsNT);
+
+    // One file entry (engine/fileinstall.cpp): extraction, version-aware
+    // copy, replacement at the next restart for a file in use. Shows its
+    // own failure messages; on success the entry is bound to its folder.
+    BOOL InstallFile(CSetupFile& file);
+    // The copy step of InstallFile; one of the CR_ results.
+    UINT CopyPackageFile(const CString& strTempName, const CString& strFileName,
+                         const CString& strTempDir, const CString& strDestDir, DWORD dwNewSize);
+    // Moves strSource beside strDest as strDest + ".new" (then strSource
+    // names it; *pbMoved tells) and schedules it to replace strDest at the
+    // next start. TRUE, with the restart flag raised, when scheduled.
+    BOOL ReplaceAtRestart(CString& strSource, const CString& strDest, BOOL* pbMoved);
+
+    // Registry entries (engine/regentries.cpp). No messages.
+    BOOL WriteRegEntry(const CSetupRegEntry& entry);
+    BOOL RegisterAppPath(const CSetupFile& file);
+    BOOL AddSharedDllRef(const CSetupFile& file);
+    // The product's entry in the list of installed programs, with file as
+    // its uninstall command.
+    BOOL RegisterUninstaller(const CSetupFile& file);
+
+    // The shortcut's link file in the shortcut folder (engine/shortcut.cpp);
+    // its link path becomes the full path, also when the save fails.
+    BOOL CreateShortcut(CSetupShortcut& shortcut);
+
 private:
     CSetupInfo m_setupInfo;
+    // Progress points of the three phases; they add up to 100.
+    WORD m_wFilesShare = 80;
+    WORD m_wRegistryShare = 15;
+    WORD m_wUninstallShare = 5;
+    CWnd* m_pStatusCtrl = nullptr;
+    CWnd* m_pProgressCtrl = nullptr;
+    WORD m_wProgressPos = 0;
 };
 
 #endif

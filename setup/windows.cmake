@@ -14,6 +14,11 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/wnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/fileinstall.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/regentries.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/restart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/sequence.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/shortcut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/uninstalldata.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/directorydialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/installingpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/locationpage.cpp
@@ -28,8 +33,13 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/registry.cpp
 )
 target_include_directories(setupwin PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(setupwin PUBLIC setupcore shell32 ole32 comctl32 gdi32 advapi32 user32 kernel32)
+target_link_libraries(setupwin PUBLIC setupcore shell32 ole32 uuid version comctl32 gdi32 advapi32 user32 kernel32)
 target_compile_options(setupwin PRIVATE ${PROJECT_WARNINGS})
+# The support address written as "HelpLink" of the uninstall-list entry.
+set(SETUP_HELP_LINK "https://kronvik.example.org/support" CACHE STRING
+    "Support web address of the product, for the list of installed programs")
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/engine/regentries.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "SETUP_HELP_LINK=\"${SETUP_HELP_LINK}\"")
 
 # Icon 128: a parcel with an arrow, 32 x 32 and 16 x 16, 16 colours.
 set(setup_res_out ${CMAKE_CURRENT_BINARY_DIR}/res)

@@ -2,9 +2,56 @@
 
 #include "engine/fileinstall.h"
 
+#include <memory>
+#include <new>
+
+#include "engine/diskspace.h"
+#include "framework/exceptions.h"
 #include "framework/winmsgbox.h"
 #include "framework/winres.h"
+#include "installer.h"
 #include "res/resource.h"
+
+namespace {
+
+const char TEMP_FILE_PREFIX[] = "Setup";
+const char PENDING_SUFFIX[] = ".new";
+const char WININIT_SECTION[] = "rename";
+const char WININIT_NAME[] = "\\WININIT.INI";
+const DWORD MOVE_AT_RESTART = MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT;
+
+// "C:\" of "C:\Program Files\X\": up to and including the first backslash.
+CString DriveRootOf(const CString& strFolder)
+{
+    const int nSlash = strFolder.Find('\\');
+    return nSlash < 0 ? strFolder : strFolder.Left(nSlash + 1);
+}
+
+void ShowFileMessage(UINT nID, const CString& strFileName, UINT nType)
+{
+    CString strText;
+    AfxFormatString1(strText, nID, strFileName);
+    AfxMessageBox(strText, nType);
+}
+
+UINT CopyIntoPlace(const CString& strSource, const CString& strDest)
+{
+    return CopyFileA(strSource, strDest, FALSE) ? CR_OK : CR_COPY_FAILED;
+}
+
+// The folder a file entry goes to by its flags.
+CString DestinationFolder(const CSetupInfo& info, DWORD dwFlags)
+{
+    if ((dwFlags & FF_SHARED) && (dwFlags & FF_SYSTEMDIR))
+        return info.GetSystemDir();
+    if (dwFlags & FF_SHARED) {
+        CreateFolder(info.GetSharedDir(), FALSE);
+        return info.GetSharedDir();
+    }
+    return info.GetInstallLocation();
+}
+
+} // namespace
 
 BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst)
 {
@@ -28,4 +75,154 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst)
         }
     }
     return TRUE;
+}
+
+BOOL GetFileVersion(LPCSTR pszPath, WORD* pwMajor, WORD* pwMinor, WORD* pwBuild, WORD* pwRevision)
+{
+    *pwMajor = *pwMinor = *pwBuild = *pwRevision = 0;
+    DWORD dwHandle = 0;
+    const DWORD dwSize = GetFileVersionInfoSizeA(pszPath, &dwHandle);
+    if (dwSize == 0)
+        return FALSE;
+    std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[dwSize]);
+    if (!pBuffer) {
+        AfxReportException(CMemoryException());
+        return FALSE;
+    }
+    if (!GetFileVersionInfoA(pszPath, 0, dwSize, pBuffer.get()))
+        return FALSE;
+    VS_FIXEDFILEINFO* pInfo = nullptr;
+    UINT nLength = 0;
+    char szRoot[] = "\\";
+    if (!VerQueryValueA(pBuffer.get(), szRoot, reinterpret_cast<void**>(&pInfo), &nLength) ||
+        nLength == 0 || !pInfo)
+        return FALSE;
+    *pwMajor = HIWORD(pInfo->dwFileVersionMS);
+    *pwMinor = LOWORD(pInfo->dwFileVersionMS);
+    *pwBuild = HIWORD(pInfo->dwFileVersionLS);
+    *pwRevision = LOWORD(pInfo->dwFileVersionLS);
+    return TRUE;
+}
+
+int CompareFileVersions(LPCSTR pszPathA, LPCSTR pszPathB)
+{
+    WORD a[4];
+    WORD b[4];
+    const BOOL bReadA = GetFileVersion(pszPathA, &a[0], &a[1], &a[2], &a[3]);
+    const BOOL bReadB = GetFileVersion(pszPathB, &b[0], &b[1], &b[2], &b[3]);
+    if (!bReadA || !bReadB)
+        return 1;
+    for (int i = 0; i < 4; ++i) {
+        if (a[i] > b[i])
+            return 1;
+        if (a[i] < b[i])
+            return -1;
+    }
+    return 0;
+}
+
+BOOL GetShortLowerPath(CString& strPath)
+{
+    if (strPath.IsEmpty())
+        return TRUE;
+    char szShort[MAX_PATH];
+    const DWORD nLength = GetShortPathNameA(strPath, szShort, MAX_PATH);
+    // A longer answer did not fit: taking it would name another file.
+    if (nLength == 0 || nLength >= MAX_PATH)
+        return FALSE;
+    CharLowerA(szShort);
+    strPath = szShort;
+    return TRUE;
+}
+
+UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName,
+                          const CString& strTempDir, const CString& strDestDir, DWORD dwNewSize)
+{
+    const CString strRoot = DriveRootOf(strDestDir);
+    const CString strSource = strTempDir + strTempName;
+    const CString strDest = strDestDir + strFileName;
+    WIN32_FILE_ATTRIBUTE_DATA present;
+    if (!GetFileAttributesExA(strDest, GetFileExInfoStandard, &present)) {
+        if (!HasFreeSpace(strRoot, dwNewSize))
+            return CR_NO_SPACE;
+        return CopyIntoPlace(strSource, strDest);
+    }
+    // Sizes beyond 4 GiB never occur in a package: the payload sizes are 32-bit.
+    const DWORD dwPresentSize = present.nFileSizeHigh ? 0xFFFFFFFF : present.nFileSizeLow;
+    const DWORD dwNeeded = dwNewSize > dwPresentSize ? dwNewSize - dwPresentSize : 0;
+    const int nOrder = CompareFileVersions(strSource, strDest);
+    if (nOrder == 0)
+        return CR_OK;
+    if (nOrder < 0)
+        return CR_NEWER_PRESENT;
+    if (!HasFreeSpace(strRoot, dwNeeded))
+        return CR_NO_SPACE;
+    return CopyIntoPlace(strSource, strDest);
+}
+
+BOOL ScheduleReplacement(CString& strSource, const CString& strDest, BOOL bWindowsNT,
+                         BOOL* pbMoved)
+{
+    const CString strPending = strDest + PENDING_SUFFIX;
+    *pbMoved = MoveFileA(strSource, strPending);
+    if (*pbMoved)
+        strSource = strPending;
+    if (bWindowsNT)
+        return MoveFileExA(strSource, strDest, MOVE_AT_RESTART);
+
+    CString strShortSource = strSource;
+    CString strShortDest = strDest;
+    GetShortLowerPath(strShortSource);
+    GetShortLowerPath(strShortDest);
+    char szWindows[MAX_PATH];
+    const UINT nLength = GetWindowsDirectoryA(szWindows, MAX_PATH);
+    if (nLength == 0 || nLength >= MAX_PATH)
+        return FALSE;
+    const CString strIni = CString(szWindows) + WININIT_NAME;
+    return WritePrivateProfileStringA(WININIT_SECTION, strShortDest, strShortSource, strIni);
+}
+
+BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file)
+{
+    const CSetupInfo& info = installer.GetSetupInfo();
+    const CString strFileName = file.GetFileName();
+    char szTempFile[MAX_PATH] = "";
+    DWORD dwSize = 0;
+    if (GetTempFileNameA(info.GetTempDir(), TEMP_FILE_PREFIX, 0, szTempFile) == 0 ||
+        !installer.ExtractPackageFile(file.GetResourceName(), szTempFile, &dwSize)) {
+        ShowFileMessage(IDS_FILE_EXTRACT_FAILED, strFileName, MB_OK | MB_ICONERROR);
+        if (szTempFile[0])
+            DeleteFileA(szTempFile);
+        return FALSE;
+    }
+    const CString strTempPath = szTempFile;
+    const CString strTempName = strTempPath.Mid(strTempPath.ReverseFind('\\') + 1);
+    const CString strDestDir = DestinationFolder(info, file.GetFlags());
+
+    BOOL bResult = FALSE;
+    BOOL bKeepTemp = FALSE;
+    switch (installer.CopyPackageFile(strTempName, strFileName, info.GetTempDir(), strDestDir,
+                                      dwSize)) {
+    case CR_OK:
+    case CR_NEWER_PRESENT:
+        bResult = TRUE;
+        break;
+    case CR_NO_SPACE:
+        ShowFileMessage(IDS_FILE_NO_SPACE, strFileName, MB_OK | MB_ICONWARNING);
+        break;
+    default: {
+        CString strSource = strTempPath;
+        BOOL bMoved = FALSE;
+        bResult = installer.ReplaceAtRestart(strSource, strDestDir + strFileName, &bMoved);
+        bKeepTemp = bMoved || bResult;
+        if (!bResult)
+            ShowFileMessage(IDS_FILE_INSTALL_FAILED, strFileName, MB_OK | MB_ICONERROR);
+        break;
+    }
+    }
+    if (!bKeepTemp)
+        DeleteFileA(strTempPath);
+    if (bResult)
+        file.SetFolder(strDestDir);
+    return bResult;
 }

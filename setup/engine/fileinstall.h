@@ -5,6 +5,15 @@
 
 #include "framework/cstring.h"
 
+class CInstaller;
+class CSetupFile;
+
+// Results of the version-aware copy; only these four occur.
+const UINT CR_OK = 0x00;            // copied, or the same version is already there
+const UINT CR_COPY_FAILED = 0x02;   // the copy into place failed (typically: in use)
+const UINT CR_NO_SPACE = 0x09;      // the drive lacks the space; nothing copied
+const UINT CR_NEWER_PRESENT = 0x30; // a higher version is there; nothing copied, success
+
 // Makes sure the folder exists, creating it level by level from the left.
 // Only components followed by a backslash are created, so pass a folder
 // that ends in one. With bAskFirst a missing folder is created only after
@@ -13,5 +22,33 @@
 // left at the folder (or the last level reached). FALSE for an empty
 // path, a refusal or a failure.
 BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst);
+
+// The file version of pszPath, most significant part first. All four
+// parts are 0 when there is none (FALSE).
+BOOL GetFileVersion(LPCSTR pszPath, WORD* pwMajor, WORD* pwMinor, WORD* pwBuild, WORD* pwRevision);
+// 1 when a's version is higher or either cannot be read, 0 when equal,
+// -1 when b's is higher.
+int CompareFileVersions(LPCSTR pszPathA, LPCSTR pszPathB);
+
+// Replaces the path by its short form in lower case. An empty path counts
+// as success; on failure the path is left as it was.
+BOOL GetShortLowerPath(CString& strPath);
+
+// The copy of CInstaller::CopyPackageFile: the temporary file
+// strTempDir + strTempName goes to strDestDir + strFileName unless the
+// present file has the same or a higher version; the space test gives
+// credit for the size of a file being replaced.
+UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName,
+                          const CString& strTempDir, const CString& strDestDir, DWORD dwNewSize);
+
+// Schedules the replacement of strDest by strSource at the next start:
+// strSource is first moved to strDest + ".new" (and then names it), then
+// the move is registered with the system (NT family) or written into the
+// "rename" section of WININIT.INI (Windows 95 family).
+BOOL ScheduleReplacement(CString& strSource, const CString& strDest, BOOL bWindowsNT,
+                         BOOL* pbMoved);
+
+// CInstaller::InstallFile.
+BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "wizard/installingpage.h"
 
+#include "engine/sequence.h"
 #include "res/resource.h"
 #include "wizard/wizarddialog.h"
 
@@ -28,15 +29,10 @@ void CInstallingPage::OnSetActive()
     RunInstall();
 }
 
-// The button states of the install sequence: nothing leads back from this
-// page and nothing cancels it, Finish is the way out. It installs nothing:
-// copying the payload, the registry entries and the uninstall data are
-// not part of this program.
+// The whole installation, inside the Next command that showed the page.
 void CInstallingPage::RunInstall()
 {
-    m_pWizard->EnableBack(FALSE);
-    m_pWizard->EnableNext(FALSE);
-    m_pWizard->EnableFinish(FALSE);
-    m_pWizard->GetDlgItem(IDCANCEL).EnableWindow(FALSE);
-    m_pWizard->EnableFinish(TRUE);
+    CWnd progress = GetDlgItem(IDC_PROGRESS);
+    CWnd status = GetDlgItem(IDC_STATUS);
+    RunInstallSequence(*m_pInstaller, *m_pWizard, progress, status);
 }

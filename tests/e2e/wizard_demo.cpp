@@ -5,9 +5,13 @@
 // rectangle ("left top width height") and waits for FOLDER\<name>.done,
 // which the demo script creates once it has taken the picture. The sights:
 // the first question, the welcome page with the agreement accepted, the
-// location page, the question whether to create the folder and the
-// installing page. Exit code 0 when the whole walk was made.
+// location page, the question whether to create the folder, the
+// installing page while it installs and its closing message. Exit code 0
+// when the whole walk was made.
 #include "framework/winsupport.h"
+
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <string>
@@ -31,6 +35,92 @@ bool Photograph(const std::string& strFolder, const char* pszName, HWND hWnd)
     for (int i = 0; i < 300 && !FileExists(strDone); ++i)
         Sleep(100);
     return FileExists(strDone);
+}
+
+void PrintValues(const char* pszKey)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, pszKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return;
+    std::printf("  HKLM\\%s\n", pszKey);
+    for (DWORD i = 0;; ++i) {
+        char szName[MAX_PATH] = "";
+        DWORD dwName = sizeof szName;
+        BYTE data[1024] = {};
+        DWORD dwData = sizeof data - 1;
+        DWORD dwType = 0;
+        if (RegEnumValueA(hKey, i, szName, &dwName, nullptr, &dwType, data, &dwData) != ERROR_SUCCESS)
+            break;
+        if (dwType == REG_DWORD)
+            std::printf("    %-16s %lu\n", szName[0] ? szName : "(default)",
+                        static_cast<unsigned long>(*reinterpret_cast<DWORD*>(data)));
+        else
+            std::printf("    %-16s %s\n", szName[0] ? szName : "(default)",
+                        reinterpret_cast<char*>(data));
+    }
+    RegCloseKey(hKey);
+}
+
+void PrintFiles(const std::string& strPattern)
+{
+    WIN32_FIND_DATAA data;
+    const CScopedFindHandle hFind(FindFirstFileA(strPattern.c_str(), &data));
+    if (!hFind)
+        return;
+    const std::string strFolder = strPattern.substr(0, strPattern.rfind('\\') + 1);
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            std::printf("  %s%s (%lu bytes)\n", strFolder.c_str(), data.cFileName,
+                        static_cast<unsigned long>(data.nFileSizeLow));
+    } while (FindNextFileA(hFind.Get(), &data));
+}
+
+void PrintShortcuts()
+{
+    char szPrograms[MAX_PATH] = "";
+    SHGetSpecialFolderPathA(nullptr, szPrograms, CSIDL_PROGRAMS, FALSE);
+    WIN32_FIND_DATAA data;
+    const CScopedFindHandle hFind(FindFirstFileA((std::string(szPrograms) + "\\*.lnk").c_str(), &data));
+    if (!hFind)
+        return;
+    CoInitialize(nullptr);
+    do {
+        IShellLinkA* pLink = nullptr;
+        IPersistFile* pFile = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                    reinterpret_cast<void**>(&pLink))))
+            break;
+        WCHAR wszPath[MAX_PATH];
+        const std::string strLink = std::string(szPrograms) + "\\" + data.cFileName;
+        MultiByteToWideChar(CP_ACP, 0, strLink.c_str(), -1, wszPath, MAX_PATH);
+        char szTarget[MAX_PATH] = "";
+        if (SUCCEEDED(pLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&pFile)))) {
+            if (SUCCEEDED(pFile->Load(wszPath, STGM_READ)))
+                pLink->GetPath(szTarget, MAX_PATH, nullptr, 0);
+            pFile->Release();
+        }
+        pLink->Release();
+        std::printf("  %s\n    -> %s\n", strLink.c_str(), szTarget);
+    } while (FindNextFileA(hFind.Get(), &data));
+    CoUninitialize();
+}
+
+// What the installation left: files, registry values, shortcuts.
+void PrintInstallation()
+{
+    char szSystem[MAX_PATH] = "";
+    GetSystemDirectoryA(szSystem, MAX_PATH);
+    std::printf("Installed files:\n");
+    PrintFiles("C:\\Program Files\\Kronvik\\*");
+    PrintFiles(std::string(szSystem) + "\\zkuninstall.exe");
+    std::printf("Registry values:\n");
+    PrintValues("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                "Kronvik Internet Time Synchronizer for Windows 2.3");
+    PrintValues("Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\kronvik.exe");
+    PrintValues("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs");
+    std::printf("Shortcuts:\n");
+    PrintShortcuts();
+    std::fflush(stdout);
 }
 
 int Fail(const char* pszWhat)
@@ -72,11 +162,21 @@ int main(int argc, char** argv)
         return Fail("no question whether to create the folder");
     robot.Answer(create, IDYES);
 
-    if (!robot.WaitForPage(164) || !Photograph(strFolder, "5-installing", robot.Frame()))
+    if (!robot.WaitForPage(164))
         return Fail("no installing page");
+    // Some way into the installation, with the bar part filled.
+    Sleep(2000);
+    if (!Photograph(strFolder, "5-installing", robot.Frame()))
+        return Fail("installing page not photographed");
+    const WizardRobot::Box closing = robot.WaitForBoxWithin(60000);
+    if (!closing.hWnd || !Photograph(strFolder, "6-installed", closing.hWnd))
+        return Fail("no closing message");
+    robot.Answer(closing, IDOK);
+    robot.Sync();
     robot.ClickFrame(12325);
     DWORD dwExitCode = 1;
     if (!setup.WaitForExit(&dwExitCode))
         return Fail("setup.exe did not end after Finish");
+    PrintInstallation();
     return 0;
 }

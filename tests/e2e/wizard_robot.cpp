@@ -205,8 +205,13 @@ HWND WizardRobot::NewBox() const
 
 WizardRobot::Box WizardRobot::WaitForBox()
 {
+    return WaitForBoxWithin(WAIT_MS);
+}
+
+WizardRobot::Box WizardRobot::WaitForBoxWithin(DWORD dwTimeout)
+{
     Box box{nullptr, {}, {}};
-    WaitFor([&] { return (box.hWnd = NewBox()) != nullptr; });
+    WaitFor([&] { return (box.hWnd = NewBox()) != nullptr; }, dwTimeout);
     if (box.hWnd) {
         // Let the box finish its initialisation before it is read.
         DWORD_PTR dwResult = 0;

@@ -60,6 +60,8 @@ public:
     // The next message box not yet answered, or one with a null handle
     // when none comes.
     Box WaitForBox();
+    // The same, giving up after dwTimeout milliseconds.
+    Box WaitForBoxWithin(DWORD dwTimeout);
     // Presses the button nID of the box and waits until it is gone.
     void Answer(const Box& box, int nID);
     // True when no message box appears for a short while.

@@ -85,7 +85,9 @@ void GoToLocationPage(WizardRobot& robot)
     ASSERT_TRUE(robot.WaitForPage(IDD_LOCATION));
 }
 
-// Leaves the location page for the installing page through a new folder.
+// Leaves the location page for the installing page through a new folder
+// and answers the closing message of the installation (an empty package:
+// only the uninstall data is written).
 void GoToInstallingPage(WizardRobot& robot, const std::string& strFolder)
 {
     WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), strFolder);
@@ -94,6 +96,18 @@ void GoToInstallingPage(WizardRobot& robot, const std::string& strFolder)
     ASSERT_NE(box.hWnd, nullptr);
     robot.Answer(box, IDYES);
     ASSERT_TRUE(robot.WaitForPage(IDD_INSTALLING));
+    const WizardRobot::Box closing = robot.WaitForBox();
+    ASSERT_NE(closing.hWnd, nullptr);
+    EXPECT_EQ(closing.strText, "Installation was completed successfully.");
+    robot.Answer(closing, IDOK);
+    robot.Sync();
+}
+
+// Removes the folder the installation made, with its uninstall data.
+void RemoveInstallFolder(const std::string& strFolder)
+{
+    DeleteFileA((strFolder + "\\uninstall.dat").c_str());
+    RemoveDirectoryA(strFolder.c_str());
 }
 
 bool CommandLineHas(const char* pszOption)
@@ -195,7 +209,7 @@ TEST(PageLook, TitleFontColoursAndPictureOfEachPage)
                                IDC_STATUS, WM_CTLCOLORSTATIC},
                        bLarge);
     });
-    RemoveDirectoryA(work.File("Kronvik").c_str());
+    RemoveInstallFolder(work.File("Kronvik"));
 }
 
 TEST(PageKeys, EnterAndEscapeOnAPageNeverEndTheWizard)
@@ -232,7 +246,7 @@ TEST(WizardResult, FinishGivesItsIdAndCancelTheCancelResult)
         robot.ClickFrame(FINISH);
     }),
               12325);
-    RemoveDirectoryA(work.File("Kronvik").c_str());
+    RemoveInstallFolder(work.File("Kronvik"));
 
     InProcessWizard cancelled;
     EXPECT_EQ(cancelled.Run([](WizardRobot& robot) { robot.ClickFrame(IDCANCEL); }), IDCANCEL);

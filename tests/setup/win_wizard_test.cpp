@@ -115,12 +115,16 @@ TEST_F(WizardTest, ButtonStatesOfEachStep)
     EXPECT_EQ(box.strText, AskCreate(strFolder));
     m_robot.Answer(box, IDYES);
     ASSERT_TRUE(m_robot.WaitForPage(164));
-    EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, false, false, true})) << "installing page";
+    EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, false, false, false})) << "installing";
     EXPECT_TRUE(FolderExists(strFolder));
+    const WizardRobot::Box closing = m_robot.WaitForBox();
+    ASSERT_NE(closing.hWnd, nullptr) << "the installation's closing message";
+    m_robot.Answer(closing, IDOK);
+    m_robot.Sync();
+    EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, false, false, true})) << "installed";
 
     m_robot.ClickFrame(FINISH);
     ExpectEnded();
-    RemoveDirectoryA(strFolder.c_str());
 }
 
 TEST_F(WizardTest, BackKeepsTheAcceptanceAndDeclineTakesNextAway)

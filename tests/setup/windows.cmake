@@ -28,14 +28,21 @@ function(add_setup_wine_test name)
 endfunction()
 
 # add_wine_run(NAME PROGRAM [SETUP shell-command] [OVERRIDES dlls]
-#              [COPIES file ...] [ARGS program-arguments ...])
-# COPIES are put beside the program in C:\tests.
+#              [TMPFS X=SIZE] [THEN program-arguments] [COPIES file ...]
+#              [ARGS program-arguments ...])
+# COPIES are put beside the program in C:\tests; TMPFS gives drive X a
+# tmpfs of that size (the test is skipped where none can be mounted); THEN
+# runs the program a second time in the same prefix, after its Wine has
+# stopped (as after a restart), and that run decides.
 function(add_wine_run name program)
-  cmake_parse_arguments(arg "" "SETUP;OVERRIDES" "COPIES;ARGS" ${ARGN})
+  cmake_parse_arguments(arg "" "SETUP;OVERRIDES;TMPFS;THEN" "COPIES;ARGS" ${ARGN})
   set(copy_options)
   foreach(file ${arg_COPIES})
     list(APPEND copy_options --copy ${file})
   endforeach()
+  if(arg_TMPFS)
+    list(APPEND copy_options --tmpfs ${arg_TMPFS})
+  endif()
   add_test(NAME ${name}
     COMMAND ${wine_run} ${copy_options} -- $<TARGET_FILE:${program}> ${arg_ARGS})
   set(env)
@@ -45,9 +52,13 @@ function(add_wine_run name program)
   if(arg_OVERRIDES)
     list(APPEND env "WINE_EXTRA_OVERRIDES=${arg_OVERRIDES}")
   endif()
+  if(arg_THEN)
+    list(APPEND env "WINE_RUN_THEN=${arg_THEN}")
+  endif()
   if(env)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   endif()
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
 add_setup_wine_test(win_package_test)
@@ -113,6 +124,40 @@ add_wine_run(setup_win_wizard_pages_120dpi win_wizard_pages_test
 # The wizard engine with test pages.
 add_setup_wine_test(win_wizard_engine_test)
 add_wine_run(setup_win_wizard_engine win_wizard_engine_test)
+
+# Installations by the real setup.exe, one scenario per prefix.
+add_setup_wine_test(win_install_test)
+target_link_libraries(win_install_test PRIVATE uuid)
+add_dependencies(win_install_test setup)
+# add_install_run(NAME TEST [SETUP ...] [TMPFS ...] [ARGS ...])
+function(add_install_run name filter)
+  cmake_parse_arguments(arg "" "SETUP;TMPFS;THEN" "ARGS" ${ARGN})
+  set(options)
+  foreach(key SETUP TMPFS THEN)
+    if(arg_${key})
+      list(APPEND options ${key} "${arg_${key}}")
+    endif()
+  endforeach()
+  add_wine_run(${name} win_install_test COPIES $<TARGET_FILE:setup> ${options}
+    ARGS --gtest_filter=InstallTest.${filter} ${arg_ARGS})
+endfunction()
+add_install_run(setup_win_install_fresh FreshInstallOfTheShippedPackage)
+add_install_run(setup_win_install_second SecondInstallComparesVersions)
+add_install_run(setup_win_install_in_use_nt FileInUseIsReplacedAtTheNextRestart)
+add_install_run(setup_win_install_in_use_win98 FileInUseIsReplacedAtTheNextRestart
+  SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d win98 /f >/dev/null 2>&1")
+add_install_run(setup_win_install_restart_refused RefusedRestartShowsMessage16)
+add_install_run(setup_win_install_restart_now RestartNowReplacesTheFileInUse
+  THEN --gtest_filter=InstallTest.AfterTheRestart)
+add_install_run(setup_win_install_shortcuts ShortcutsOffOrTheirFolderMissing)
+add_install_run(setup_win_install_packages ChangedPackages)
+# E: is a tmpfs that holds the payload's bytes but not its pages, see the test.
+add_install_run(setup_win_install_no_space FileThatDoesNotFitAtCopyTime TMPFS e=64k)
+
+# The engine's own calls and the progress walk, in this program's process.
+add_setup_wine_test(win_engine_test)
+add_dependencies(win_engine_test setup)
+add_wine_run(setup_win_engine win_engine_test COPIES $<TARGET_FILE:setup>)
 
 # Not a test: make demo walks the wizard with it and photographs each page.
 add_executable(wizard_demo ${CMAKE_SOURCE_DIR}/tests/e2e/wizard_demo.cpp)

@@ -145,7 +145,10 @@ TEST_F(MkpackageTest, BadManifestsNameThePlace)
          "product_name: character U+03A9 is not in the ANSI code page"},
         {"payload without resource", "[[files]]\nfile_name = \"a\"\npayload = \"a\"\n", "3:",
          "files[0].payload: a payload needs a resource_name"},
-        {"files not tables", "files = [1, 2]\n", "1:", "files: expected an array of tables"},
+        {"files not tables", "files = [1, 2]\n", "1:",
+         "files: expected an array of tables ([[files]] sections)"},
+        {"a file's registry not tables", "[[files]]\nfile_name = \"a\"\nregistry = [1]\n", "3:",
+         "files[0].registry: expected an array of tables ([[files.registry]] sections)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -200,6 +203,53 @@ TEST_F(MkpackageTest, TrailingBytesAreReportedAndIgnored)
     EXPECT_NE(r.strErr.find("3 bytes after the end of the setup information at byte offset 1346"), std::string::npos)
         << r.strErr;
     EXPECT_EQ(r.strOut, Dump(In("good.dat")).strOut);
+}
+
+// "None" spelled as an empty array or by leaving the key out: the same bytes.
+TEST_F(MkpackageTest, EmptyArraysMeanNone)
+{
+    const struct {
+        const char* pszName;
+        const char* pszWithEmptyArrays;
+        const char* pszWithKeysLeftOut;
+    } cases[] = {
+        {"the package's lists", "product_name = \"P\"\nfiles = []\nregistry = []\n",
+         "product_name = \"P\"\n"},
+        {"a file's registry", "[[files]]\nfile_name = \"a\"\nregistry = []\n",
+         "[[files]]\nfile_name = \"a\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        WriteText(In("empty.toml"), c.pszWithEmptyArrays);
+        WriteText(In("left-out.toml"), c.pszWithKeysLeftOut);
+        const Result r = Build(In("empty.toml"), In("empty.dat"));
+        EXPECT_EQ(r.nExit, 0) << r.strErr;
+        ASSERT_EQ(Build(In("left-out.toml"), In("left-out.dat")).nExit, 0);
+        EXPECT_EQ(ReadText(In("empty.dat")), ReadText(In("left-out.dat")));
+    }
+}
+
+TEST_F(MkpackageTest, ManifestThatIsNoFileIsAnError)
+{
+    fs::create_directory(In("folder"));
+    for (const char* pszManifest : {"folder", "missing.toml"}) {
+        SCOPED_TRACE(pszManifest);
+        const Result r = Build(In(pszManifest), In("out.dat"));
+        EXPECT_EQ(r.nExit, 1);
+        EXPECT_EQ(r.strErr, "mkpackage: " + In(pszManifest).string() + ": not a readable manifest file\n");
+        EXPECT_FALSE(fs::exists(In("out.dat")));
+    }
+}
+
+TEST_F(MkpackageTest, HelpGoesToStandardOutput)
+{
+    for (const char* pszArgs : {"--help", "-h", "help"}) {
+        SCOPED_TRACE(pszArgs);
+        const Result r = Run(pszArgs);
+        EXPECT_EQ(r.nExit, 0);
+        EXPECT_EQ(r.strOut.rfind("usage: mkpackage build MANIFEST -o FILE\n", 0), 0u);
+        EXPECT_EQ(r.strErr, "");
+    }
 }
 
 TEST_F(MkpackageTest, BadCommandLinesShowTheUsage)

@@ -3,9 +3,11 @@
 //
 //   mkpackage build MANIFEST -o FILE
 //   mkpackage dump FILE
+//   mkpackage --help
 //
 // Errors go to standard error with their place; the exit code is 1 for a
-// bad manifest or stream, 2 for a bad command line.
+// bad manifest or stream, 2 for a bad command line. Help asked for goes to
+// standard output with exit code 0.
 
 #include <cstdio>
 #include <iostream>
@@ -21,11 +23,21 @@ namespace {
 const int EXIT_BAD_INPUT = 1;
 const int EXIT_USAGE = 2;
 
+const char USAGE[] = "usage: mkpackage build MANIFEST -o FILE\n"
+                     "       mkpackage dump FILE\n";
+
 int Usage()
 {
-    std::cerr << "usage: mkpackage build MANIFEST -o FILE\n"
-                 "       mkpackage dump FILE\n";
+    std::cerr << USAGE;
     return EXIT_USAGE;
+}
+
+int Help()
+{
+    std::cout << USAGE
+              << "build writes the setup information stream of the TOML manifest MANIFEST into FILE;\n"
+                 "dump prints a setup information stream back as a manifest.\n";
+    return 0;
 }
 
 int Fail(const std::string& strMessage)
@@ -98,5 +110,7 @@ int main(int argc, char** argv)
         return Build(argv[2], argv[4]);
     if (strCommand == "dump" && argc == 3)
         return Dump(argv[2]);
+    if ((strCommand == "--help" || strCommand == "-h" || strCommand == "help") && argc == 2)
+        return Help();
     return Usage();
 }

@@ -1,8 +1,10 @@
 #include "manifest.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <sstream>
+#include <system_error>
 
 #include <toml++/toml.h>
 
@@ -35,6 +37,9 @@ private:
     void CheckKeys(const toml::table& table, const std::string& strPath,
                    std::initializer_list<const char*> keys) const;
     static std::string Join(const std::string& strPath, const char* pszKey);
+    // The header that starts such a table in a manifest: "files.registry"
+    // for the key "registry" of "files[0]".
+    static std::string TableHeader(const std::string& strPath, const char* pszKey);
 
     CString String(const toml::table& table, const std::string& strPath, const char* pszKey) const;
     std::int64_t Integer(const toml::table& table, const std::string& strPath, const char* pszKey,
@@ -65,6 +70,21 @@ void ManifestReader::Fail(const toml::source_region& where, const std::string& s
         out << strKey << ": ";
     out << strMessage;
     throw ManifestError(out.str());
+}
+
+std::string ManifestReader::TableHeader(const std::string& strPath, const char* pszKey)
+{
+    std::string strHeader;
+    bool bInIndex = false;
+    for (const char ch : Join(strPath, pszKey)) {
+        if (ch == '[')
+            bInIndex = true;
+        else if (ch == ']')
+            bInIndex = false;
+        else if (!bInIndex)
+            strHeader += ch;
+    }
+    return strHeader;
 }
 
 std::string ManifestReader::Join(const std::string& strPath, const char* pszKey)
@@ -169,9 +189,11 @@ const toml::array* ManifestReader::Tables(const toml::table& table, const std::s
     const toml::node* pNode = table.get(pszKey);
     if (!pNode)
         return nullptr;
+    // An empty array says "none", as leaving the key out does.
     const toml::array* pArray = pNode->as_array();
-    if (!pArray || !pArray->is_array_of_tables())
-        Fail(pNode->source(), Join(strPath, pszKey), "expected an array of tables ([[" + Join(strPath, pszKey) + "]])");
+    if (!pArray || (!pArray->empty() && !pArray->is_array_of_tables()))
+        Fail(pNode->source(), Join(strPath, pszKey),
+             "expected an array of tables ([[" + TableHeader(strPath, pszKey) + "]] sections)");
     return pArray;
 }
 
@@ -247,6 +269,10 @@ void ManifestReader::ReadFile(const toml::table& table, const std::string& strPa
 
 void ManifestReader::Read(CSetupInfo& info)
 {
+    // A folder or a missing file must not read as an empty manifest.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(m_strPath, error))
+        throw ManifestError(m_strPath + ": not a readable manifest file");
     toml::table root;
     try {
         root = toml::parse_file(m_strPath);

@@ -1,0 +1,43 @@
+#ifndef SETUP_ENGINE_REGENTRIES_H
+#define SETUP_ENGINE_REGENTRIES_H
+
+#include "framework/winsupport.h"
+
+#include "framework/cstring.h"
+
+class CInstaller;
+class CSetupFile;
+class CSetupInfo;
+class CSetupRegEntry;
+
+// Writes one entry; an RF_UNINSTALLONLY entry is left for the uninstaller
+// and counts as written. FALSE for a value type other than string or DWORD.
+BOOL WriteRegistryEntry(const CSetupRegEntry& entry);
+
+// App Paths key of the installed file: its full path as default value and
+// its folder as "Path"; both are attempted.
+BOOL WriteAppPath(const CSetupFile& file);
+
+// Raises the SharedDLLs count of the installed file's full path by one; a
+// missing or non-DWORD value counts as 0.
+BOOL RaiseSharedDllCount(const CSetupFile& file);
+
+// The seven values of the product's uninstall-list key, with file as the
+// uninstaller; every value is attempted.
+BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file);
+
+// The uninstall command line: the uninstaller and the uninstall data file,
+// each in quotation marks, so that a path with spaces cannot be taken for
+// a shorter program path.
+CString UninstallCommandLine(const CSetupInfo& info, const CSetupFile& file);
+
+// A version text as an unsigned decimal number: leading white space and a
+// sign are accepted, reading stops at the first non-digit, no digits give
+// 0, overflow gives 4294967295 and a minus sign negates modulo 2^32.
+DWORD ReadVersionNumber(LPCSTR pszText);
+
+// The registry phase: the package-wide entries as stored, wShare progress
+// points spread over them.
+BOOL WritePackageEntries(CInstaller& installer, WORD wShare);
+
+#endif
