@@ -42,7 +42,7 @@ check: all asan
 demo: all
 	@scripts/demo
 
-bench: native
+bench: native win32
 	@bench/run
 
 clean:
