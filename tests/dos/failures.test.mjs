@@ -16,13 +16,15 @@ const MARKER = Buffer.from("FAIL-SECRET-c3d9");
 const dir = img.tempDir();
 const BIG = 3 << 20;
 
+// The cases that get a key come last: a key the emulator hands over late
+// then cannot stop a case it was not meant for.
 const CASES = [
-  ["ctrl_c_large_file", "-file C:\\BIG.DAT -passes 5"],
-  ["ctrl_c_silent", "-file C:\\SILENT.DAT -passes 5 -silent"],
-  ["ctrl_break", "-file C:\\BREAK.DAT -passes 20"],
   ["full_disk", "-disk A:"],
   ["write_protected_file", "-file B:\\DATA\\*.*"],
   ["write_protected_disk", "-disk B: -notips"],
+  ["ctrl_c_large_file", "-file C:\\BIG.DAT -passes 5"],
+  ["ctrl_c_silent", "-file C:\\SILENT.DAT -passes 5 -silent"],
+  ["ctrl_break", "-file C:\\BREAK.DAT -passes 20"],
 ];
 
 after(() => fs.rmSync(dir, { recursive: true, force: true }));
