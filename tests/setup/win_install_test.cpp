@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -502,26 +503,6 @@ TEST_F(InstallTest, FreshInstallOfTheShippedPackage)
     EXPECT_EQ(std::string(info.GetFile(0).GetRegEntry(0).GetValueData()),
               "@INSTALLLOCATION /background")
         << "a file without FF_REGISTRY keeps its entries as packaged";
-
-    // The shipped uninstaller, run with the registered command line, finds
-    // the uninstall data (it says so in a box and ends with 0).
-    std::string strCommand = StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString");
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &si, &pi));
-    WizardRobot uninstaller(pi.dwProcessId);
-    const WizardRobot::Box box = uninstaller.WaitForBox();
-    EXPECT_EQ(box.strText, "The uninstall data of Kronvik was found.");
-    if (box.hWnd)
-        uninstaller.Answer(box, IDOK);
-    DWORD dwExitCode = 1;
-    WaitForSingleObject(pi.hProcess, 10000);
-    GetExitCodeProcess(pi.hProcess, &dwExitCode);
-    EXPECT_EQ(dwExitCode, 0u);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
 }
 
 // The VS_FIXEDFILEINFO of a module's bytes gets a file version one
@@ -912,6 +893,225 @@ TEST_F(InstallTest, FileThatDoesNotFitAtCopyTime)
     EXPECT_FALSE(FileExists(strFolder + "kronvik.dll"));
     EXPECT_EQ(ReadFileBytes(strFolder + "HandShort.bmp.sample"), PayloadBytes("HANDSHORT.BMP.SAMPLE"));
     EXPECT_EQ(run.buttonsAfter, (Buttons{false, false, false, true}));
+}
+
+// What the prefix holds, to compare before the install and after the
+// uninstall: every file and folder below C:\ (with its size) and the
+// exported HKLM and HKCU, each value line tagged with its key, sorted.
+// C:\tests is this program's own folder with the snapshots in it.
+const char SNAPSHOT_FOLDER[] = "C:\\tests\\";
+
+void ListFiles(const std::string& strFolder, std::vector<std::string>& lines)
+{
+    WIN32_FIND_DATAA data;
+    const HANDLE hFind = FindFirstFileA((strFolder + "*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string strName = data.cFileName;
+        if (strName == "." || strName == "..")
+            continue;
+        const std::string strPath = strFolder + strName;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (strPath + "\\" == SNAPSHOT_FOLDER)
+                continue;
+            lines.push_back(strPath + "\\");
+            ListFiles(strPath + "\\", lines);
+        } else {
+            lines.push_back(strPath + " " + std::to_string(data.nFileSizeLow));
+        }
+    } while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+}
+
+// regedit's export (UTF-16) as "[key] line" for every line, sorted.
+std::vector<std::string> ExportRegistry(const char* pszRoot)
+{
+    const std::string strFile = std::string(SNAPSHOT_FOLDER) + "export.reg";
+    DeleteFileA(strFile.c_str());
+    std::string strCommand = "regedit.exe /E " + strFile + " " + pszRoot;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<std::string> lines;
+    if (!CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi))
+        return lines;
+    WaitForSingleObject(pi.hProcess, 60000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    const std::string strBytes = ReadFileBytes(strFile);
+    std::string strLine;
+    std::string strKey;
+    // Narrowed by dropping the high bytes: enough to tell lines apart.
+    for (std::size_t i = 2; i + 1 < strBytes.size(); i += 2) {
+        const char ch = strBytes[i];
+        if (ch == '\r')
+            continue;
+        if (ch != '\n') {
+            strLine += ch;
+            continue;
+        }
+        if (!strLine.empty() && strLine[0] == '[')
+            strKey = strLine;
+        else if (!strLine.empty())
+            lines.push_back(strKey + " " + strLine);
+        strLine.clear();
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// What Wine itself rewrites at every start of the prefix, left out: the
+// display driver's keys (a new GUID and the start time each time) and the
+// host's fonts it registers (values naming files outside the prefix).
+const char* const WINE_OWN[] = {
+    "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video\\",
+    "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\"
+    "{4D36E968-E325-11CE-BFC1-08002BE10318}\\",
+    "=\"\\\\??\\\\unix\\\\",
+};
+
+bool IsWineOwn(const std::string& strLine)
+{
+    for (const char* pszMarker : WINE_OWN)
+        if (strLine.find(pszMarker) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::vector<std::string> Snapshot()
+{
+    std::vector<std::string> lines;
+    ListFiles("C:\\", lines);
+    for (const char* pszRoot : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"})
+        for (const std::string& strLine : ExportRegistry(pszRoot))
+            if (!IsWineOwn(strLine))
+                lines.push_back(std::string(pszRoot) + " " + strLine);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+void StoreLines(const std::string& strPath, const std::vector<std::string>& lines)
+{
+    std::string strBytes;
+    for (const std::string& strLine : lines)
+        strBytes += strLine + "\n";
+    WriteFileBytes(strPath, strBytes);
+}
+
+std::vector<std::string> LoadLines(const std::string& strPath)
+{
+    std::vector<std::string> lines;
+    const std::string strBytes = ReadFileBytes(strPath);
+    std::size_t nStart = 0;
+    for (std::size_t nEnd; (nEnd = strBytes.find('\n', nStart)) != std::string::npos;
+         nStart = nEnd + 1)
+        lines.push_back(strBytes.substr(nStart, nEnd - nStart));
+    return lines;
+}
+
+const char BEFORE_SNAPSHOT[] = "C:\\tests\\before-install.txt";
+const char UNINSTALL_QUESTION[] = "Do you want to completely remove Kronvik Internet Time "
+                                  "Synchronizer for Windows 2.3 and all of its components?";
+const char REMOVED_AFTER_RESTART[] = "Kronvik Internet Time Synchronizer for Windows 2.3 was "
+                                     "removed. Restart Windows to complete the removal of the "
+                                     "files in use.";
+
+// Starts the command line as the list of installed programs does and
+// answers the boxes in turn; their texts and the exit code come back.
+struct UninstallRun {
+    std::vector<std::string> boxes;
+    DWORD dwExitCode = 0xFFFFFFFF;
+};
+
+UninstallRun RunUninstallCommand(std::string strCommand, const std::vector<int>& answers)
+{
+    UninstallRun run;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi)) {
+        ADD_FAILURE() << "cannot start " << strCommand;
+        return run;
+    }
+    WizardRobot robot(pi.dwProcessId);
+    for (const int nAnswer : answers) {
+        const WizardRobot::Box box = robot.WaitForBox();
+        if (!box.hWnd)
+            break;
+        run.boxes.push_back(box.strText);
+        robot.Answer(box, nAnswer);
+    }
+    WaitForSingleObject(pi.hProcess, 30000);
+    GetExitCodeProcess(pi.hProcess, &run.dwExitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return run;
+}
+
+// Install, then the registered uninstall command, answered Yes. The
+// uninstaller's own exe (shared, in the system folder) is in use and goes
+// at the restart; UninstallThenRestart, the second run, compares.
+TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
+{
+    const std::string strFolder = "C:\\Program Files\\Kronvik\\";
+    const std::string strShortcuts = SpecialFolder(CSIDL_PROGRAMS);
+    StoreLines(BEFORE_SNAPSHOT, Snapshot());
+    const Outcome install = Installation().Go(Script{});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
+    WriteFileBytes(strFolder + "kronlog.txt", "made by the program at run time");
+
+    const UninstallRun run = RunUninstallCommand(
+        StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"), {IDYES, IDOK});
+    EXPECT_EQ(run.boxes, (std::vector<std::string>{UNINSTALL_QUESTION, REMOVED_AFTER_RESTART}));
+    EXPECT_EQ(run.dwExitCode, 0u);
+
+    EXPECT_FALSE(FileExists(strFolder)) << "the emptied install folder goes";
+    for (const char* pszLink : {"Kronvik Internet Time Synchronizer for Windows 2.3.lnk",
+                                "Kronvik Internet Time Synchronizer for Windows 2.3 Help.lnk"})
+        EXPECT_FALSE(FileExists(strShortcuts + pszLink)) << pszLink;
+    for (const char* pszKey : {UNINSTALL_KEY, APP_PATHS_KEY, PRODUCT_KEY,
+                               "Software\\Kronvik Project Contributors"})
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, pszKey)) << pszKey;
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Kronvik Project Contributors"));
+    const std::string strUninstaller = SystemDir() + "zkuninstall.exe";
+    DWORD dwCount = 0;
+    EXPECT_FALSE(ReadDword(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str(), dwCount));
+    const std::vector<std::string> pending =
+        MultiStringValue(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, "PendingFileRenameOperations");
+    EXPECT_EQ(pending, std::vector<std::string>{"\\??\\" + strUninstaller})
+        << "deleted at the restart: a null target";
+}
+
+TEST_F(InstallTest, UninstallThenRestart)
+{
+    EXPECT_FALSE(FileExists(SystemDir() + "zkuninstall.exe"));
+    const std::vector<std::string> before = LoadLines(BEFORE_SNAPSHOT);
+    const auto exported = [](const std::vector<std::string>& lines, const char* pszRoot) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& strLine) {
+            return strLine.rfind(std::string(pszRoot) + " [", 0) == 0;
+        });
+    };
+    ASSERT_TRUE(exported(before, "HKEY_LOCAL_MACHINE") && exported(before, "HKEY_CURRENT_USER"))
+        << "the first run took no snapshot of the registry";
+    const std::vector<std::string> after = Snapshot();
+    std::vector<std::string> gone;
+    std::vector<std::string> added;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                        std::back_inserter(gone));
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    std::string strGone;
+    for (const std::string& strLine : gone)
+        strGone += strLine + "\n";
+    std::string strAdded;
+    for (const std::string& strLine : added)
+        strAdded += strLine + "\n";
+    EXPECT_EQ(strGone, "");
+    EXPECT_EQ(strAdded, "");
 }
 
 } // namespace
