@@ -1044,7 +1044,10 @@ UninstallRun RunUninstallCommand(std::string strCommand, const std::vector<int>&
         run.boxes.push_back(box.strText);
         robot.Answer(box, nAnswer);
     }
-    WaitForSingleObject(pi.hProcess, 30000);
+    if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the uninstaller did not end: " << strCommand;
+        TerminateProcess(pi.hProcess, 0xFFFFFFFF);
+    }
     GetExitCodeProcess(pi.hProcess, &run.dwExitCode);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -1112,6 +1115,155 @@ TEST_F(InstallTest, UninstallThenRestart)
         strAdded += strLine + "\n";
     EXPECT_EQ(strGone, "");
     EXPECT_EQ(strAdded, "");
+}
+
+// The uninstaller alone, on data files made here: one product whose one
+// installed file, keep.txt, lies in its install folder.
+class UninstallData {
+public:
+    UninstallData() : m_data("data"), m_program("program")
+    {
+        m_strFolder = m_data.Path() + "\\";
+        WriteFileBytes(m_strFolder + "keep.txt", "installed");
+        std::string strBytes;
+        EXPECT_TRUE(ReadModuleResource(SETUP_EXE, "FILES", "ZKUNINSTALL.EXE", strBytes));
+        WriteFileBytes(Program(), strBytes);
+        m_info.SetProductName("Kronvik Test");
+        m_info.SetVersionMajor("1");
+        m_info.SetVersionMinor("0");
+        m_info.SetInstallLocation(m_strFolder.c_str());
+        m_info.SetFileCount(1);
+        m_info.GetFile(0).SetFileName("keep.txt");
+        m_info.GetFile(0).SetFolder(m_strFolder.c_str());
+    }
+
+    CSetupInfo& Info() { return m_info; }
+    const std::string& Folder() const { return m_strFolder; }
+    std::string DataPath() const { return m_strFolder + "uninstall.dat"; }
+    std::string Program() const { return m_program.File("zkuninstall.exe"); }
+    bool Store() { return StoreSetupInfo(DataPath(), m_info); }
+
+    UninstallRun Run(const std::string& strOptions, const std::vector<int>& answers) const
+    {
+        return RunUninstallCommand("\"" + Program() + "\" " + strOptions + "\"" + DataPath() + "\"",
+                                   answers);
+    }
+
+private:
+    TestFolder m_data;
+    TestFolder m_program;
+    std::string m_strFolder;
+    CSetupInfo m_info;
+};
+
+const char TEST_QUESTION[] =
+    "Do you want to completely remove Kronvik Test 1.0 and all of its components?";
+
+// A data file that cannot be used: one box, exit code 1, nothing removed,
+// nothing outside the install folder touched.
+TEST_F(InstallTest, UninstallRefusesBadDataFiles)
+{
+    const std::string strOutside = "C:\\sentinel.txt";
+    struct Case {
+        const char* pszName;
+        std::function<void(UninstallData&)> make;
+        const char* pszWhy;  // the box after the data file's quoted path, or before the path named
+        std::string strNamed; // the path the box names; empty: the data file itself
+    };
+    const Case cases[] = {
+        {"missing", [](UninstallData&) {}, "cannot be read", ""},
+        {"truncated",
+         [](UninstallData& d) {
+             ASSERT_TRUE(d.Store());
+             const std::string strBytes = ReadFileBytes(d.DataPath());
+             WriteFileBytes(d.DataPath(), strBytes.substr(0, strBytes.size() / 2));
+         },
+         "is damaged or of another version", ""},
+        {"schema 3",
+         [](UninstallData& d) {
+             d.Info().SetSchema(3);
+             ASSERT_TRUE(d.Store());
+         },
+         "is damaged or of another version", ""},
+        {"an entry in C:\\",
+         [](UninstallData& d) {
+             d.Info().GetFile(0).SetFileName("sentinel.txt");
+             d.Info().GetFile(0).SetFolder("C:\\");
+             ASSERT_TRUE(d.Store());
+         },
+         nullptr, "C:\\sentinel.txt"},
+        {"an entry in ..\\..\\",
+         [](UninstallData& d) {
+             d.Info().GetFile(0).SetFolder("..\\..\\");
+             ASSERT_TRUE(d.Store());
+         },
+         nullptr, "..\\..\\keep.txt"},
+        {"a relative install folder",
+         [](UninstallData& d) {
+             d.Info().SetInstallLocation("data\\");
+             ASSERT_TRUE(d.Store());
+         },
+         nullptr, "data\\"},
+        {"a link outside the shortcut folder",
+         [](UninstallData& d) {
+             d.Info().SetShortcutFolder((d.Folder() + "Start\\").c_str());
+             d.Info().GetFile(0).GetShortcut().SetLinkPath("C:\\sentinel.txt");
+             ASSERT_TRUE(d.Store());
+         },
+         nullptr, "C:\\sentinel.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        WriteFileBytes(strOutside, "not the product's");
+        UninstallData data;
+        c.make(data);
+        ASSERT_FALSE(HasFatalFailure());
+        const bool bStored = FileExists(data.DataPath());
+        const UninstallRun run = data.Run("", {IDOK});
+        const std::string strExpected =
+            c.pszWhy ? "The uninstall data file \"" + data.DataPath() + "\" " + c.pszWhy +
+                           ". Nothing was removed."
+                     : "The uninstall data file names a path that is not a full path below a "
+                       "drive's root: \"" + c.strNamed + "\". Nothing was removed.";
+        EXPECT_EQ(run.boxes, std::vector<std::string>{strExpected});
+        EXPECT_EQ(run.dwExitCode, 1u);
+        EXPECT_EQ(ReadFileBytes(strOutside), "not the product's");
+        EXPECT_EQ(ReadFileBytes(data.Folder() + "keep.txt"), "installed");
+        EXPECT_EQ(FileExists(data.DataPath()), bStored);
+    }
+    DeleteFileA(strOutside.c_str());
+}
+
+// The question answered No, Yes, and not asked in the silent form.
+TEST_F(InstallTest, UninstallAsksOnceUnlessSilent)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszOptions;
+        std::vector<int> answers;
+        std::vector<std::string> boxes;
+        DWORD dwExitCode;
+        bool bRemoved;
+    };
+    const Case cases[] = {
+        {"No", "", {IDNO}, {TEST_QUESTION}, 3, false},
+        {"Yes", "", {IDYES, IDOK}, {TEST_QUESTION, "Kronvik Test 1.0 was removed completely."}, 0,
+         true},
+        {"silent", "/S ", {}, {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        UninstallData data;
+        ASSERT_TRUE(data.Store());
+        WriteFileBytes(data.Folder() + "notes.txt", "the user's");
+        const UninstallRun run = data.Run(c.pszOptions, c.answers);
+        EXPECT_EQ(run.boxes, c.boxes);
+        EXPECT_EQ(run.dwExitCode, c.dwExitCode);
+        EXPECT_EQ(FileExists(data.Folder() + "keep.txt"), !c.bRemoved);
+        EXPECT_EQ(FileExists(data.DataPath()), !c.bRemoved);
+        EXPECT_EQ(ReadFileBytes(data.Folder() + "notes.txt"), "the user's")
+            << "the folder stays with the user's file in it";
+    }
 }
 
 } // namespace
