@@ -1,42 +1,441 @@
-// Kronvik's stand-in uninstaller, the uninstall command of the product's
-// entry in the list of installed programs. Given the path of the uninstall
-// data file, it tells whether setup left readable uninstall data there.
-#include <windows.h>
+// Kronvik's uninstaller, the uninstall command of the product's entry in the
+// list of installed programs:
+//   zkuninstall.exe [/S] <path of uninstall.dat>   (the path quoted or not)
+// It removes what setup recorded in the uninstall data and nothing else.
+// Exit codes: 0 removed (perhaps with files left for the next restart),
+// 1 the data file is missing, unreadable, damaged or names an unsafe path
+// (nothing removed), 2 something could not be removed, 3 the user said No.
+#include "framework/winsupport.h"
 
-#include <cstdio>
-#include <cstring>
+#include <shlobj.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "framework/archive.h"
+#include "framework/exceptions.h"
+#include "framework/file.h"
+#include "setupinfo.h"
 
 namespace {
 
-const WORD UNINSTALL_DATA_SCHEMA = 2;
+const int EXIT_REMOVED = 0;
+const int EXIT_BAD_DATA = 1;
+const int EXIT_INCOMPLETE = 2;
+const int EXIT_DECLINED = 3;
 
-// Reads the schema number at the start of the data file; 0 if none.
-WORD ReadSchema(const char* pszPath)
+const char ERROR_TITLE[] = "Uninstall";
+const char APP_PATHS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+const char SHARED_DLLS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const char LINK_EXTENSION[] = ".lnk";
+
+struct CommandLine {
+    bool bSilent = false;
+    std::string strDataPath;
+};
+
+CommandLine ParseCommandLine(const char* psz)
 {
-    std::FILE* pFile = std::fopen(pszPath, "rb");
-    if (!pFile)
-        return 0;
-    unsigned char bytes[2] = {0, 0};
-    const size_t nRead = std::fread(bytes, 1, sizeof bytes, pFile);
-    std::fclose(pFile);
-    return nRead == sizeof bytes ? static_cast<WORD>(bytes[0] | (bytes[1] << 8)) : 0;
+    CommandLine cmd;
+    while (*psz == ' ' || *psz == '\t')
+        ++psz;
+    if (psz[0] == '/' && (psz[1] == 'S' || psz[1] == 's') &&
+        (psz[2] == '\0' || psz[2] == ' ' || psz[2] == '\t')) {
+        cmd.bSilent = true;
+        psz += 2;
+        while (*psz == ' ' || *psz == '\t')
+            ++psz;
+    }
+    std::string str(psz);
+    if (!str.empty() && str[0] == '"') {
+        const std::size_t nEnd = str.find('"', 1);
+        str = nEnd == std::string::npos ? std::string() : str.substr(1, nEnd - 1);
+    }
+    while (!str.empty() && (str.back() == ' ' || str.back() == '\t'))
+        str.pop_back();
+    cmd.strDataPath = str;
+    return cmd;
+}
+
+// A full folder path below a drive root, "X:\a\b\": no empty, "." or ".."
+// component and no forward slash, so that nothing built on it can leave it.
+bool IsSafeFolder(const std::string& str)
+{
+    if (str.size() < 4 || !std::isalpha(static_cast<unsigned char>(str[0])) || str[1] != ':' ||
+        str[2] != '\\' || str.back() != '\\' || str.find('/') != std::string::npos)
+        return false;
+    std::size_t nStart = 3;
+    while (nStart < str.size()) {
+        const std::size_t nEnd = str.find('\\', nStart);
+        const std::string strPart = str.substr(nStart, nEnd - nStart);
+        if (strPart.empty() || strPart == "." || strPart == ".." ||
+            strPart.find(':') != std::string::npos)
+            return false;
+        nStart = nEnd + 1;
+    }
+    return true;
+}
+
+// A plain name: no folder part, no drive, not "." or "..".
+bool IsSafeName(const std::string& str)
+{
+    return !str.empty() && str != "." && str != ".." &&
+           str.find_first_of("\\/:") == std::string::npos;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(),
+                                                  -1, b.c_str(), -1) == CSTR_EQUAL;
+}
+
+// A shortcut setup made: a .lnk file directly in the shortcut folder.
+bool IsSafeLink(const std::string& strLink, const std::string& strShortcutFolder)
+{
+    const std::size_t nSlash = strLink.rfind('\\');
+    if (nSlash == std::string::npos)
+        return false;
+    const std::string strFolder = strLink.substr(0, nSlash + 1);
+    const std::string strName = strLink.substr(nSlash + 1);
+    const std::size_t nExt = sizeof LINK_EXTENSION - 1;
+    return IsSafeFolder(strFolder) && EqualNoCase(strFolder, strShortcutFolder) &&
+           IsSafeName(strName) && strName.size() > nExt &&
+           EqualNoCase(strName.substr(strName.size() - nExt), LINK_EXTENSION);
+}
+
+bool IsAbsolute(const std::string& str)
+{
+    return str.size() >= 3 && str[1] == ':' && str[2] == '\\';
+}
+
+HKEY RootOf(const CSetupRegEntry& entry)
+{
+    // The stream holds the predefined root as its handle value.
+    return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(entry.GetRootKey()));
+}
+
+bool IsKnownRoot(DWORD dwRoot)
+{
+    return dwRoot >= 0x80000000u && dwRoot <= 0x80000006u;
+}
+
+// The paths of the data file this program would act on; the first that is
+// unsafe, or empty when all are safe.
+std::string FindUnsafePath(const CSetupInfo& info)
+{
+    const std::string strLocation(info.GetInstallLocation());
+    if (!IsSafeFolder(strLocation))
+        return strLocation.empty() ? std::string("(empty install folder)") : strLocation;
+    for (DWORD i = 0; i < info.GetFileCount(); ++i) {
+        const CSetupFile& file = info.GetFile(i);
+        const std::string strFolder(file.GetFolder());
+        const std::string strName(file.GetFileName());
+        if (strFolder.empty())
+            continue;
+        if (!IsSafeFolder(strFolder) || !IsSafeName(strName))
+            return strFolder + strName;
+        const std::string strLink(file.GetShortcut().GetLinkPath());
+        if (IsAbsolute(strLink) &&
+            !IsSafeLink(strLink, std::string(info.GetShortcutFolder())))
+            return strLink;
+        for (DWORD j = 0; j < file.GetRegEntryCount(); ++j)
+            if (!IsKnownRoot(file.GetRegEntry(j).GetRootKey()) ||
+                file.GetRegEntry(j).GetKey().IsEmpty())
+                return std::string(file.GetRegEntry(j).GetKey());
+    }
+    for (DWORD i = 0; i < info.GetRegEntryCount(); ++i)
+        if (!IsKnownRoot(info.GetRegEntry(i).GetRootKey()) ||
+            info.GetRegEntry(i).GetKey().IsEmpty())
+            return std::string(info.GetRegEntry(i).GetKey());
+    return std::string();
+}
+
+bool KeyIsEmpty(HKEY hKey)
+{
+    DWORD nSubKeys = 0;
+    DWORD nValues = 0;
+    return RegQueryInfoKeyA(hKey, nullptr, nullptr, nullptr, &nSubKeys, nullptr, nullptr,
+                            &nValues, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+           nSubKeys == 0 && nValues == 0;
+}
+
+// Deletes the key if nothing is left in it; true when it is gone.
+bool DeleteKeyIfEmpty(HKEY hRoot, const std::string& strKey)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(hRoot, strKey.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return true;
+    const bool bEmpty = KeyIsEmpty(hKey);
+    RegCloseKey(hKey);
+    return bEmpty && RegDeleteKeyA(hRoot, strKey.c_str()) == ERROR_SUCCESS;
+}
+
+// Deletes one value; a value or key that is not there counts as deleted.
+bool DeleteValue(HKEY hRoot, const std::string& strKey, const std::string& strName)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(hRoot, strKey.c_str(), 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+        return true;
+    const LONG lResult = RegDeleteValueA(hKey, strName.c_str());
+    RegCloseKey(hKey);
+    return lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND;
+}
+
+class CUninstaller {
+public:
+    explicit CUninstaller(const CSetupInfo& info, const std::string& strDataPath)
+        : m_info(info), m_strDataPath(strDataPath)
+    {
+    }
+
+    void Run()
+    {
+        for (DWORD i = 0; i < m_info.GetFileCount(); ++i)
+            RemoveFileEntry(m_info.GetFile(i));
+        for (DWORD i = 0; i < m_info.GetRegEntryCount(); ++i)
+            RemoveRegEntry(m_info.GetRegEntry(i));
+        const std::string strKey =
+            UNINSTALL_KEY + std::string(m_info.GetProductName()) + " " +
+            std::string(m_info.GetVersionMajor()) + "." + std::string(m_info.GetVersionMinor());
+        RemoveWholeKey(HKEY_LOCAL_MACHINE, strKey);
+        DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY);
+        RemoveFile(m_strDataPath);
+        RemoveFolder(std::string(m_info.GetInstallLocation()));
+    }
+
+    const std::vector<std::string>& Left() const { return m_left; }
+    bool RestartNeeded() const { return !m_scheduled.empty(); }
+
+private:
+    void RemoveFileEntry(const CSetupFile& file)
+    {
+        const std::string strFolder(file.GetFolder());
+        if (strFolder.empty())
+            return;
+        const std::string strPath = strFolder + std::string(file.GetFileName());
+        const DWORD dwFlags = file.GetFlags();
+        if (dwFlags & FF_REMOVEONLY) {
+            if (GetFileAttributesA(strPath.c_str()) != INVALID_FILE_ATTRIBUTES)
+                RemoveFile(strPath);
+            return;
+        }
+        if (!(dwFlags & FF_SHARED) || ReleaseSharedFile(strPath))
+            RemoveFile(strPath);
+        const std::string strLink(file.GetShortcut().GetLinkPath());
+        if (IsAbsolute(strLink))
+            RemoveShortcut(strLink);
+        if (dwFlags & FF_APPPATH)
+            RemoveWholeKey(HKEY_LOCAL_MACHINE,
+                           std::string(APP_PATHS_KEY) + "\\" + std::string(file.GetFileName()));
+        for (DWORD i = 0; i < file.GetRegEntryCount(); ++i)
+            RemoveRegEntry(file.GetRegEntry(i));
+    }
+
+    // One user fewer of a shared file: true when it was the last one and
+    // the file is to go. A file without a count is someone else's.
+    bool ReleaseSharedFile(const std::string& strPath)
+    {
+        HKEY hKey = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, 0, KEY_READ | KEY_SET_VALUE,
+                          &hKey) != ERROR_SUCCESS)
+            return false;
+        DWORD dwCount = 0;
+        DWORD dwType = 0;
+        DWORD cbData = sizeof dwCount;
+        bool bLast = false;
+        if (RegQueryValueExA(hKey, strPath.c_str(), nullptr, &dwType,
+                             reinterpret_cast<BYTE*>(&dwCount), &cbData) == ERROR_SUCCESS &&
+            dwType == REG_DWORD && dwCount > 0) {
+            bLast = dwCount == 1;
+            bool bWritten = false;
+            if (bLast) {
+                bWritten = RegDeleteValueA(hKey, strPath.c_str()) == ERROR_SUCCESS;
+            } else {
+                --dwCount;
+                bWritten = RegSetValueExA(hKey, strPath.c_str(), 0, REG_DWORD,
+                                          reinterpret_cast<const BYTE*>(&dwCount),
+                                          sizeof dwCount) == ERROR_SUCCESS;
+            }
+            if (!bWritten)
+                m_left.push_back(std::string("SharedDLLs: ") + strPath);
+        }
+        RegCloseKey(hKey);
+        return bLast;
+    }
+
+    void RemoveFile(const std::string& strPath)
+    {
+        SetFileAttributesA(strPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (DeleteFileA(strPath.c_str()))
+            return;
+        const DWORD dwError = GetLastError();
+        if (dwError == ERROR_FILE_NOT_FOUND || dwError == ERROR_PATH_NOT_FOUND)
+            return;
+        if ((dwError == ERROR_SHARING_VIOLATION || dwError == ERROR_ACCESS_DENIED) &&
+            ScheduleDeletion(strPath)) {
+            m_scheduled.push_back(strPath);
+            return;
+        }
+        m_left.push_back(strPath);
+    }
+
+    // Deletion at the next start: the system's pending list on the NT
+    // family, "NUL=" lines of WININIT.INI's [rename] on the 95 family,
+    // where several such lines may stand one after the other.
+    static bool ScheduleDeletion(const std::string& strPath)
+    {
+        OSVERSIONINFOA osvi{};
+        osvi.dwOSVersionInfoSize = sizeof osvi;
+        GetVersionExA(&osvi);
+        if (osvi.dwPlatformId == VER_PLATFORM_WIN32_NT)
+            return MoveFileExA(strPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+        char szShort[MAX_PATH] = "";
+        if (!GetShortPathNameA(strPath.c_str(), szShort, sizeof szShort))
+            return false;
+        char szWindows[MAX_PATH] = "";
+        if (!GetWindowsDirectoryA(szWindows, sizeof szWindows))
+            return false;
+        const std::string strIni = std::string(szWindows) + "\\WININIT.INI";
+        std::vector<char> section(32767);
+        const DWORD nLength = GetPrivateProfileSectionA(
+            "rename", section.data(), static_cast<DWORD>(section.size()), strIni.c_str());
+        section.resize(nLength);
+        const std::string strLine = std::string("NUL=") + szShort;
+        section.insert(section.end(), strLine.begin(), strLine.end());
+        section.push_back('\0');
+        section.push_back('\0');
+        return WritePrivateProfileSectionA("rename", section.data(), strIni.c_str()) != FALSE;
+    }
+
+    void RemoveShortcut(const std::string& strLink)
+    {
+        if (GetFileAttributesA(strLink.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return;
+        RemoveFile(strLink);
+        SHChangeNotify(SHCNE_DELETE, SHCNF_PATHA, strLink.c_str(), nullptr);
+    }
+
+    void RemoveFolder(const std::string& strFolder)
+    {
+        if (RemoveDirectoryA(strFolder.c_str()))
+            return;
+        if (GetFileAttributesA(strFolder.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return;
+        // A folder that still holds the user's files stays, and that is
+        // no failure; one that empties at the restart goes with its files.
+        for (const std::string& strPath : m_scheduled)
+            if (strPath.compare(0, strFolder.size(), strFolder) == 0) {
+                MoveFileExA(strFolder.substr(0, strFolder.size() - 1).c_str(), nullptr,
+                            MOVEFILE_DELAY_UNTIL_REBOOT);
+                return;
+            }
+    }
+
+    // A key of this program's own (App Paths, the uninstall entry): its
+    // values go, then the key when nothing else is in it.
+    void RemoveWholeKey(HKEY hRoot, const std::string& strKey)
+    {
+        HKEY hKey = nullptr;
+        if (RegOpenKeyExA(hRoot, strKey.c_str(), 0, KEY_READ | KEY_SET_VALUE, &hKey) !=
+            ERROR_SUCCESS)
+            return;
+        char szName[256];
+        DWORD cchName = sizeof szName;
+        while (RegEnumValueA(hKey, 0, szName, &cchName, nullptr, nullptr, nullptr, nullptr) ==
+                   ERROR_SUCCESS &&
+               RegDeleteValueA(hKey, szName) == ERROR_SUCCESS)
+            cchName = sizeof szName;
+        RegCloseKey(hKey);
+        if (!DeleteKeyIfEmpty(hRoot, strKey))
+            m_left.push_back(strKey);
+    }
+
+    // An entry names a value, which goes; its key goes when left empty if
+    // setup wrote the entry. An entry for the uninstaller only without a
+    // value name names the key itself, which goes when empty.
+    void RemoveRegEntry(const CSetupRegEntry& entry)
+    {
+        const HKEY hRoot = RootOf(entry);
+        const std::string strKey(entry.GetKey());
+        const std::string strName(entry.GetValueName());
+        const bool bUninstallOnly = (entry.GetFlags() & RF_UNINSTALLONLY) != 0;
+        if (bUninstallOnly && strName.empty()) {
+            DeleteKeyIfEmpty(hRoot, strKey);
+            return;
+        }
+        if (!DeleteValue(hRoot, strKey, strName)) {
+            m_left.push_back(strKey + "\\" + strName);
+            return;
+        }
+        if (!bUninstallOnly)
+            DeleteKeyIfEmpty(hRoot, strKey);
+    }
+
+    const CSetupInfo& m_info;
+    std::string m_strDataPath;
+    std::vector<std::string> m_left;
+    std::vector<std::string> m_scheduled;
+};
+
+int Fail(const std::string& strText)
+{
+    MessageBoxA(nullptr, strText.c_str(), ERROR_TITLE, MB_OK | MB_ICONSTOP);
+    return EXIT_BAD_DATA;
 }
 
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
 {
-    char szPath[MAX_PATH] = "";
-    std::snprintf(szPath, sizeof szPath, "%s", pszCmdLine);
-    const size_t nLength = std::strlen(szPath);
-    if (nLength >= 2 && szPath[0] == '"' && szPath[nLength - 1] == '"') {
-        std::memmove(szPath, szPath + 1, nLength - 2);
-        szPath[nLength - 2] = '\0';
+    const CommandLine cmd = ParseCommandLine(pszCmdLine);
+    if (cmd.strDataPath.empty())
+        return Fail("No uninstall data file was given. Nothing was removed.");
+    CSetupInfo info;
+    CFile file;
+    if (!file.Open(cmd.strDataPath.c_str(), CFile::modeRead | CFile::typeBinary))
+        return Fail("The uninstall data file \"" + cmd.strDataPath +
+                    "\" cannot be read. Nothing was removed.");
+    try {
+        CArchive archive(&file, CArchive::load, CArchive::defaultBufferSize);
+        info.Serialize(archive);
+        archive.Close();
+    } catch (const CException&) {
+        return Fail("The uninstall data file \"" + cmd.strDataPath +
+                    "\" is damaged or of another version. Nothing was removed.");
     }
-    const bool bFound = szPath[0] && ReadSchema(szPath) == UNINSTALL_DATA_SCHEMA;
-    MessageBoxA(nullptr,
-                bFound ? "The uninstall data of Kronvik was found."
-                       : "No uninstall data of Kronvik was found.",
-                "Kronvik Uninstall", MB_OK | (bFound ? MB_ICONINFORMATION : MB_ICONSTOP));
-    return bFound ? 0 : 1;
+    file.Close();
+    const std::string strUnsafe = FindUnsafePath(info);
+    if (!strUnsafe.empty())
+        return Fail("The uninstall data file names a path that is not a full path below a "
+                    "drive's root: \"" + strUnsafe + "\". Nothing was removed.");
+
+    const std::string strProduct(info.GetProductName());
+    const std::string strDisplay = strProduct + " " + std::string(info.GetVersionMajor()) + "." +
+                                   std::string(info.GetVersionMinor());
+    if (!cmd.bSilent &&
+        MessageBoxA(nullptr,
+                    ("Do you want to completely remove " + strDisplay +
+                     " and all of its components?").c_str(),
+                    strProduct.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return EXIT_DECLINED;
+
+    CUninstaller uninstaller(info, cmd.strDataPath);
+    uninstaller.Run();
+    if (!uninstaller.Left().empty()) {
+        std::string strText = strDisplay + " could not be removed completely. Left in place:";
+        for (const std::string& strItem : uninstaller.Left())
+            strText += "\n" + strItem;
+        MessageBoxA(nullptr, strText.c_str(), strProduct.c_str(), MB_OK | MB_ICONWARNING);
+        return EXIT_INCOMPLETE;
+    }
+    if (!cmd.bSilent)
+        MessageBoxA(nullptr,
+                    uninstaller.RestartNeeded()
+                        ? (strDisplay + " was removed. Restart Windows to complete the removal "
+                                        "of the files in use.").c_str()
+                        : (strDisplay + " was removed completely.").c_str(),
+                    strProduct.c_str(), MB_OK | MB_ICONINFORMATION);
+    return EXIT_REMOVED;
 }

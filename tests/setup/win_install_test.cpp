@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -502,26 +503,6 @@ TEST_F(InstallTest, FreshInstallOfTheShippedPackage)
     EXPECT_EQ(std::string(info.GetFile(0).GetRegEntry(0).GetValueData()),
               "@INSTALLLOCATION /background")
         << "a file without FF_REGISTRY keeps its entries as packaged";
-
-    // The shipped uninstaller, run with the registered command line, finds
-    // the uninstall data (it says so in a box and ends with 0).
-    std::string strCommand = StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString");
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &si, &pi));
-    WizardRobot uninstaller(pi.dwProcessId);
-    const WizardRobot::Box box = uninstaller.WaitForBox();
-    EXPECT_EQ(box.strText, "The uninstall data of Kronvik was found.");
-    if (box.hWnd)
-        uninstaller.Answer(box, IDOK);
-    DWORD dwExitCode = 1;
-    WaitForSingleObject(pi.hProcess, 10000);
-    GetExitCodeProcess(pi.hProcess, &dwExitCode);
-    EXPECT_EQ(dwExitCode, 0u);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
 }
 
 // The VS_FIXEDFILEINFO of a module's bytes gets a file version one
@@ -912,6 +893,377 @@ TEST_F(InstallTest, FileThatDoesNotFitAtCopyTime)
     EXPECT_FALSE(FileExists(strFolder + "kronvik.dll"));
     EXPECT_EQ(ReadFileBytes(strFolder + "HandShort.bmp.sample"), PayloadBytes("HANDSHORT.BMP.SAMPLE"));
     EXPECT_EQ(run.buttonsAfter, (Buttons{false, false, false, true}));
+}
+
+// What the prefix holds, to compare before the install and after the
+// uninstall: every file and folder below C:\ (with its size) and the
+// exported HKLM and HKCU, each value line tagged with its key, sorted.
+// C:\tests is this program's own folder with the snapshots in it.
+const char SNAPSHOT_FOLDER[] = "C:\\tests\\";
+
+void ListFiles(const std::string& strFolder, std::vector<std::string>& lines)
+{
+    WIN32_FIND_DATAA data;
+    const HANDLE hFind = FindFirstFileA((strFolder + "*").c_str(), &data);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string strName = data.cFileName;
+        if (strName == "." || strName == "..")
+            continue;
+        const std::string strPath = strFolder + strName;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (strPath + "\\" == SNAPSHOT_FOLDER)
+                continue;
+            lines.push_back(strPath + "\\");
+            ListFiles(strPath + "\\", lines);
+        } else {
+            lines.push_back(strPath + " " + std::to_string(data.nFileSizeLow));
+        }
+    } while (FindNextFileA(hFind, &data));
+    FindClose(hFind);
+}
+
+// regedit's export (UTF-16) as "[key] line" for every line, sorted.
+std::vector<std::string> ExportRegistry(const char* pszRoot)
+{
+    const std::string strFile = std::string(SNAPSHOT_FOLDER) + "export.reg";
+    DeleteFileA(strFile.c_str());
+    std::string strCommand = "regedit.exe /E " + strFile + " " + pszRoot;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<std::string> lines;
+    if (!CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi))
+        return lines;
+    WaitForSingleObject(pi.hProcess, 60000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    const std::string strBytes = ReadFileBytes(strFile);
+    std::string strLine;
+    std::string strKey;
+    // Narrowed by dropping the high bytes: enough to tell lines apart.
+    for (std::size_t i = 2; i + 1 < strBytes.size(); i += 2) {
+        const char ch = strBytes[i];
+        if (ch == '\r')
+            continue;
+        if (ch != '\n') {
+            strLine += ch;
+            continue;
+        }
+        if (!strLine.empty() && strLine[0] == '[')
+            strKey = strLine;
+        else if (!strLine.empty())
+            lines.push_back(strKey + " " + strLine);
+        strLine.clear();
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// What Wine itself rewrites at every start of the prefix, left out: the
+// display driver's keys (a new GUID and the start time each time) and the
+// host's fonts it registers (values naming files outside the prefix).
+const char* const WINE_OWN[] = {
+    "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video\\",
+    "[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Class\\"
+    "{4D36E968-E325-11CE-BFC1-08002BE10318}\\",
+    "=\"\\\\??\\\\unix\\\\",
+};
+
+bool IsWineOwn(const std::string& strLine)
+{
+    for (const char* pszMarker : WINE_OWN)
+        if (strLine.find(pszMarker) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::vector<std::string> Snapshot()
+{
+    std::vector<std::string> lines;
+    ListFiles("C:\\", lines);
+    for (const char* pszRoot : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"})
+        for (const std::string& strLine : ExportRegistry(pszRoot))
+            if (!IsWineOwn(strLine))
+                lines.push_back(std::string(pszRoot) + " " + strLine);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+void StoreLines(const std::string& strPath, const std::vector<std::string>& lines)
+{
+    std::string strBytes;
+    for (const std::string& strLine : lines)
+        strBytes += strLine + "\n";
+    WriteFileBytes(strPath, strBytes);
+}
+
+std::vector<std::string> LoadLines(const std::string& strPath)
+{
+    std::vector<std::string> lines;
+    const std::string strBytes = ReadFileBytes(strPath);
+    std::size_t nStart = 0;
+    for (std::size_t nEnd; (nEnd = strBytes.find('\n', nStart)) != std::string::npos;
+         nStart = nEnd + 1)
+        lines.push_back(strBytes.substr(nStart, nEnd - nStart));
+    return lines;
+}
+
+const char BEFORE_SNAPSHOT[] = "C:\\tests\\before-install.txt";
+const char UNINSTALL_QUESTION[] = "Do you want to completely remove Kronvik Internet Time "
+                                  "Synchronizer for Windows 2.3 and all of its components?";
+const char REMOVED_AFTER_RESTART[] = "Kronvik Internet Time Synchronizer for Windows 2.3 was "
+                                     "removed. Restart Windows to complete the removal of the "
+                                     "files in use.";
+
+// Starts the command line as the list of installed programs does and
+// answers the boxes in turn; their texts and the exit code come back.
+struct UninstallRun {
+    std::vector<std::string> boxes;
+    DWORD dwExitCode = 0xFFFFFFFF;
+};
+
+UninstallRun RunUninstallCommand(std::string strCommand, const std::vector<int>& answers)
+{
+    UninstallRun run;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi)) {
+        ADD_FAILURE() << "cannot start " << strCommand;
+        return run;
+    }
+    WizardRobot robot(pi.dwProcessId);
+    for (const int nAnswer : answers) {
+        const WizardRobot::Box box = robot.WaitForBox();
+        if (!box.hWnd)
+            break;
+        run.boxes.push_back(box.strText);
+        robot.Answer(box, nAnswer);
+    }
+    if (WaitForSingleObject(pi.hProcess, 15000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the uninstaller did not end: " << strCommand;
+        TerminateProcess(pi.hProcess, 0xFFFFFFFF);
+    }
+    GetExitCodeProcess(pi.hProcess, &run.dwExitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return run;
+}
+
+// Install, then the registered uninstall command, answered Yes. The
+// uninstaller's own exe (shared, in the system folder) is in use and goes
+// at the restart; UninstallThenRestart, the second run, compares.
+TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
+{
+    const std::string strFolder = "C:\\Program Files\\Kronvik\\";
+    const std::string strShortcuts = SpecialFolder(CSIDL_PROGRAMS);
+    StoreLines(BEFORE_SNAPSHOT, Snapshot());
+    const Outcome install = Installation().Go(Script{});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
+    WriteFileBytes(strFolder + "kronlog.txt", "made by the program at run time");
+
+    const UninstallRun run = RunUninstallCommand(
+        StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"), {IDYES, IDOK});
+    EXPECT_EQ(run.boxes, (std::vector<std::string>{UNINSTALL_QUESTION, REMOVED_AFTER_RESTART}));
+    EXPECT_EQ(run.dwExitCode, 0u);
+
+    EXPECT_FALSE(FileExists(strFolder)) << "the emptied install folder goes";
+    for (const char* pszLink : {"Kronvik Internet Time Synchronizer for Windows 2.3.lnk",
+                                "Kronvik Internet Time Synchronizer for Windows 2.3 Help.lnk"})
+        EXPECT_FALSE(FileExists(strShortcuts + pszLink)) << pszLink;
+    for (const char* pszKey : {UNINSTALL_KEY, APP_PATHS_KEY, PRODUCT_KEY,
+                               "Software\\Kronvik Project Contributors"})
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, pszKey)) << pszKey;
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Kronvik Project Contributors"));
+    const std::string strUninstaller = SystemDir() + "zkuninstall.exe";
+    DWORD dwCount = 0;
+    EXPECT_FALSE(ReadDword(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str(), dwCount));
+    const std::vector<std::string> pending =
+        MultiStringValue(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, "PendingFileRenameOperations");
+    EXPECT_EQ(pending, std::vector<std::string>{"\\??\\" + strUninstaller})
+        << "deleted at the restart: a null target";
+}
+
+TEST_F(InstallTest, UninstallThenRestart)
+{
+    EXPECT_FALSE(FileExists(SystemDir() + "zkuninstall.exe"));
+    const std::vector<std::string> before = LoadLines(BEFORE_SNAPSHOT);
+    const auto exported = [](const std::vector<std::string>& lines, const char* pszRoot) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& strLine) {
+            return strLine.rfind(std::string(pszRoot) + " [", 0) == 0;
+        });
+    };
+    ASSERT_TRUE(exported(before, "HKEY_LOCAL_MACHINE") && exported(before, "HKEY_CURRENT_USER"))
+        << "the first run took no snapshot of the registry";
+    const std::vector<std::string> after = Snapshot();
+    std::vector<std::string> gone;
+    std::vector<std::string> added;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                        std::back_inserter(gone));
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    std::string strGone;
+    for (const std::string& strLine : gone)
+        strGone += strLine + "\n";
+    std::string strAdded;
+    for (const std::string& strLine : added)
+        strAdded += strLine + "\n";
+    EXPECT_EQ(strGone, "");
+    EXPECT_EQ(strAdded, "");
+}
+
+// The uninstaller alone, on data files made here: one product whose one
+// installed file, keep.txt, lies in its install folder.
+class UninstallData {
+public:
+    UninstallData() : m_data("data"), m_program("program")
+    {
+        m_strFolder = m_data.Path() + "\\";
+        WriteFileBytes(m_strFolder + "keep.txt", "installed");
+        std::string strBytes;
+        EXPECT_TRUE(ReadModuleResource(SETUP_EXE, "FILES", "ZKUNINSTALL.EXE", strBytes));
+        WriteFileBytes(Program(), strBytes);
+        m_info.SetProductName("Kronvik Test");
+        m_info.SetVersionMajor("1");
+        m_info.SetVersionMinor("0");
+        m_info.SetInstallLocation(m_strFolder.c_str());
+        m_info.SetFileCount(1);
+        m_info.GetFile(0).SetFileName("keep.txt");
+        m_info.GetFile(0).SetFolder(m_strFolder.c_str());
+    }
+
+    CSetupInfo& Info() { return m_info; }
+    const std::string& Folder() const { return m_strFolder; }
+    std::string DataPath() const { return m_strFolder + "uninstall.dat"; }
+    std::string Program() const { return m_program.File("zkuninstall.exe"); }
+    bool Store() { return StoreSetupInfo(DataPath(), m_info); }
+
+    UninstallRun Run(const std::string& strOptions, const std::vector<int>& answers) const
+    {
+        return RunUninstallCommand("\"" + Program() + "\" " + strOptions + "\"" + DataPath() + "\"",
+                                   answers);
+    }
+
+private:
+    TestFolder m_data;
+    TestFolder m_program;
+    std::string m_strFolder;
+    CSetupInfo m_info;
+};
+
+const char TEST_QUESTION[] =
+    "Do you want to completely remove Kronvik Test 1.0 and all of its components?";
+
+// A data file that cannot be used: one box, exit code 1, nothing removed,
+// nothing outside the install folder touched.
+TEST_F(InstallTest, UninstallRefusesBadDataFiles)
+{
+    const std::string strOutside = "C:\\sentinel.txt";
+    struct Case {
+        const char* pszName;
+        std::function<void(UninstallData&)> make;
+        const char* pszWhy;  // the box after the data file's quoted path, or before the path named
+        std::string strNamed; // the path the box names; empty: the data file itself
+    };
+    const Case cases[] = {
+        {"missing", [](UninstallData&) {}, "cannot be read", ""},
+        {"truncated",
+         [](UninstallData& d) {
+             ASSERT_TRUE(d.Store());
+             const std::string strBytes = ReadFileBytes(d.DataPath());
+             WriteFileBytes(d.DataPath(), strBytes.substr(0, strBytes.size() / 2));
+         },
+         "is damaged or of another version", ""},
+        {"schema 3",
+         [](UninstallData& d) {
+             d.Info().SetSchema(3);
+             ASSERT_TRUE(d.Store());
+         },
+         "is damaged or of another version", ""},
+        {"an entry in C:\\",
+         [](UninstallData& d) {
+             d.Info().GetFile(0).SetFileName("sentinel.txt");
+             d.Info().GetFile(0).SetFolder("C:\\");
+             ASSERT_TRUE(d.Store());
+         },
+         nullptr, "C:\\sentinel.txt"},
+        {"an entry in ..\\..\\",
+         [](UninstallData& d) {
+             d.Info().GetFile(0).SetFolder("..\\..\\");
+             ASSERT_TRUE(d.Store());
+         },
+         nullptr, "..\\..\\keep.txt"},
+        {"a relative install folder",
+         [](UninstallData& d) {
+             d.Info().SetInstallLocation("data\\");
+             ASSERT_TRUE(d.Store());
+         },
+         nullptr, "data\\"},
+        {"a link outside the shortcut folder",
+         [](UninstallData& d) {
+             d.Info().SetShortcutFolder((d.Folder() + "Start\\").c_str());
+             d.Info().GetFile(0).GetShortcut().SetLinkPath("C:\\sentinel.txt");
+             ASSERT_TRUE(d.Store());
+         },
+         nullptr, "C:\\sentinel.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        WriteFileBytes(strOutside, "not the product's");
+        UninstallData data;
+        c.make(data);
+        ASSERT_FALSE(HasFatalFailure());
+        const bool bStored = FileExists(data.DataPath());
+        const UninstallRun run = data.Run("", {IDOK});
+        const std::string strExpected =
+            c.pszWhy ? "The uninstall data file \"" + data.DataPath() + "\" " + c.pszWhy +
+                           ". Nothing was removed."
+                     : "The uninstall data file names a path that is not a full path below a "
+                       "drive's root: \"" + c.strNamed + "\". Nothing was removed.";
+        EXPECT_EQ(run.boxes, std::vector<std::string>{strExpected});
+        EXPECT_EQ(run.dwExitCode, 1u);
+        EXPECT_EQ(ReadFileBytes(strOutside), "not the product's");
+        EXPECT_EQ(ReadFileBytes(data.Folder() + "keep.txt"), "installed");
+        EXPECT_EQ(FileExists(data.DataPath()), bStored);
+    }
+    DeleteFileA(strOutside.c_str());
+}
+
+// The question answered No, Yes, and not asked in the silent form.
+TEST_F(InstallTest, UninstallAsksOnceUnlessSilent)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszOptions;
+        std::vector<int> answers;
+        std::vector<std::string> boxes;
+        DWORD dwExitCode;
+        bool bRemoved;
+    };
+    const Case cases[] = {
+        {"No", "", {IDNO}, {TEST_QUESTION}, 3, false},
+        {"Yes", "", {IDYES, IDOK}, {TEST_QUESTION, "Kronvik Test 1.0 was removed completely."}, 0,
+         true},
+        {"silent", "/S ", {}, {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        UninstallData data;
+        ASSERT_TRUE(data.Store());
+        WriteFileBytes(data.Folder() + "notes.txt", "the user's");
+        const UninstallRun run = data.Run(c.pszOptions, c.answers);
+        EXPECT_EQ(run.boxes, c.boxes);
+        EXPECT_EQ(run.dwExitCode, c.dwExitCode);
+        EXPECT_EQ(FileExists(data.Folder() + "keep.txt"), !c.bRemoved);
+        EXPECT_EQ(FileExists(data.DataPath()), !c.bRemoved);
+        EXPECT_EQ(ReadFileBytes(data.Folder() + "notes.txt"), "the user's")
+            << "the folder stays with the user's file in it";
+    }
 }
 
 } // namespace

@@ -150,6 +150,9 @@ add_install_run(setup_win_install_restart_refused RefusedRestartShowsMessage16)
 add_install_run(setup_win_install_restart_now RestartNowReplacesTheFileInUse
   THEN --gtest_filter=InstallTest.AfterTheRestart)
 add_install_run(setup_win_install_shortcuts ShortcutsOffOrTheirFolderMissing)
+add_install_run(setup_win_uninstall UninstallRemovesWhatSetupWrote
+  THEN --gtest_filter=InstallTest.UninstallThenRestart)
+add_install_run(setup_win_uninstall_data "UninstallRefusesBadDataFiles:InstallTest.UninstallAsksOnceUnlessSilent")
 add_install_run(setup_win_install_packages ChangedPackages)
 # E: is a tmpfs that holds the payload's bytes but not its pages, see the test.
 add_install_run(setup_win_install_no_space FileThatDoesNotFitAtCopyTime TMPFS e=64k)
