@@ -35,8 +35,7 @@ check: all asan
 	@echo "== native tests =="; ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	@echo "== sanitizer tests =="; ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 	@echo "== Windows tests under Wine =="; ctest --test-dir $(WIN32) --output-on-failure -j 2
-	@# One emulator at a time: run side by side, the key that answers -allfiles
-	@# now and then never reached the program (seen with four at once).
+	@# One emulator at a time: side by side they were seen to lose a key press.
 	@echo "== DOS tests in the emulator =="; ctest --test-dir $(DOS) --output-on-failure -j 1
 
 demo: all

@@ -1,5 +1,5 @@
 // Folders on DOS: -folder with and without -subfolders, -keepfolder, a root
-// refused, and -allfiles answered y and n (keys sent to the emulator) and
+// refused, and -allfiles answered y (a key sent to the emulator), met with the end of its input, and
 // with -silent, each on its own image; then the raw images.
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -62,7 +62,9 @@ const CASES = [
   // Relative to the drive's current folder, the root: DOS resolves it.
   ["root_relative_refused", "-folder C:KF\\..", BANNER + dosText("PurgixD: refused to erase root folder C:KF\\.."), 1],
   ["allfiles_yes", "-allfiles E:", null, 0],
-  ["allfiles_no", "-allfiles f:\\", null, 1],
+  // Its input is NUL: a key sent for this second question was seen to be
+  // lost now and then, the end of input never is; either answer is a No.
+  ["allfiles_no", "-allfiles f:\\ <NUL", null, 1],
   ["allfiles_silent", "-allfiles G: -silent", BANNER, 0],
 ];
 const PROMPT = (drive) => `Are you sure you want to erase all files on drive ${drive}: [y/N]? `;
@@ -88,12 +90,11 @@ before(async () => {
     drives,
     files: programs,
     batch,
-    // The console stream shows a line only once it ends, so the answers go
-    // in when the program has written its banner; DOS keeps them until the
+    // The console stream shows a line only once it ends, so the answer goes
+    // in when the program has written its banner; DOS keeps it until the
     // question reads them.
     keys: [
       { after: "@@CASE allfiles_yes\r\n" + BANNER, codes: [[KEY.Y], [KEY.ENTER]] },
-      { after: "@@CASE allfiles_no\r\n" + BANNER, codes: [[KEY.N], [KEY.ENTER]] },
     ],
   });
   consoleText = run.console;
@@ -144,7 +145,7 @@ test("E: and G: have no file and no folder left, and no marker", () => {
   }
 });
 
-test("F: answered n is exactly as it was", () => {
+test("F: asked at the end of input is exactly as it was", () => {
   assert.ok(images.F.equals(before_.F));
 });
 
