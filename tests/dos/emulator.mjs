@@ -89,16 +89,16 @@ async function runInThisProcess({ drives = [], files = {}, batch, keys = [], tim
 // The emulator runs in a child process of its own, which ends when the batch
 // has: the emulator itself would keep a test process alive, and stopping it
 // throws from deep inside it.
-export async function runDos(spec) {
+export async function runDos(job) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), "purgixd-dosrun-"));
   try {
-    const drives = (spec.drives ?? []).map((d) => {
+    const drives = (job.drives ?? []).map((d) => {
       fs.writeFileSync(path.join(work, `${d.letter}.img`), d.image);
       return { ...d, image: undefined };
     });
-    const files = Object.keys(spec.files ?? {});
-    files.forEach((name) => fs.writeFileSync(path.join(work, name), spec.files[name]));
-    fs.writeFileSync(path.join(work, "spec.json"), JSON.stringify({ ...spec, drives, files }));
+    const files = Object.keys(job.files ?? {});
+    files.forEach((name) => fs.writeFileSync(path.join(work, name), job.files[name]));
+    fs.writeFileSync(path.join(work, "job.json"), JSON.stringify({ ...job, drives, files }));
     const child = spawn(process.execPath, [fileURLToPath(import.meta.url), work], { stdio: ["ignore", "inherit", "inherit"] });
     const code = await new Promise((resolve) => child.on("exit", resolve));
     if (code !== 0)
@@ -113,11 +113,11 @@ export async function runDos(spec) {
 }
 
 async function childMain(work) {
-  const spec = JSON.parse(fs.readFileSync(path.join(work, "spec.json"), "utf8"));
-  const drives = spec.drives.map((d) => ({ ...d, image: fs.readFileSync(path.join(work, `${d.letter}.img`)) }));
-  const files = Object.fromEntries(spec.files.map((name) => [name, fs.readFileSync(path.join(work, name))]));
+  const job = JSON.parse(fs.readFileSync(path.join(work, "job.json"), "utf8"));
+  const drives = job.drives.map((d) => ({ ...d, image: fs.readFileSync(path.join(work, `${d.letter}.img`)) }));
+  const files = Object.fromEntries(job.files.map((name) => [name, fs.readFileSync(path.join(work, name))]));
   try {
-    const run = await runInThisProcess({ ...spec, drives, files });
+    const run = await runInThisProcess({ ...job, drives, files });
     fs.writeFileSync(path.join(work, "console.txt"), run.console, "latin1");
     for (const [letter, bytes] of Object.entries(run.images))
       fs.writeFileSync(path.join(work, `${letter}.after.img`), bytes);
