@@ -94,6 +94,14 @@ struct ResolvedPath {
     struct stat stAnchor;
 };
 
+// True when szPart is ".." at a drive's root, which has no parent on DOS.
+bool climbsAboveDrive(const ResolvedPath &resolved, const char *szPart)
+{
+    struct stat stFolder;
+    return strcmp(szPart, "..") == 0 && resolved.bDrive
+        && (fstat(resolved.folder.get(), &stFolder) != 0 || sameObject(stFolder, resolved.stAnchor));
+}
+
 // Walks szPath to the folder of its last part. Fails (with errno set) for
 // an unmapped drive, a path that does not fit, a part that is a link or no
 // folder, and a ".." above a drive's root.
@@ -136,9 +144,7 @@ bool resolvePath(const char *szPath, ResolvedPath *pResolved)
         szRest = szEnd;
         if (strcmp(pResolved->szLast, ".") == 0)
             continue;
-        struct stat stFolder;
-        if (strcmp(pResolved->szLast, "..") == 0 && pResolved->bDrive
-            && (fstat(pResolved->folder.get(), &stFolder) != 0 || sameObject(stFolder, pResolved->stAnchor))) {
+        if (climbsAboveDrive(*pResolved, pResolved->szLast)) {
             errno = ENOENT;
             return false;
         }
@@ -170,11 +176,8 @@ int openFolder(const char *szPath)
     if (!resolvePath(szPath, &resolved))
         return -1;
     const char *szLast = resolved.szLast[0] != '\0' ? resolved.szLast : ".";
-    if (strcmp(szLast, "..") == 0 && resolved.bDrive) {
-        struct stat stFolder;
-        if (fstat(resolved.folder.get(), &stFolder) != 0 || sameObject(stFolder, resolved.stAnchor))
-            return -1;
-    }
+    if (climbsAboveDrive(resolved, szLast))
+        return -1;
     return openat(resolved.folder.get(), szLast, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
