@@ -1089,6 +1089,32 @@ TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
         << "deleted at the restart: a null target";
 }
 
+// Installed twice: the shared uninstaller is counted twice, and one
+// uninstall leaves it in place with a count of 1 (and nothing in use).
+TEST_F(InstallTest, UninstallKeepsASharedFileStillCounted)
+{
+    for (int i = 0; i < 2; ++i) {
+        const Outcome install = Installation().Go(Script{});
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
+    }
+    const std::string strUninstaller = SystemDir() + "zkuninstall.exe";
+    ASSERT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str()), 2u);
+    const UninstallRun run = RunUninstallCommand(
+        StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"), {IDYES, IDOK});
+    EXPECT_EQ(run.boxes,
+              (std::vector<std::string>{UNINSTALL_QUESTION,
+                                        std::string(DISPLAY_NAME) + " was removed completely."}));
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str()), 1u);
+    EXPECT_EQ(ReadFileBytes(strUninstaller), PayloadBytes("ZKUNINSTALL.EXE"));
+    EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+    EXPECT_TRUE(MultiStringValue(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY,
+                                 "PendingFileRenameOperations")
+                    .empty());
+}
+
 TEST_F(InstallTest, UninstallThenRestart)
 {
     EXPECT_FALSE(FileExists(SystemDir() + "zkuninstall.exe"));

@@ -152,6 +152,7 @@ add_install_run(setup_win_install_restart_now RestartNowReplacesTheFileInUse
 add_install_run(setup_win_install_shortcuts ShortcutsOffOrTheirFolderMissing)
 add_install_run(setup_win_uninstall UninstallRemovesWhatSetupWrote
   THEN --gtest_filter=InstallTest.UninstallThenRestart)
+add_install_run(setup_win_uninstall_twice UninstallKeepsASharedFileStillCounted)
 add_install_run(setup_win_uninstall_data "UninstallRefusesBadDataFiles:InstallTest.UninstallAsksOnceUnlessSilent")
 add_install_run(setup_win_install_packages ChangedPackages)
 # E: is a tmpfs that holds the payload's bytes but not its pages, see the test.
