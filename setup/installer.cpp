@@ -238,7 +238,7 @@ BOOL CInstaller::AddSharedDllRef(const CSetupFile& file)
 
 BOOL CInstaller::RegisterUninstaller(const CSetupFile& file)
 {
-    return WriteUninstallEntry(m_setupInfo, file);
+    return WriteUninstallEntry(m_setupInfo, file, PackageSizeKiB(m_setupInfo, m_resource));
 }
 
 BOOL CInstaller::CreateShortcut(CSetupShortcut& shortcut)

@@ -12,6 +12,17 @@ CString DriveRoot(const CString& strFolder)
     return strFolder.Left(DRIVE_ROOT_LENGTH);
 }
 
+// The payload size of a file entry; 0 without a payload resource.
+DWORD PayloadSize(const CSetupFile& file, CPackageResource& resource)
+{
+    DWORD dwSize = 0;
+    if (resource.Find(file.GetResourceName(), PACKAGE_TYPE_FILES)) {
+        resource.GetSize(&dwSize);
+        resource.Release();
+    }
+    return dwSize;
+}
+
 } // namespace
 
 BOOL HasFreeSpace(LPCSTR pszRoot, DWORD dwBytes)
@@ -45,12 +56,15 @@ BOOL HasSpaceForPackage(const CSetupInfo& info, CPackageResource& resource)
             if (strRoot != strInstallRoot)
                 continue;
         }
-        if (resource.Find(file.GetResourceName(), PACKAGE_TYPE_FILES)) {
-            DWORD dwSize = 0;
-            resource.GetSize(&dwSize);
-            dwTotal += dwSize;
-            resource.Release();
-        }
+        dwTotal += PayloadSize(file, resource);
     }
     return HasFreeSpace(strInstallRoot, dwTotal);
+}
+
+DWORD PackageSizeKiB(const CSetupInfo& info, CPackageResource& resource)
+{
+    ULONGLONG ullTotal = 0;
+    for (DWORD i = 0; i < info.GetFileCount(); ++i)
+        ullTotal += PayloadSize(info.GetFile(i), resource);
+    return static_cast<DWORD>((ullTotal + 1023) / 1024);
 }

@@ -16,4 +16,8 @@ BOOL HasFreeSpace(LPCSTR pszRoot, DWORD dwBytes);
 // whose payload resource is missing add nothing. No message.
 BOOL HasSpaceForPackage(const CSetupInfo& info, CPackageResource& resource);
 
+// The sizes of all payload files together in KiB, rounded up: what the
+// product takes once installed. Files without a payload add nothing.
+DWORD PackageSizeKiB(const CSetupInfo& info, CPackageResource& resource);
+
 #endif

@@ -47,6 +47,20 @@ CString Quoted(const CString& strPath)
     return "\"" + strPath + "\"";
 }
 
+const char SILENT_SWITCH[] = "/S";
+
+// The program the list shows the product's icon of: the first file
+// registered under App Paths that is already in place.
+CString DisplayIconOf(const CSetupInfo& info)
+{
+    for (DWORD i = 0; i < info.GetFileCount(); ++i) {
+        const CSetupFile& file = info.GetFile(i);
+        if ((file.GetFlags() & FF_APPPATH) && !file.GetFolder().IsEmpty())
+            return file.GetFolder() + file.GetFileName() + ",0";
+    }
+    return CString();
+}
+
 } // namespace
 
 BOOL WriteRegistryEntry(const CSetupRegEntry& entry)
@@ -94,7 +108,13 @@ CString UninstallCommandLine(const CSetupInfo& info, const CSetupFile& file)
            Quoted(info.GetInstallLocation() + UNINSTALL_DATA_NAME);
 }
 
-BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file)
+CString QuietUninstallCommandLine(const CSetupInfo& info, const CSetupFile& file)
+{
+    return Quoted(file.GetFolder() + file.GetFileName()) + " " + SILENT_SWITCH + " " +
+           Quoted(info.GetInstallLocation() + UNINSTALL_DATA_NAME);
+}
+
+BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD dwSizeKiB)
 {
     const CString strKey = info.GetUninstallKey();
     BOOL bResult = TRUE;
@@ -111,6 +131,23 @@ BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file)
     if (!WriteMachineString(strKey, "InstallLocation", info.GetInstallLocation()))
         bResult = FALSE;
     if (!WriteMachineString(strKey, "HelpLink", SETUP_HELP_LINK))
+        bResult = FALSE;
+    // What the list of installed programs shows beside the name, and the
+    // command administrators' tools run to remove the product unattended.
+    if (!WriteMachineString(strKey, "DisplayVersion",
+                            info.GetVersionMajor() + "." + info.GetVersionMinor()))
+        bResult = FALSE;
+    const CString strIcon = DisplayIconOf(info);
+    if (!strIcon.IsEmpty() && !WriteMachineString(strKey, "DisplayIcon", strIcon))
+        bResult = FALSE;
+    if (!WriteMachineDword(strKey, "EstimatedSize", dwSizeKiB))
+        bResult = FALSE;
+    if (!WriteMachineDword(strKey, "NoModify", 1))
+        bResult = FALSE;
+    if (!WriteMachineDword(strKey, "NoRepair", 1))
+        bResult = FALSE;
+    if (!WriteMachineString(strKey, "QuietUninstallString",
+                            QuietUninstallCommandLine(info, file)))
         bResult = FALSE;
     return bResult;
 }

@@ -22,14 +22,18 @@ BOOL WriteAppPath(const CSetupFile& file);
 // missing or non-DWORD value counts as 0.
 BOOL RaiseSharedDllCount(const CSetupFile& file);
 
-// The seven values of the product's uninstall-list key, with file as the
-// uninstaller; every value is attempted.
-BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file);
+// The values of the product's uninstall-list key, with file as the
+// uninstaller and dwSizeKiB as its estimated size; every value is
+// attempted. DisplayIcon names the first App Paths file already in place
+// and is left out when there is none.
+BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD dwSizeKiB);
 
 // The uninstall command line: the uninstaller and the uninstall data file,
 // each in quotation marks, so that a path with spaces cannot be taken for
 // a shorter program path.
 CString UninstallCommandLine(const CSetupInfo& info, const CSetupFile& file);
+// The same with the uninstaller's silent switch before the data file.
+CString QuietUninstallCommandLine(const CSetupInfo& info, const CSetupFile& file);
 
 // A version text as an unsigned decimal number: leading white space and a
 // sign are accepted, reading stops at the first non-digit, no digits give

@@ -440,6 +440,22 @@ TEST_F(InstallTest, FreshInstallOfTheShippedPackage)
     EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "Publisher"), PUBLISHER);
     EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "InstallLocation"), strFolder);
     EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "HelpLink").rfind("https://", 0), 0u);
+    EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "DisplayVersion"), "2.3");
+    EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "DisplayIcon"),
+              strFolder + "kronvik.exe,0");
+    EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "QuietUninstallString"),
+              "\"" + strUninstaller + "\" /S \"" + strFolder + "uninstall.dat\"");
+    std::size_t nPayloadBytes = 0;
+    for (const Payload& p : PAYLOAD) {
+        std::string strBytes;
+        EXPECT_TRUE(ReadModuleResource(SETUP_EXE, "FILES", p.pszResource, strBytes));
+        nPayloadBytes += strBytes.size();
+    }
+    ASSERT_GT(nPayloadBytes % 1024, 0u) << "the rounding up is not seen";
+    EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "EstimatedSize"),
+              (nPayloadBytes + 1023) / 1024);
+    EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "NoModify"), 1u);
+    EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "NoRepair"), 1u);
 
     // The package-wide entries: the product keys with an empty default
     // value; the entries for the uninstaller only are not written.
