@@ -2,9 +2,11 @@
 // list of installed programs:
 //   zkuninstall.exe [/S] <path of uninstall.dat>   (the path quoted or not)
 // It removes what setup recorded in the uninstall data and nothing else.
-// Exit codes: 0 removed (perhaps with files left for the next restart),
-// 1 the data file is missing, unreadable, damaged or names an unsafe path
-// (nothing removed), 2 something could not be removed, 3 the user said No.
+// Exit codes, those of setup's unattended install: 0 removed completely,
+// 1 no data file named or an unknown option, 2 the user said No (nothing
+// removed), 4 the data file is missing, unreadable, damaged or names an
+// unsafe path (nothing removed), or something could not be removed,
+// 5 removed, with files in use left for the next restart.
 #include "framework/winsupport.h"
 
 #include <shlobj.h>
@@ -21,32 +23,46 @@
 namespace {
 
 const int EXIT_REMOVED = 0;
-const int EXIT_BAD_DATA = 1;
-const int EXIT_INCOMPLETE = 2;
-const int EXIT_DECLINED = 3;
+const int EXIT_USAGE = 1;
+const int EXIT_DECLINED = 2;
+const int EXIT_FAILED = 4;
+const int EXIT_RESTART_NEEDED = 5;
 
 const char ERROR_TITLE[] = "Uninstall";
 const char APP_PATHS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
 const char SHARED_DLLS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 const char LINK_EXTENSION[] = ".lnk";
+const char USAGE[] = "Usage: zkuninstall.exe [/S] \"uninstall data file\"\n\n"
+                     "/S\tremoves without asking and shows only errors.";
 
 struct CommandLine {
     bool bSilent = false;
+    bool bUnknownOption = false;
     std::string strDataPath;
 };
 
+const char* SkipBlanks(const char* psz)
+{
+    while (*psz == ' ' || *psz == '\t')
+        ++psz;
+    return psz;
+}
+
+// Options come first; a data file's full path never starts with a slash.
 CommandLine ParseCommandLine(const char* psz)
 {
     CommandLine cmd;
-    while (*psz == ' ' || *psz == '\t')
-        ++psz;
-    if (psz[0] == '/' && (psz[1] == 'S' || psz[1] == 's') &&
-        (psz[2] == '\0' || psz[2] == ' ' || psz[2] == '\t')) {
-        cmd.bSilent = true;
-        psz += 2;
-        while (*psz == ' ' || *psz == '\t')
-            ++psz;
+    psz = SkipBlanks(psz);
+    while (*psz == '/') {
+        const char* pszEnd = psz;
+        while (*pszEnd && *pszEnd != ' ' && *pszEnd != '\t')
+            ++pszEnd;
+        if (pszEnd - psz == 2 && (psz[1] == 'S' || psz[1] == 's'))
+            cmd.bSilent = true;
+        else
+            cmd.bUnknownOption = true;
+        psz = SkipBlanks(pszEnd);
     }
     std::string str(psz);
     if (!str.empty() && str[0] == '"') {
@@ -150,6 +166,13 @@ std::string FindUnsafePath(const CSetupInfo& info)
             info.GetRegEntry(i).GetKey().IsEmpty())
             return std::string(info.GetRegEntry(i).GetKey());
     return std::string();
+}
+
+bool IsWindowsNT()
+{
+    OSVERSIONINFOA osvi{};
+    osvi.dwOSVersionInfoSize = sizeof osvi;
+    return GetVersionExA(&osvi) && osvi.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
 bool KeyIsEmpty(HKEY hKey)
@@ -286,10 +309,7 @@ private:
     // where several such lines may stand one after the other.
     static bool ScheduleDeletion(const std::string& strPath)
     {
-        OSVERSIONINFOA osvi{};
-        osvi.dwOSVersionInfoSize = sizeof osvi;
-        GetVersionExA(&osvi);
-        if (osvi.dwPlatformId == VER_PLATFORM_WIN32_NT)
+        if (IsWindowsNT())
             return MoveFileExA(strPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
         char szShort[MAX_PATH] = "";
         if (!GetShortPathNameA(strPath.c_str(), szShort, sizeof szShort))
@@ -324,7 +344,10 @@ private:
         if (GetFileAttributesA(strFolder.c_str()) == INVALID_FILE_ATTRIBUTES)
             return;
         // A folder that still holds the user's files stays, and that is
-        // no failure; one that empties at the restart goes with its files.
+        // no failure; one that empties at the restart goes with its files
+        // where the system can delete folders then (not WININIT.INI).
+        if (!IsWindowsNT())
+            return;
         for (const std::string& strPath : m_scheduled)
             if (strPath.compare(0, strFolder.size(), strFolder) == 0) {
                 MoveFileExA(strFolder.substr(0, strFolder.size() - 1).c_str(), nullptr,
@@ -379,10 +402,10 @@ private:
     std::vector<std::string> m_scheduled;
 };
 
-int Fail(const std::string& strText)
+int Fail(const std::string& strText, int nExitCode)
 {
     MessageBoxA(nullptr, strText.c_str(), ERROR_TITLE, MB_OK | MB_ICONSTOP);
-    return EXIT_BAD_DATA;
+    return nExitCode;
 }
 
 } // namespace
@@ -390,26 +413,33 @@ int Fail(const std::string& strText)
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
 {
     const CommandLine cmd = ParseCommandLine(pszCmdLine);
+    if (cmd.bUnknownOption)
+        return Fail(std::string("Unknown option. Nothing was removed.\n\n") + USAGE, EXIT_USAGE);
     if (cmd.strDataPath.empty())
-        return Fail("No uninstall data file was given. Nothing was removed.");
+        return Fail(std::string("No uninstall data file was given. Nothing was removed.\n\n") +
+                        USAGE,
+                    EXIT_USAGE);
     CSetupInfo info;
     CFile file;
     if (!file.Open(cmd.strDataPath.c_str(), CFile::modeRead | CFile::typeBinary))
         return Fail("The uninstall data file \"" + cmd.strDataPath +
-                    "\" cannot be read. Nothing was removed.");
+                    "\" cannot be read. Nothing was removed.",
+                    EXIT_FAILED);
     try {
         CArchive archive(&file, CArchive::load, CArchive::defaultBufferSize);
         info.Serialize(archive);
         archive.Close();
     } catch (const CException&) {
         return Fail("The uninstall data file \"" + cmd.strDataPath +
-                    "\" is damaged or of another version. Nothing was removed.");
+                    "\" is damaged or of another version. Nothing was removed.",
+                    EXIT_FAILED);
     }
     file.Close();
     const std::string strUnsafe = FindUnsafePath(info);
     if (!strUnsafe.empty())
         return Fail("The uninstall data file names a path that is not a full path below a "
-                    "drive's root: \"" + strUnsafe + "\". Nothing was removed.");
+                    "drive's root: \"" + strUnsafe + "\". Nothing was removed.",
+                    EXIT_FAILED);
 
     const std::string strProduct(info.GetProductName());
     const std::string strDisplay = strProduct + " " + std::string(info.GetVersionMajor()) + "." +
@@ -428,7 +458,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
         for (const std::string& strItem : uninstaller.Left())
             strText += "\n" + strItem;
         MessageBoxA(nullptr, strText.c_str(), strProduct.c_str(), MB_OK | MB_ICONWARNING);
-        return EXIT_INCOMPLETE;
+        return EXIT_FAILED;
     }
     if (!cmd.bSilent)
         MessageBoxA(nullptr,
@@ -437,5 +467,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
                                         "of the files in use.").c_str()
                         : (strDisplay + " was removed completely.").c_str(),
                     strProduct.c_str(), MB_OK | MB_ICONINFORMATION);
-    return EXIT_REMOVED;
+    return uninstaller.RestartNeeded() ? EXIT_RESTART_NEEDED : EXIT_REMOVED;
 }

@@ -145,24 +145,34 @@ bool KeyExists(HKEY hRoot, const char* pszKey)
 }
 
 // The strings of a REG_MULTI_SZ value; empty when it is missing.
-std::vector<std::string> MultiStringValue(HKEY hRoot, const char* pszKey, const char* pszName)
+// The renames waiting for the next start, each source followed by its
+// target; an empty target deletes the source.
+std::vector<std::string> PendingRenames()
 {
     std::vector<std::string> strings;
     HKEY hKey = nullptr;
-    if (RegOpenKeyExA(hRoot, pszKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, 0, KEY_READ, &hKey) !=
+        ERROR_SUCCESS)
         return strings;
     std::string strData(8192, '\0');
     DWORD dwSize = static_cast<DWORD>(strData.size());
     DWORD dwType = 0;
-    const LONG lResult = RegQueryValueExA(hKey, pszName, nullptr, &dwType,
+    const LONG lResult = RegQueryValueExA(hKey, "PendingFileRenameOperations", nullptr, &dwType,
                                           reinterpret_cast<BYTE*>(&strData[0]), &dwSize);
     RegCloseKey(hKey);
     if (lResult != ERROR_SUCCESS || dwType != REG_MULTI_SZ)
         return strings;
-    for (std::size_t nPos = 0; nPos < dwSize && strData[nPos];) {
-        const std::string strOne(&strData[nPos]);
-        strings.push_back(strOne);
-        nPos += strOne.size() + 1;
+    strData.resize(dwSize);
+    const auto next = [&](std::size_t& nPos) {
+        const std::size_t nEnd = std::min(strData.find('\0', nPos), strData.size());
+        std::string strOne = strData.substr(nPos, nEnd - nPos);
+        nPos = nEnd + 1;
+        return strOne;
+    };
+    // An empty source is the end of the list.
+    for (std::size_t nPos = 0; nPos < strData.size() && strData[nPos];) {
+        strings.push_back(next(nPos));
+        strings.push_back(nPos < strData.size() ? next(nPos) : std::string());
     }
     return strings;
 }
@@ -609,8 +619,7 @@ void ExpectReplacementScheduled(const std::string& strDest, const std::string& s
     osvi.dwOSVersionInfoSize = sizeof osvi;
     GetVersionExA(&osvi);
     if (osvi.dwPlatformId == VER_PLATFORM_WIN32_NT) {
-        const std::vector<std::string> pending =
-            MultiStringValue(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, "PendingFileRenameOperations");
+        const std::vector<std::string> pending = PendingRenames();
         // The last pair is this run's; earlier runs of the session went before.
         ASSERT_GE(pending.size(), 2u);
         const std::vector<std::string> last(pending.end() - 2, pending.end());
@@ -741,8 +750,7 @@ TEST_F(InstallTest, AfterTheRestart)
     const std::string strFolder = RESTART_FOLDER;
     EXPECT_EQ(ReadFileBytes(strFolder + "servers.txt"), PayloadBytes("SERVERS.TXT"));
     EXPECT_FALSE(FileExists(strFolder + "servers.txt.new"));
-    EXPECT_TRUE(MultiStringValue(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, "PendingFileRenameOperations")
-                    .empty());
+    EXPECT_TRUE(PendingRenames().empty());
 }
 
 // Shortcuts switched off on the page, or a shortcut folder that is missing.
@@ -1071,8 +1079,9 @@ UninstallRun RunUninstallCommand(std::string strCommand, const std::vector<int>&
 }
 
 // Install, then the registered uninstall command, answered Yes. The
-// uninstaller's own exe (shared, in the system folder) is in use and goes
-// at the restart; UninstallThenRestart, the second run, compares.
+// uninstaller's own exe (shared, in the system folder) is in use, and so is
+// kronvik.dll, held open here: both go at the restart, and the install
+// folder after them; UninstallThenRestart, the second run, compares.
 TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
 {
     const std::string strFolder = "C:\\Program Files\\Kronvik\\";
@@ -1082,13 +1091,22 @@ TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
     WriteFileBytes(strFolder + "kronlog.txt", "made by the program at run time");
+    const std::string strHeld = strFolder + "kronvik.dll";
+    const HANDLE hHeld = CreateFileA(strHeld.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
 
     const UninstallRun run = RunUninstallCommand(
         StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"), {IDYES, IDOK});
+    CloseHandle(hHeld);
     EXPECT_EQ(run.boxes, (std::vector<std::string>{UNINSTALL_QUESTION, REMOVED_AFTER_RESTART}));
-    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_EQ(run.dwExitCode, 5u) << "removed, a restart completes it";
 
-    EXPECT_FALSE(FileExists(strFolder)) << "the emptied install folder goes";
+    std::vector<std::string> left;
+    ListFiles(strFolder, left);
+    EXPECT_EQ(left, std::vector<std::string>{strHeld + " " +
+                                             std::to_string(PayloadBytes("KRONVIK.DLL").size())})
+        << "only the file in use is left until the restart";
     for (const char* pszLink : {"Kronvik Internet Time Synchronizer for Windows 2.3.lnk",
                                 "Kronvik Internet Time Synchronizer for Windows 2.3 Help.lnk"})
         EXPECT_FALSE(FileExists(strShortcuts + pszLink)) << pszLink;
@@ -1099,10 +1117,11 @@ TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
     const std::string strUninstaller = SystemDir() + "zkuninstall.exe";
     DWORD dwCount = 0;
     EXPECT_FALSE(ReadDword(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str(), dwCount));
-    const std::vector<std::string> pending =
-        MultiStringValue(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, "PendingFileRenameOperations");
-    EXPECT_EQ(pending, std::vector<std::string>{"\\??\\" + strUninstaller})
-        << "deleted at the restart: a null target";
+    const std::string strFolderNoSlash = strFolder.substr(0, strFolder.size() - 1);
+    EXPECT_EQ(PendingRenames(),
+              (std::vector<std::string>{"\\??\\" + strHeld, "", "\\??\\" + strUninstaller, "",
+                                        "\\??\\" + strFolderNoSlash, ""}))
+        << "deleted at the restart: each with a null target, the folder last";
 }
 
 // Installed twice: the shared uninstaller is counted twice, and one
@@ -1126,9 +1145,7 @@ TEST_F(InstallTest, UninstallKeepsASharedFileStillCounted)
     EXPECT_EQ(ReadFileBytes(strUninstaller), PayloadBytes("ZKUNINSTALL.EXE"));
     EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\"));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
-    EXPECT_TRUE(MultiStringValue(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY,
-                                 "PendingFileRenameOperations")
-                    .empty());
+    EXPECT_TRUE(PendingRenames().empty());
 }
 
 TEST_F(InstallTest, UninstallThenRestart)
@@ -1201,7 +1218,7 @@ private:
 const char TEST_QUESTION[] =
     "Do you want to completely remove Kronvik Test 1.0 and all of its components?";
 
-// A data file that cannot be used: one box, exit code 1, nothing removed,
+// A data file that cannot be used: one box, exit code 4, nothing removed,
 // nothing outside the install folder touched.
 TEST_F(InstallTest, UninstallRefusesBadDataFiles)
 {
@@ -1268,12 +1285,44 @@ TEST_F(InstallTest, UninstallRefusesBadDataFiles)
                      : "The uninstall data file names a path that is not a full path below a "
                        "drive's root: \"" + c.strNamed + "\". Nothing was removed.";
         EXPECT_EQ(run.boxes, std::vector<std::string>{strExpected});
-        EXPECT_EQ(run.dwExitCode, 1u);
+        EXPECT_EQ(run.dwExitCode, 4u);
         EXPECT_EQ(ReadFileBytes(strOutside), "not the product's");
         EXPECT_EQ(ReadFileBytes(data.Folder() + "keep.txt"), "installed");
         EXPECT_EQ(FileExists(data.DataPath()), bStored);
     }
     DeleteFileA(strOutside.c_str());
+}
+
+// No data file named, or an option it does not know: the usage in a box,
+// exit code 1, nothing removed.
+TEST_F(InstallTest, UninstallShowsItsUsage)
+{
+    const std::string strUsage = "\n\nUsage: zkuninstall.exe [/S] \"uninstall data file\"\n\n"
+                                 "/S\tremoves without asking and shows only errors.";
+    const std::string strNoFile = "No uninstall data file was given. Nothing was removed.";
+    const std::string strUnknown = "Unknown option. Nothing was removed.";
+    UninstallData data;
+    ASSERT_TRUE(data.Store());
+    const std::string strProgram = "\"" + data.Program() + "\"";
+    const std::string strData = " \"" + data.DataPath() + "\"";
+    const struct {
+        std::string strCommand;
+        std::string strBox;
+    } cases[] = {
+        {strProgram, strNoFile},
+        {strProgram + " /S", strNoFile},
+        {strProgram + " /X" + strData, strUnknown},
+        {strProgram + " /S /Q" + strData, strUnknown},
+        {strProgram + " /Silent" + strData, strUnknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strCommand);
+        const UninstallRun run = RunUninstallCommand(c.strCommand, {IDOK});
+        EXPECT_EQ(run.boxes, std::vector<std::string>{c.strBox + strUsage});
+        EXPECT_EQ(run.dwExitCode, 1u);
+        EXPECT_TRUE(FileExists(data.Folder() + "keep.txt"));
+        EXPECT_TRUE(FileExists(data.DataPath()));
+    }
 }
 
 // The question answered No, Yes, and not asked in the silent form.
@@ -1288,10 +1337,11 @@ TEST_F(InstallTest, UninstallAsksOnceUnlessSilent)
         bool bRemoved;
     };
     const Case cases[] = {
-        {"No", "", {IDNO}, {TEST_QUESTION}, 3, false},
+        {"No", "", {IDNO}, {TEST_QUESTION}, 2, false},
         {"Yes", "", {IDYES, IDOK}, {TEST_QUESTION, "Kronvik Test 1.0 was removed completely."}, 0,
          true},
         {"silent", "/S ", {}, {}, 0, true},
+        {"silent, in lower case", "/s ", {}, {}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -1306,6 +1356,64 @@ TEST_F(InstallTest, UninstallAsksOnceUnlessSilent)
         EXPECT_EQ(ReadFileBytes(data.Folder() + "notes.txt"), "the user's")
             << "the folder stays with the user's file in it";
     }
+}
+
+// On the 95 family a file in use is deleted at the next start by a "NUL="
+// line of WININIT.INI's [rename] section; the folder holding it stays, as
+// WININIT.INI cannot delete folders. UninstallOnWindows98AfterTheRestart,
+// the second run, looks after the restart.
+const char WIN98_FOLDER[] = "C:\\Kronvik 98\\";
+
+TEST_F(InstallTest, UninstallOnWindows98UsesWininit)
+{
+    OSVERSIONINFOA osvi{};
+    osvi.dwOSVersionInfoSize = sizeof osvi;
+    ASSERT_TRUE(GetVersionExA(&osvi));
+    ASSERT_EQ(osvi.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS))
+        << "run with the Windows version set to 98";
+    const std::string strFolder = WIN98_FOLDER;
+    const std::string strHeld = strFolder + "keep.txt";
+    ASSERT_TRUE(CreateDirectoryA(strFolder.c_str(), nullptr));
+    WriteFileBytes(strHeld, "installed, in use");
+    WriteFileBytes(strFolder + "free.txt", "installed");
+    UninstallData data;
+    data.Info().SetInstallLocation(strFolder.c_str());
+    data.Info().SetFileCount(2);
+    data.Info().GetFile(0).SetFileName("keep.txt");
+    data.Info().GetFile(0).SetFolder(strFolder.c_str());
+    data.Info().GetFile(1).SetFileName("free.txt");
+    data.Info().GetFile(1).SetFolder(strFolder.c_str());
+    ASSERT_TRUE(data.Store());
+    char szShort[MAX_PATH] = "";
+    ASSERT_NE(GetShortPathNameA(strHeld.c_str(), szShort, sizeof szShort), 0u);
+
+    const HANDLE hHeld = CreateFileA(strHeld.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+    const UninstallRun run = data.Run("", {IDYES, IDOK});
+    CloseHandle(hHeld);
+    EXPECT_EQ(run.boxes, (std::vector<std::string>{TEST_QUESTION,
+                                                   "Kronvik Test 1.0 was removed. Restart Windows "
+                                                   "to complete the removal of the files in use."}));
+    EXPECT_EQ(run.dwExitCode, 5u);
+    EXPECT_FALSE(FileExists(strFolder + "free.txt"));
+    EXPECT_TRUE(FileExists(strHeld));
+    char szWindows[MAX_PATH] = "";
+    ASSERT_NE(GetWindowsDirectoryA(szWindows, sizeof szWindows), 0u);
+    const std::string strIni = std::string(szWindows) + "\\WININIT.INI";
+    char szSection[1024] = "";
+    const DWORD nLength =
+        GetPrivateProfileSectionA("rename", szSection, sizeof szSection, strIni.c_str());
+    EXPECT_EQ(std::string(szSection, nLength), std::string("NUL=") + szShort + '\0');
+    EXPECT_TRUE(PendingRenames().empty()) << "nothing in the NT family's list";
+}
+
+TEST_F(InstallTest, UninstallOnWindows98AfterTheRestart)
+{
+    const std::string strFolder = WIN98_FOLDER;
+    EXPECT_TRUE(FileExists(strFolder)) << "the test's first run made it";
+    EXPECT_FALSE(FileExists(strFolder + "keep.txt"));
+    RemoveDirectoryA(strFolder.c_str());
 }
 
 } // namespace

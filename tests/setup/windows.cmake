@@ -153,7 +153,11 @@ add_install_run(setup_win_install_shortcuts ShortcutsOffOrTheirFolderMissing)
 add_install_run(setup_win_uninstall UninstallRemovesWhatSetupWrote
   THEN --gtest_filter=InstallTest.UninstallThenRestart)
 add_install_run(setup_win_uninstall_twice UninstallKeepsASharedFileStillCounted)
-add_install_run(setup_win_uninstall_data "UninstallRefusesBadDataFiles:InstallTest.UninstallAsksOnceUnlessSilent")
+add_install_run(setup_win_uninstall_data
+  "UninstallRefusesBadDataFiles:InstallTest.UninstallShowsItsUsage:InstallTest.UninstallAsksOnceUnlessSilent")
+add_install_run(setup_win_uninstall_win98 UninstallOnWindows98UsesWininit
+  SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d win98 /f >/dev/null 2>&1"
+  THEN --gtest_filter=InstallTest.UninstallOnWindows98AfterTheRestart)
 add_install_run(setup_win_install_packages ChangedPackages)
 # E: is a tmpfs that holds the payload's bytes but not its pages, see the test.
 add_install_run(setup_win_install_no_space FileThatDoesNotFitAtCopyTime TMPFS e=64k)
