@@ -1358,6 +1358,29 @@ TEST_F(InstallTest, UninstallAsksOnceUnlessSilent)
     }
 }
 
+// What cannot go is listed in a box, also in the silent form, and the exit
+// code says so: here an App Paths key someone else added a subkey to.
+TEST_F(InstallTest, UninstallListsWhatItLeft)
+{
+    const std::string strKey = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\keep.txt";
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (strKey + "\\Extra").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
+    UninstallData data;
+    data.Info().GetFile(0).SetFlags(FF_APPPATH);
+    ASSERT_TRUE(data.Store());
+    const UninstallRun run = data.Run("/S ", {IDOK});
+    EXPECT_EQ(run.boxes, std::vector<std::string>{"Kronvik Test 1.0 could not be removed "
+                                                  "completely. Left in place:\n" + strKey});
+    EXPECT_EQ(run.dwExitCode, 4u);
+    EXPECT_FALSE(FileExists(data.Folder() + "keep.txt")) << "the rest is removed";
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, (strKey + "\\Extra").c_str()));
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, (strKey + "\\Extra").c_str());
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, strKey.c_str());
+}
+
 // On the 95 family a file in use is deleted at the next start by a "NUL="
 // line of WININIT.INI's [rename] section; the folder holding it stays, as
 // WININIT.INI cannot delete folders. UninstallOnWindows98AfterTheRestart,
