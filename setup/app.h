@@ -1,16 +1,28 @@
 #ifndef SETUP_APP_H
 #define SETUP_APP_H
 
+#include "cmdline.h"
+#include "engine/installlog.h"
 #include "framework/winapp.h"
 
-// The setup program: runs one installer and ends.
+// The setup program: reads its command line, runs one installer and ends
+// with the installer's exit code.
 class CSetupApp : public CWinApp {
 public:
-    // Runs the installer under a guard that reports framework exceptions;
+    // Refuses a bad command line with the usage (exit code 1), else runs
+    // the installer under a guard that reports framework exceptions;
     // always FALSE, so the program ends afterwards.
     BOOL InitInstance() override;
-    // Uninitialises COM.
+    // Uninitialises COM; the result is the run's exit code.
     int ExitInstance() override;
+    // Under /VERYSILENT or /SUPPRESSMSGBOXES a box is not shown and takes
+    // its default answer; every box goes into the log with its answer.
+    int DoMessageBox(LPCSTR pszText, UINT nType, UINT nIDPrompt) override;
+
+private:
+    SetupOptions m_options;
+    CInstallLog m_log;
+    int m_nExitCode = EXIT_FAILED;
 };
 
 #endif

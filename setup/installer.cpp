@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include <shlobj.h>
+
 #include "checks.h"
 #include "engine/diskspace.h"
 #include "engine/fileinstall.h"
@@ -16,15 +18,21 @@
 #include "framework/file.h"
 #include "framework/winapp.h"
 #include "framework/winmsgbox.h"
+#include "framework/winres.h"
+#include "macros.h"
 #include "res/resource.h"
 #include "wizard/installingpage.h"
 #include "wizard/locationpage.h"
+#include "wizard/progresswindow.h"
 #include "wizard/setupwizard.h"
 #include "wizard/welcomepage.h"
 
 namespace {
 
 const char TEMP_FILE_PREFIX[] = "Setup";
+
+// Shorter texts cannot name a folder (the location page's own limit).
+const int MIN_FOLDER_LENGTH = 3;
 
 // Makes a window the application's main window for the object's lifetime,
 // so that message boxes and the folder browser are owned by it and no
@@ -54,12 +62,85 @@ BOOL CInstaller::Run()
 {
     if (!LoadSetupInfo()) {
         AfxMessageBox(IDS_SETUPINFO_LOAD_FAILED, MB_OK | MB_ICONSTOP);
+        m_nExitCode = EXIT_FAILED;
         return FALSE;
     }
     m_setupInfo.BuildTargetFolders();
-    if (!m_setupInfo.CheckSystem())
+    m_nExitCode = m_options.Unattended() ? CheckSystemUnattended() : CheckSystemAsked();
+    if (m_nExitCode != EXIT_INSTALLED)
         return FALSE;
+    if (m_options.Unattended()) {
+        m_nExitCode = RunUnattended();
+        return m_nInstallResult >= 0;
+    }
+    BOOL bFinished = FALSE;
+    m_nExitCode = RunWizard(bFinished);
+    return bFinished;
+}
 
+void CInstaller::SetOptions(const SetupOptions& options, const CInstallLog* pLog)
+{
+    m_options = options;
+    m_pLog = pLog;
+}
+
+void CInstaller::Log(const CString& strLine) const
+{
+    if (m_pLog)
+        m_pLog->Write(strLine);
+}
+
+CString CInstaller::ProposedInstallFolder() const
+{
+    CString strFolder = m_options.strDir.empty()
+                            ? m_setupInfo.GetProgramFilesDir() + m_setupInfo.GetFolderName()
+                            : CString(m_options.strDir.c_str());
+    EnsureTrailingBackslash(strFolder);
+    return strFolder;
+}
+
+CString CInstaller::ProposedShortcutFolder() const
+{
+    CString strFolder = m_setupInfo.GetSpecialFolder(CSIDL_PROGRAMS);
+    EnsureTrailingBackslash(strFolder);
+    return strFolder;
+}
+
+BOOL CInstaller::ProposedShortcuts() const
+{
+    return m_setupInfo.GetInstallShortcuts() && !m_options.bNoShortcuts;
+}
+
+int CInstaller::CheckSystemAsked()
+{
+    if (m_setupInfo.CheckSystem())
+        return EXIT_INSTALLED;
+    return m_setupInfo.IsWindowsSupported() ? EXIT_CANCELLED : EXIT_REFUSED;
+}
+
+// Message 1 as the wizard asks it (answered Yes when boxes are suppressed);
+// without administrator rights on the NT family an unattended install is
+// refused rather than left to fail half-way, and message 17 is not asked.
+int CInstaller::CheckSystemUnattended()
+{
+    if (!m_setupInfo.IsWindowsSupported()) {
+        AfxMessageBox(IDS_WINDOWS_TOO_OLD, MB_OK | MB_ICONSTOP);
+        Log("System check: this version of Windows is not supported");
+        return EXIT_REFUSED;
+    }
+    if (m_setupInfo.IsWindowsNT() && !IsAdministrator()) {
+        Log("System check: no administrator rights");
+        return EXIT_REFUSED;
+    }
+    CString strConfirm;
+    AfxFormatString2(strConfirm, IDS_CONFIRM_INSTALL, m_setupInfo.GetProductName(),
+                     m_setupInfo.GetVersionMajor() + "." + m_setupInfo.GetVersionMinor());
+    return AfxMessageBox(strConfirm, MB_YESNO | MB_ICONQUESTION) == IDYES ? EXIT_INSTALLED
+                                                                          : EXIT_CANCELLED;
+}
+
+int CInstaller::RunWizard(BOOL& bFinished)
+{
     CSetupWizard wizard;
     const CMainWindowScope mainWindow(&wizard);
     // Destroyed in the reverse order: the pages before the frame.
@@ -72,7 +153,44 @@ BOOL CInstaller::Run()
     LoadLicenceText(welcomePage.m_strLicense);
     installingPage.m_pInstaller = this;
     locationPage.m_pInstaller = this;
-    return wizard.DoModal() == ID_WIZFINISH;
+    bFinished = wizard.DoModal() == ID_WIZFINISH;
+    // Once the sequence has run, its outcome counts however the frame closed.
+    return m_nInstallResult >= 0 ? m_nInstallResult : EXIT_CANCELLED;
+}
+
+// The location page's checks on the proposed folders, then the install
+// sequence on the progress window (/SILENT) or on nothing (/VERYSILENT).
+int CInstaller::RunUnattended()
+{
+    m_setupInfo.SetInstallLocation(ProposedInstallFolder());
+    m_setupInfo.SetShortcutFolder(ProposedShortcutFolder());
+    m_setupInfo.SetInstallShortcuts(ProposedShortcuts());
+    Log("Install folder: " + m_setupInfo.GetInstallLocation());
+    if (m_setupInfo.GetInstallShortcuts()) {
+        Log("Shortcut folder: " + m_setupInfo.GetShortcutFolder());
+        if (m_setupInfo.GetShortcutFolder().GetLength() < MIN_FOLDER_LENGTH) {
+            AfxMessageBox(IDS_SELECT_SHORTCUT_LOCATION, MB_OK | MB_ICONINFORMATION);
+            return EXIT_FAILED;
+        }
+    }
+    if (!CheckDiskSpace()) {
+        AfxMessageBox(IDS_LOCATION_NO_SPACE, MB_OK | MB_ICONEXCLAMATION);
+        return EXIT_FAILED;
+    }
+    BOOL bDeclined = FALSE;
+    if (!CreateFolder(m_setupInfo.GetInstallLocation(), TRUE, &bDeclined))
+        return bDeclined ? EXIT_CANCELLED : EXIT_FAILED;
+
+    CProgressWindow window;
+    const CMainWindowScope mainWindow(&window);
+    if (!m_options.bVerySilent && window.Open()) {
+        CWnd progress = window.GetDlgItem(IDC_PROGRESS);
+        CWnd status = window.GetDlgItem(IDC_STATUS);
+        m_nInstallResult = InstallAndReport(*this, &progress, &status);
+    } else {
+        m_nInstallResult = InstallAndReport(*this, nullptr, nullptr);
+    }
+    return m_nInstallResult;
 }
 
 BOOL CInstaller::LoadSetupInfo()
@@ -192,6 +310,8 @@ BOOL CInstaller::SaveUninstallData()
 {
     SetStatusText("Saving Uninstall Data...");
     const BOOL bResult = StoreUninstallData(m_setupInfo);
+    Log("Uninstall data " + m_setupInfo.GetInstallLocation() + "uninstall.dat: " +
+        (bResult ? "saved" : "failed"));
     StepProgress(m_wUninstallShare);
     return bResult;
 }
@@ -223,22 +343,22 @@ BOOL CInstaller::ReplaceAtRestart(CString& strSource, const CString& strDest, BO
 
 BOOL CInstaller::WriteRegEntry(const CSetupRegEntry& entry)
 {
-    return WriteRegistryEntry(entry);
+    return WriteRegistryEntry(entry, m_pLog);
 }
 
 BOOL CInstaller::RegisterAppPath(const CSetupFile& file)
 {
-    return WriteAppPath(file);
+    return WriteAppPath(file, m_pLog);
 }
 
 BOOL CInstaller::AddSharedDllRef(const CSetupFile& file)
 {
-    return RaiseSharedDllCount(file);
+    return RaiseSharedDllCount(file, m_pLog);
 }
 
 BOOL CInstaller::RegisterUninstaller(const CSetupFile& file)
 {
-    return WriteUninstallEntry(m_setupInfo, file, PackageSizeKiB(m_setupInfo, m_resource));
+    return WriteUninstallEntry(m_setupInfo, file, PackageSizeKiB(m_setupInfo, m_resource), m_pLog);
 }
 
 BOOL CInstaller::CreateShortcut(CSetupShortcut& shortcut)

@@ -3,6 +3,8 @@
 
 #include "framework/winsupport.h"
 
+#include "cmdline.h"
+#include "engine/installlog.h"
 #include "framework/object.h"
 #include "framework/wnd.h"
 #include "package.h"
@@ -30,9 +32,31 @@ protected:
 class CInstaller : public CInstallerBase {
 public:
     // Loads the setup information (message 14 on failure), works out the
-    // target folders, makes the system checks and runs the wizard. TRUE
-    // when the wizard ended with Finish.
+    // target folders, makes the system checks and runs the wizard, or with
+    // /SILENT or /VERYSILENT the install sequence alone. TRUE when the
+    // wizard ended with Finish or the unattended sequence ran to its end;
+    // GetExitCode tells the outcome either way.
     BOOL Run() override;
+
+    // The switches of the run, and the log every step is written to (not
+    // owned; null for none). Before Run.
+    void SetOptions(const SetupOptions& options, const CInstallLog* pLog);
+    const SetupOptions& GetOptions() const { return m_options; }
+    void Log(const CString& strLine) const;
+    const CInstallLog* GetLog() const { return m_pLog; }
+    // One of SetupExitCode, once Run has returned.
+    int GetExitCode() const { return m_nExitCode; }
+    // The install sequence's outcome: EXIT_INSTALLED, EXIT_FAILED or
+    // EXIT_RESTART_NEEDED.
+    void SetInstallResult(int nExitCode) { m_nInstallResult = nExitCode; }
+
+    // What the location page proposes and an unattended install takes: the
+    // /DIR folder or the product's folder below Program Files, the Start
+    // menu's Programs, and the package's shortcut flag unless /NOSHORTCUTS.
+    // Folders end in a backslash.
+    CString ProposedInstallFolder() const;
+    CString ProposedShortcutFolder() const;
+    BOOL ProposedShortcuts() const;
 
     // Reads the package's setup information into m_setupInfo through a
     // temporary file that is gone again on every path. No message.
@@ -105,6 +129,13 @@ public:
     BOOL CreateShortcut(CSetupShortcut& shortcut);
 
 private:
+    // Run's steps after the setup information is loaded; each gives the
+    // exit code, EXIT_INSTALLED from the checks meaning "go on".
+    int CheckSystemAsked();
+    int CheckSystemUnattended();
+    int RunWizard(BOOL& bFinished);
+    int RunUnattended();
+
     CSetupInfo m_setupInfo;
     // Progress points of the three phases; they add up to 100.
     WORD m_wFilesShare = 80;
@@ -113,6 +144,11 @@ private:
     CWnd* m_pStatusCtrl = nullptr;
     CWnd* m_pProgressCtrl = nullptr;
     WORD m_wProgressPos = 0;
+    SetupOptions m_options;
+    const CInstallLog* m_pLog = nullptr;
+    int m_nExitCode = EXIT_CANCELLED;
+    // Negative until the install sequence has run.
+    int m_nInstallResult = -1;
 };
 
 #endif

@@ -14,6 +14,7 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/wnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/fileinstall.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/installlog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/regentries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/restart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/sequence.cpp
@@ -22,6 +23,7 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wizard/directorydialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/installingpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/locationpage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard/progresswindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/setupwizard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/welcomepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/wizarddialog.cpp

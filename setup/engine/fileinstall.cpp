@@ -53,8 +53,10 @@ CString DestinationFolder(const CSetupInfo& info, DWORD dwFlags)
 
 } // namespace
 
-BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst)
+BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined)
 {
+    if (pbDeclined)
+        *pbDeclined = FALSE;
     if (strFolder.IsEmpty())
         return FALSE;
     if (SetCurrentDirectoryA(strFolder))
@@ -62,8 +64,11 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst)
     if (bAskFirst) {
         CString strQuestion;
         AfxFormatString1(strQuestion, IDS_ASK_CREATE_FOLDER, strFolder);
-        if (AfxMessageBox(strQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (AfxMessageBox(strQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            if (pbDeclined)
+                *pbDeclined = TRUE;
             return FALSE;
+        }
     }
     for (int nSlash = strFolder.Find('\\'); nSlash >= 0; nSlash = strFolder.Find('\\', nSlash + 1)) {
         const CString strLevel = strFolder.Left(nSlash + 1);
@@ -191,6 +196,7 @@ BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file)
     if (GetTempFileNameA(info.GetTempDir(), TEMP_FILE_PREFIX, 0, szTempFile) == 0 ||
         !installer.ExtractPackageFile(file.GetResourceName(), szTempFile, &dwSize)) {
         ShowFileMessage(IDS_FILE_EXTRACT_FAILED, strFileName, MB_OK | MB_ICONERROR);
+        installer.Log("File " + strFileName + ": failed, cannot be extracted");
         if (szTempFile[0])
             DeleteFileA(szTempFile);
         return FALSE;
@@ -201,25 +207,34 @@ BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file)
 
     BOOL bResult = FALSE;
     BOOL bKeepTemp = FALSE;
+    // The log's word for the result; "copied" also when the same version
+    // was in place already.
+    LPCSTR pszLogged = "copied";
     switch (installer.CopyPackageFile(strTempName, strFileName, info.GetTempDir(), strDestDir,
                                       dwSize)) {
     case CR_OK:
+        bResult = TRUE;
+        break;
     case CR_NEWER_PRESENT:
         bResult = TRUE;
+        pszLogged = "kept, a newer version is present";
         break;
     case CR_NO_SPACE:
         ShowFileMessage(IDS_FILE_NO_SPACE, strFileName, MB_OK | MB_ICONWARNING);
+        pszLogged = "failed, not enough disk space";
         break;
     default: {
         CString strSource = strTempPath;
         BOOL bMoved = FALSE;
         bResult = installer.ReplaceAtRestart(strSource, strDestDir + strFileName, &bMoved);
         bKeepTemp = bMoved || bResult;
+        pszLogged = bResult ? "scheduled for the restart" : "failed, cannot be replaced";
         if (!bResult)
             ShowFileMessage(IDS_FILE_INSTALL_FAILED, strFileName, MB_OK | MB_ICONERROR);
         break;
     }
     }
+    installer.Log("File " + strDestDir + strFileName + ": " + pszLogged);
     if (!bKeepTemp)
         DeleteFileA(strTempPath);
     if (bResult)

@@ -20,8 +20,8 @@ const UINT CR_NEWER_PRESENT = 0x30; // a higher version is there; nothing copied
 // the user agreed to message 4; a level that can neither be entered nor
 // created is reported with message 5. The process's current directory is
 // left at the folder (or the last level reached). FALSE for an empty
-// path, a refusal or a failure.
-BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst);
+// path, a refusal or a failure; *pbDeclined, when given, tells a refusal.
+BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined = nullptr);
 
 // The file version of pszPath, most significant part first. All four
 // parts are 0 when there is none (FALSE).

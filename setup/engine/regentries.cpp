@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "engine/installlog.h"
 #include "installer.h"
 #include "registry.h"
 
@@ -21,17 +22,53 @@ const char STATUS_UPDATING_REGISTRY[] = "Updating Registry...";
 // The roots of the entries this program builds itself.
 const DWORD ROOT_LOCAL_MACHINE = 0x80000002;
 
-BOOL WriteMachineString(const CString& strKey, LPCSTR pszName, const CString& strData)
+// The root's name for the log; the stream holds the predefined handles.
+LPCSTR RootName(DWORD dwRoot)
+{
+    switch (dwRoot) {
+    case 0x80000000:
+        return "HKEY_CLASSES_ROOT";
+    case 0x80000001:
+        return "HKEY_CURRENT_USER";
+    case ROOT_LOCAL_MACHINE:
+        return "HKEY_LOCAL_MACHINE";
+    case 0x80000003:
+        return "HKEY_USERS";
+    default:
+        return "(unknown root)";
+    }
+}
+
+void LogValue(const CInstallLog* pLog, DWORD dwRoot, const CString& strKey, const CString& strName,
+              const CString& strData, BOOL bResult)
+{
+    if (!pLog)
+        return;
+    pLog->Write(CString("Registry ") + RootName(dwRoot) + "\\" + strKey + " " +
+                (strName.IsEmpty() ? CString("(default)") : strName) + " = " + strData + ": " +
+                (bResult ? "written" : "failed"));
+}
+
+CString DecimalText(DWORD dw)
+{
+    char sz[16];
+    wsprintfA(sz, "%lu", static_cast<unsigned long>(dw));
+    return sz;
+}
+
+BOOL WriteMachineString(const CString& strKey, LPCSTR pszName, const CString& strData,
+                        const CInstallLog* pLog)
 {
     CSetupRegEntry entry;
     entry.SetRootKey(ROOT_LOCAL_MACHINE);
     entry.SetKey(strKey);
     entry.SetValueName(pszName);
     entry.SetValueData(strData);
-    return WriteRegistryEntry(entry);
+    return WriteRegistryEntry(entry, pLog);
 }
 
-BOOL WriteMachineDword(const CString& strKey, LPCSTR pszName, DWORD dwData)
+BOOL WriteMachineDword(const CString& strKey, LPCSTR pszName, DWORD dwData,
+                       const CInstallLog* pLog)
 {
     CSetupRegEntry entry;
     entry.SetRootKey(ROOT_LOCAL_MACHINE);
@@ -39,7 +76,7 @@ BOOL WriteMachineDword(const CString& strKey, LPCSTR pszName, DWORD dwData)
     entry.SetValueName(pszName);
     entry.SetDwordData(dwData);
     entry.SetValueType(RVT_DWORD);
-    return WriteRegistryEntry(entry);
+    return WriteRegistryEntry(entry, pLog);
 }
 
 CString Quoted(const CString& strPath)
@@ -63,42 +100,50 @@ CString DisplayIconOf(const CSetupInfo& info)
 
 } // namespace
 
-BOOL WriteRegistryEntry(const CSetupRegEntry& entry)
+BOOL WriteRegistryEntry(const CSetupRegEntry& entry, const CInstallLog* pLog)
 {
     if (entry.GetFlags() & RF_UNINSTALLONLY)
         return TRUE;
     CRegistryKey key;
     // The stream holds the predefined root as its handle value.
     const HKEY hRoot = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(entry.GetRootKey()));
-    if (!key.Open(hRoot, entry.GetKey(), TRUE))
-        return FALSE;
     BOOL bResult = FALSE;
-    if (entry.GetValueType() == RVT_STRING)
-        bResult = key.SetString(entry.GetValueName(), entry.GetValueData());
-    else if (entry.GetValueType() == RVT_DWORD)
-        bResult = key.SetDWORD(entry.GetValueName(), entry.GetDwordData());
-    key.Close();
+    if (key.Open(hRoot, entry.GetKey(), TRUE)) {
+        if (entry.GetValueType() == RVT_STRING)
+            bResult = key.SetString(entry.GetValueName(), entry.GetValueData());
+        else if (entry.GetValueType() == RVT_DWORD)
+            bResult = key.SetDWORD(entry.GetValueName(), entry.GetDwordData());
+        key.Close();
+    }
+    LogValue(pLog, entry.GetRootKey(), entry.GetKey(), entry.GetValueName(),
+             entry.GetValueType() == RVT_DWORD ? DecimalText(entry.GetDwordData())
+                                               : entry.GetValueData(),
+             bResult);
     return bResult;
 }
 
-BOOL WriteAppPath(const CSetupFile& file)
+BOOL WriteAppPath(const CSetupFile& file, const CInstallLog* pLog)
 {
     const CString strKey = CString(APP_PATHS_KEY) + "\\" + file.GetFileName();
-    const BOOL bDefault = WriteMachineString(strKey, "", file.GetFolder() + file.GetFileName());
-    const BOOL bPath = WriteMachineString(strKey, "Path", file.GetFolder());
+    const BOOL bDefault =
+        WriteMachineString(strKey, "", file.GetFolder() + file.GetFileName(), pLog);
+    const BOOL bPath = WriteMachineString(strKey, "Path", file.GetFolder(), pLog);
     return bDefault && bPath;
 }
 
-BOOL RaiseSharedDllCount(const CSetupFile& file)
+BOOL RaiseSharedDllCount(const CSetupFile& file, const CInstallLog* pLog)
 {
-    CRegistryKey key;
-    if (!key.Open(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, TRUE))
-        return FALSE;
     const CString strName = file.GetFolder() + file.GetFileName();
+    CRegistryKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, TRUE)) {
+        LogValue(pLog, ROOT_LOCAL_MACHINE, SHARED_DLLS_KEY, strName, "+1", FALSE);
+        return FALSE;
+    }
     DWORD dwCount = 0;
     key.QueryDWORD(&dwCount, strName, 0);
     const BOOL bResult = key.SetDWORD(strName, dwCount + 1);
     key.Close();
+    LogValue(pLog, ROOT_LOCAL_MACHINE, SHARED_DLLS_KEY, strName, DecimalText(dwCount + 1), bResult);
     return bResult;
 }
 
@@ -114,40 +159,41 @@ CString QuietUninstallCommandLine(const CSetupInfo& info, const CSetupFile& file
            Quoted(info.GetInstallLocation() + UNINSTALL_DATA_NAME);
 }
 
-BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD dwSizeKiB)
+BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD dwSizeKiB,
+                         const CInstallLog* pLog)
 {
     const CString strKey = info.GetUninstallKey();
     BOOL bResult = TRUE;
-    if (!WriteMachineString(strKey, "DisplayName", info.GetDisplayName()))
+    if (!WriteMachineString(strKey, "DisplayName", info.GetDisplayName(), pLog))
         bResult = FALSE;
-    if (!WriteMachineString(strKey, "UninstallString", UninstallCommandLine(info, file)))
+    if (!WriteMachineString(strKey, "UninstallString", UninstallCommandLine(info, file), pLog))
         bResult = FALSE;
-    if (!WriteMachineDword(strKey, "VersionMajor", ReadVersionNumber(info.GetVersionMajor())))
+    if (!WriteMachineDword(strKey, "VersionMajor", ReadVersionNumber(info.GetVersionMajor()), pLog))
         bResult = FALSE;
-    if (!WriteMachineDword(strKey, "VersionMinor", ReadVersionNumber(info.GetVersionMinor())))
+    if (!WriteMachineDword(strKey, "VersionMinor", ReadVersionNumber(info.GetVersionMinor()), pLog))
         bResult = FALSE;
-    if (!WriteMachineString(strKey, "Publisher", info.GetPublisher()))
+    if (!WriteMachineString(strKey, "Publisher", info.GetPublisher(), pLog))
         bResult = FALSE;
-    if (!WriteMachineString(strKey, "InstallLocation", info.GetInstallLocation()))
+    if (!WriteMachineString(strKey, "InstallLocation", info.GetInstallLocation(), pLog))
         bResult = FALSE;
-    if (!WriteMachineString(strKey, "HelpLink", SETUP_HELP_LINK))
+    if (!WriteMachineString(strKey, "HelpLink", SETUP_HELP_LINK, pLog))
         bResult = FALSE;
     // What the list of installed programs shows beside the name, and the
     // command administrators' tools run to remove the product unattended.
     if (!WriteMachineString(strKey, "DisplayVersion",
-                            info.GetVersionMajor() + "." + info.GetVersionMinor()))
+                            info.GetVersionMajor() + "." + info.GetVersionMinor(), pLog))
         bResult = FALSE;
     const CString strIcon = DisplayIconOf(info);
-    if (!strIcon.IsEmpty() && !WriteMachineString(strKey, "DisplayIcon", strIcon))
+    if (!strIcon.IsEmpty() && !WriteMachineString(strKey, "DisplayIcon", strIcon, pLog))
         bResult = FALSE;
-    if (!WriteMachineDword(strKey, "EstimatedSize", dwSizeKiB))
+    if (!WriteMachineDword(strKey, "EstimatedSize", dwSizeKiB, pLog))
         bResult = FALSE;
-    if (!WriteMachineDword(strKey, "NoModify", 1))
+    if (!WriteMachineDword(strKey, "NoModify", 1, pLog))
         bResult = FALSE;
-    if (!WriteMachineDword(strKey, "NoRepair", 1))
+    if (!WriteMachineDword(strKey, "NoRepair", 1, pLog))
         bResult = FALSE;
     if (!WriteMachineString(strKey, "QuietUninstallString",
-                            QuietUninstallCommandLine(info, file)))
+                            QuietUninstallCommandLine(info, file), pLog))
         bResult = FALSE;
     return bResult;
 }

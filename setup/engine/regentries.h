@@ -6,27 +6,29 @@
 #include "framework/cstring.h"
 
 class CInstaller;
+class CInstallLog;
 class CSetupFile;
 class CSetupInfo;
 class CSetupRegEntry;
 
 // Writes one entry; an RF_UNINSTALLONLY entry is left for the uninstaller
 // and counts as written. FALSE for a value type other than string or DWORD.
-BOOL WriteRegistryEntry(const CSetupRegEntry& entry);
+BOOL WriteRegistryEntry(const CSetupRegEntry& entry, const CInstallLog* pLog = nullptr);
 
 // App Paths key of the installed file: its full path as default value and
 // its folder as "Path"; both are attempted.
-BOOL WriteAppPath(const CSetupFile& file);
+BOOL WriteAppPath(const CSetupFile& file, const CInstallLog* pLog = nullptr);
 
 // Raises the SharedDLLs count of the installed file's full path by one; a
 // missing or non-DWORD value counts as 0.
-BOOL RaiseSharedDllCount(const CSetupFile& file);
+BOOL RaiseSharedDllCount(const CSetupFile& file, const CInstallLog* pLog = nullptr);
 
 // The values of the product's uninstall-list key, with file as the
 // uninstaller and dwSizeKiB as its estimated size; every value is
 // attempted. DisplayIcon names the first App Paths file already in place
 // and is left out when there is none.
-BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD dwSizeKiB);
+BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD dwSizeKiB,
+                         const CInstallLog* pLog = nullptr);
 
 // The uninstall command line: the uninstaller and the uninstall data file,
 // each in quotation marks, so that a path with spaces cannot be taken for

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "cmdline.h"
 #include "framework/winmsgbox.h"
 #include "installer.h"
 #include "res/resource.h"
@@ -31,9 +32,13 @@ BOOL RunFileActions(CInstaller& installer, CSetupFile& file)
         bResult = FALSE;
     if ((dwFlags & FF_UNINSTALLER) && !installer.RegisterUninstaller(file))
         bResult = FALSE;
-    if (info.GetInstallShortcuts() && (dwFlags & FF_SHORTCUT) &&
-        !installer.CreateShortcut(file.GetShortcut()))
-        bResult = FALSE;
+    if (info.GetInstallShortcuts() && (dwFlags & FF_SHORTCUT)) {
+        const BOOL bCreated = installer.CreateShortcut(file.GetShortcut());
+        installer.Log("Shortcut " + file.GetShortcut().GetLinkPath() + ": " +
+                      (bCreated ? "created" : "failed"));
+        if (!bCreated)
+            bResult = FALSE;
+    }
     if (dwFlags & FF_REGISTRY) {
         file.ExpandRegistryMacros();
         for (DWORD i = 0; i < file.GetRegEntryCount(); ++i)
@@ -43,13 +48,16 @@ BOOL RunFileActions(CInstaller& installer, CSetupFile& file)
     return bResult;
 }
 
-// Message 6 and what follows from its answer.
+// Message 6 and what follows from its answer; under /NORESTART message 7
+// at once.
 void OfferRestart(CInstaller& installer)
 {
-    if (AfxMessageBox(IDS_ASK_RESTART, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    if (installer.GetOptions().bNoRestart ||
+        AfxMessageBox(IDS_ASK_RESTART, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         AfxMessageBox(IDS_RESTART_LATER, MB_OK | MB_ICONINFORMATION);
         return;
     }
+    installer.Log("Restart of Windows requested");
     if (!installer.RestartWindows(installer.GetSetupInfo().IsWindowsNT()))
         AfxMessageBox(IDS_RESTART_FAILED, MB_OK | MB_ICONERROR);
 }
@@ -100,15 +108,10 @@ BOOL InstallPackageFiles(CInstaller& installer, WORD wShare)
     return bResult;
 }
 
-void RunInstallSequence(CInstaller& installer, CWizardDialog& wizard, CWnd& progress, CWnd& status)
+int InstallAndReport(CInstaller& installer, CWnd* pProgress, CWnd* pStatus)
 {
-    wizard.EnableBack(FALSE);
-    wizard.EnableNext(FALSE);
-    wizard.EnableFinish(FALSE);
-    wizard.GetDlgItem(IDCANCEL).EnableWindow(FALSE);
-
-    installer.SetProgressCtrl(&progress);
-    installer.SetStatusCtrl(&status);
+    installer.SetProgressCtrl(pProgress);
+    installer.SetStatusCtrl(pStatus);
     installer.InitProgress();
 
     BOOL bOk = TRUE;
@@ -120,15 +123,28 @@ void RunInstallSequence(CInstaller& installer, CWizardDialog& wizard, CWnd& prog
         bOk = FALSE;
     installer.AdvanceProgressTo(PROGRESS_END);
     installer.SetStatusText(STATUS_FINISHED);
-    // The controls belong to the page; no pointer to them is kept.
+    // The controls belong to the caller; no pointer to them is kept.
     installer.SetProgressCtrl(nullptr);
     installer.SetStatusCtrl(nullptr);
 
-    if (!bOk)
+    if (!bOk) {
         AfxMessageBox(IDS_INSTALL_FAILED, MB_OK | MB_ICONERROR);
-    else if (!installer.IsRestartRequired())
+        return EXIT_FAILED;
+    }
+    if (!installer.IsRestartRequired()) {
         AfxMessageBox(IDS_INSTALL_SUCCEEDED, MB_OK | MB_ICONINFORMATION);
-    else
-        OfferRestart(installer);
+        return EXIT_INSTALLED;
+    }
+    OfferRestart(installer);
+    return EXIT_RESTART_NEEDED;
+}
+
+void RunInstallSequence(CInstaller& installer, CWizardDialog& wizard, CWnd& progress, CWnd& status)
+{
+    wizard.EnableBack(FALSE);
+    wizard.EnableNext(FALSE);
+    wizard.EnableFinish(FALSE);
+    wizard.GetDlgItem(IDCANCEL).EnableWindow(FALSE);
+    installer.SetInstallResult(InstallAndReport(installer, &progress, &status));
     wizard.EnableFinish(TRUE);
 }

@@ -19,10 +19,15 @@ WORD StepProgressBar(CWnd& bar, WORD wPos, WORD wCount);
 // successful install, and wShare progress points spread over the entries.
 BOOL InstallPackageFiles(CInstaller& installer, WORD wShare);
 
+// The three phases on the progress bar and status line given (null for
+// none: no progress, no pauses), then one closing message, with the restart
+// offer when a replacement waits (none under /NORESTART). Returns the exit
+// code: EXIT_INSTALLED, EXIT_FAILED or EXIT_RESTART_NEEDED.
+int InstallAndReport(CInstaller& installer, CWnd* pProgress, CWnd* pStatus);
+
 // The whole installation as the Installing page runs it: the wizard's
-// buttons off, the three phases on the page's progress bar and status
-// line, one closing message (with the restart offer when a replacement
-// waits), then Finish on.
+// buttons off, InstallAndReport on the page's controls, its outcome kept
+// by the installer, then Finish on.
 void RunInstallSequence(CInstaller& installer, CWizardDialog& wizard, CWnd& progress,
                         CWnd& status);
 

@@ -32,6 +32,12 @@ int CWinApp::ExitInstance()
     return 0;
 }
 
+int CWinApp::DoMessageBox(LPCSTR pszText, UINT nType, UINT)
+{
+    const HWND hOwner = m_pMainWnd && m_pMainWnd->IsWindow() ? m_pMainWnd->GetSafeHwnd() : nullptr;
+    return MessageBoxA(hOwner, pszText, m_strAppName, nType);
+}
+
 void CWinApp::AttachInstance(HINSTANCE hInstance)
 {
     m_hInstance = hInstance;

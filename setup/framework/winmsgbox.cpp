@@ -7,28 +7,26 @@
 
 namespace {
 
-CString Caption()
+// Without an application object (test programs): no owner, the title
+// from the resources.
+int ShowMessageBox(LPCSTR pszText, UINT nType, UINT nIDPrompt)
 {
-    const CWinApp* pApp = AfxGetApp();
-    return pApp ? pApp->GetAppName() : AfxLoadString(AFX_IDS_APP_TITLE);
-}
-
-HWND Owner()
-{
-    const CWnd* pMainWnd = AfxGetMainWnd();
-    return pMainWnd && pMainWnd->IsWindow() ? pMainWnd->GetSafeHwnd() : nullptr;
+    CWinApp* pApp = AfxGetApp();
+    if (pApp)
+        return pApp->DoMessageBox(pszText, nType | MB_SETFOREGROUND, nIDPrompt);
+    return MessageBoxA(nullptr, pszText, AfxLoadString(AFX_IDS_APP_TITLE), nType | MB_SETFOREGROUND);
 }
 
 } // namespace
 
 int AfxMessageBox(LPCSTR pszText, UINT nType)
 {
-    return MessageBoxA(Owner(), pszText, Caption(), nType | MB_SETFOREGROUND);
+    return ShowMessageBox(pszText, nType, 0);
 }
 
 int AfxMessageBox(UINT nIDPrompt, UINT nType)
 {
-    return AfxMessageBox(AfxLoadString(nIDPrompt), nType);
+    return ShowMessageBox(AfxLoadString(nIDPrompt), nType, nIDPrompt);
 }
 
 void AfxReportException(const CException& e)

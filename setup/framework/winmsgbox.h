@@ -9,7 +9,8 @@
 // Modal message box with the application title as caption, owned by the
 // application's main window while that window exists. MB_SETFOREGROUND is
 // always added: setup's boxes must come to the front even when no window
-// of setup exists yet. Returns the button pressed.
+// of setup exists yet. The application object's DoMessageBox shows them.
+// Returns the button pressed.
 int AfxMessageBox(LPCSTR pszText, UINT nType);
 int AfxMessageBox(UINT nIDPrompt, UINT nType);
 

@@ -11,6 +11,10 @@
 #define IDD_LOCATION 163
 #define IDD_INSTALLING 164
 
+// The progress window of /SILENT: the Installing page's bar and status
+// line (IDC_PROGRESS, IDC_STATUS) and nothing else.
+#define IDD_PROGRESS 165
+
 // Pictures of the pages: small ones in the templates, large ones loaded
 // at 120 logical pixels per inch and above.
 #define IDB_WELCOME_SMALL 163

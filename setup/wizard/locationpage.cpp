@@ -40,14 +40,12 @@ BOOL CLocationPage::OnInitDialog()
     CWizardPage::OnInitDialog();
     SetTitleFont(m_wndTitle);
 
-    const CSetupInfo& info = m_pInstaller->GetSetupInfo();
-    m_strInstallFolder = info.GetProgramFilesDir() + info.GetFolderName();
-    EnsureTrailingBackslash(m_strInstallFolder);
-    m_strShortcutFolder = info.GetSpecialFolder(CSIDL_PROGRAMS);
-    EnsureTrailingBackslash(m_strShortcutFolder);
-    // A package that switches shortcuts off shows the check box cleared,
-    // so the page says what will happen; the user may still turn them on.
-    m_bInstallShortcuts = info.GetInstallShortcuts() ? 1 : 0;
+    m_strInstallFolder = m_pInstaller->ProposedInstallFolder();
+    m_strShortcutFolder = m_pInstaller->ProposedShortcutFolder();
+    // A package (or /NOSHORTCUTS) that switches shortcuts off shows the
+    // check box cleared, so the page says what will happen; the user may
+    // still turn them on.
+    m_bInstallShortcuts = m_pInstaller->ProposedShortcuts() ? 1 : 0;
     UpdateData(FALSE);
     EnableShortcutFolder();
 

@@ -290,7 +290,8 @@ INT_PTR RunWithRobot(const std::function<INT_PTR()>& runModal,
     return nResult;
 }
 
-SetupProcess::SetupProcess(const std::string& strSetupExe) : m_work("work"), m_temp("tmp")
+SetupProcess::SetupProcess(const std::string& strSetupExe, const std::string& strArguments)
+    : m_work("work"), m_temp("tmp")
 {
     const std::string strExe = m_work.File("setup.exe");
     if (!CopyFileA(strSetupExe.c_str(), strExe.c_str(), FALSE))
@@ -299,6 +300,8 @@ SetupProcess::SetupProcess(const std::string& strSetupExe) : m_work("work"), m_t
     STARTUPINFOA si{};
     si.cb = sizeof si;
     std::string strCommand = "\"" + strExe + "\"";
+    if (!strArguments.empty())
+        strCommand += " " + strArguments;
     if (!CreateProcessA(strExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
                         m_work.Path().c_str(), &si, &m_pi))
         m_pi = PROCESS_INFORMATION{};

@@ -99,8 +99,9 @@ INT_PTR RunWithRobot(const std::function<INT_PTR()>& runModal,
 // it still runs.
 class SetupProcess {
 public:
-    // strSetupExe is copied into the work folder and started from there.
-    explicit SetupProcess(const std::string& strSetupExe);
+    // strSetupExe is copied into the work folder and started from there,
+    // with strArguments after its quoted path.
+    explicit SetupProcess(const std::string& strSetupExe, const std::string& strArguments = "");
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;

@@ -89,7 +89,7 @@ TEST(SetupExe, LoadsItsPackageOrShowsMessage14AndLeavesNoTemporaryFile)
         }
         DWORD dwExitCode = 1;
         GetExitCodeProcess(hProcess.Get(), &dwExitCode);
-        EXPECT_EQ(dwExitCode, 0u);
+        EXPECT_EQ(dwExitCode, c.nAnswer == IDNO ? 2u : 4u) << "declined, or the package unreadable";
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].strCaption, "Setup");
         EXPECT_EQ(boxes[0].strText, c.pszText);

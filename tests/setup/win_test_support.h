@@ -55,4 +55,89 @@ bool UpdateModuleResource(const std::string& strModule, const char* pszType, con
 
 std::string ThisModulePath();
 
+// Installations of the shipped package by the build's setup.exe, which
+// lies beside the test program, and what they leave.
+class CSetupInfo;
+
+extern const char SETUP_EXE[];
+extern const char DISPLAY_NAME[];
+extern const char PUBLISHER[];
+extern const char UNINSTALL_KEY[];
+extern const char APP_PATHS_KEY[];
+extern const char SHARED_DLLS_KEY[];
+extern const char PRODUCT_KEY[];
+extern const char RUN_KEY[];
+extern const char SESSION_MANAGER_KEY[];
+
+// The installed payload: file name, resource name, installed to the
+// system directory (else the install folder).
+struct Payload {
+    const char* pszFile;
+    const char* pszResource;
+    bool bSystemDir;
+};
+extern const Payload PAYLOAD[8];
+
+std::string SystemDir();
+std::string SpecialFolder(int csidl);
+bool ReadString(HKEY hRoot, const char* pszKey, const char* pszName, std::string& strValue);
+// The value, with a test failure when it is missing.
+std::string StringValue(HKEY hRoot, const char* pszKey, const char* pszName);
+bool ReadDword(HKEY hRoot, const char* pszKey, const char* pszName, DWORD& dwValue);
+DWORD DwordValue(HKEY hRoot, const char* pszKey, const char* pszName);
+bool KeyExists(HKEY hRoot, const char* pszKey);
+// The renames waiting for the next start, each source followed by its
+// target; an empty target deletes the source.
+std::vector<std::string> PendingRenames();
+
+// A shortcut as the shell's link object reads it back.
+struct Link {
+    bool bLoaded = false;
+    std::string strTarget, strWorkingDir, strArguments, strDescription, strIconFile;
+    int nIconIndex = -1;
+};
+Link LoadLink(const std::string& strPath);
+
+// Reads a setup-information file with the program's own reader; false
+// when it cannot be read.
+bool LoadSetupInfo(const std::string& strPath, CSetupInfo& info);
+
+// Every payload file at its place with the payload's bytes.
+void ExpectPayloadInstalled(const std::string& strFolder);
+std::string PayloadBytes(const char* pszResource);
+// Everything else of the shipped package installed to strFolder, with its
+// shortcuts in strShortcuts: registry, links, uninstall data.
+void ExpectShippedPackageAt(const std::string& strFolder, const std::string& strShortcuts);
+
+// Holds a file open with no sharing, as a running program would.
+class FileHolder {
+public:
+    explicit FileHolder(const std::string& strPath);
+    bool Holds() const { return static_cast<bool>(m_hFile); }
+
+private:
+    CScopedFileHandle m_hFile;
+};
+
+// The replacement of strDest by strSource waits for the next start, in the
+// NT family's list or in WININIT.INI.
+void ExpectReplacementScheduled(const std::string& strDest, const std::string& strSource);
+
+// What the prefix holds, to compare before the install and after the
+// uninstall: every file and folder below C:\ (with its size) and the
+// exported HKLM and HKCU, each value line tagged with its key, sorted.
+// C:\tests is the test program's own folder and is left out.
+std::vector<std::string> Snapshot();
+void ListFiles(const std::string& strFolder, std::vector<std::string>& lines);
+void StoreLines(const std::string& strPath, const std::vector<std::string>& lines);
+std::vector<std::string> LoadLines(const std::string& strPath);
+
+// Starts the command line as the list of installed programs does and
+// answers the boxes in turn; their texts and the exit code come back.
+struct UninstallRun {
+    std::vector<std::string> boxes;
+    DWORD dwExitCode = 0xFFFFFFFF;
+};
+UninstallRun RunUninstallCommand(std::string strCommand, const std::vector<int>& answers);
+
 #endif

@@ -167,7 +167,7 @@ TEST(Wizard, CancelOnEitherPageEndsSetupAndLeavesNothing)
         robot.ClickFrame(IDCANCEL);
         DWORD dwExitCode = 1;
         ASSERT_TRUE(setup.WaitForExit(&dwExitCode));
-        EXPECT_EQ(dwExitCode, 0u);
+        EXPECT_EQ(dwExitCode, 2u) << "cancelled";
         EXPECT_TRUE(robot.NoBoxAppears());
         EXPECT_TRUE(setup.Temp().Files().empty());
         EXPECT_FALSE(FolderExists(PROPOSED_FOLDER));

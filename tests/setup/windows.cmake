@@ -171,3 +171,21 @@ add_wine_run(setup_win_engine win_engine_test COPIES $<TARGET_FILE:setup>)
 add_executable(wizard_demo ${CMAKE_SOURCE_DIR}/tests/e2e/wizard_demo.cpp)
 target_link_libraries(wizard_demo PRIVATE setup_win_test_support)
 target_compile_options(wizard_demo PRIVATE ${PROJECT_WARNINGS})
+
+# Unattended installs by setup.exe's switches, one scenario per prefix.
+add_setup_wine_test(win_unattended_test)
+add_dependencies(win_unattended_test setup)
+function(add_unattended_run name filter)
+  add_wine_run(${name} win_unattended_test COPIES $<TARGET_FILE:setup> ${ARGN}
+    ARGS --gtest_filter=Unattended.${filter})
+endfunction()
+add_unattended_run(setup_win_unattended_verysilent VerySilentInstallsWithoutAnyWindow)
+add_unattended_run(setup_win_unattended_silent SilentShowsOnlyTheProgress)
+add_unattended_run(setup_win_unattended_in_use FileInUseGivesRestartNeeded)
+# E: is a read-only tmpfs (root only; skipped otherwise).
+add_unattended_run(setup_win_unattended_read_only NonWritableFolderGivesFailure TMPFS e=1m,ro)
+add_unattended_run(setup_win_unattended_usage BadOptionGivesUsage)
+add_unattended_run(setup_win_unattended_log "LogListsEveryStep:Unattended.LogTellsKeptAndScheduledFiles")
+add_unattended_run(setup_win_unattended_noshortcuts NoShortcutsInLowerCase)
+add_unattended_run(setup_win_unattended_uninstall QuietUninstallAfterVerySilentInstall
+  THEN --gtest_filter=Unattended.AfterTheRestart)

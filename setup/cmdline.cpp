@@ -1,0 +1,158 @@
+#include "cmdline.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsBlank(char ch)
+{
+    return ch == ' ' || ch == '\t';
+}
+
+// One argument: blanks inside quotation marks belong to it, the marks
+// themselves go. FALSE for a quotation mark left open.
+bool NextArgument(const char*& psz, std::string& strArgument)
+{
+    strArgument.clear();
+    bool bQuoted = false;
+    for (; *psz && (bQuoted || !IsBlank(*psz)); ++psz) {
+        if (*psz == '"')
+            bQuoted = !bQuoted;
+        else
+            strArgument += *psz;
+    }
+    return !bQuoted;
+}
+
+bool SameName(const std::string& strA, const char* pszB)
+{
+    if (strA.size() != std::strlen(pszB))
+        return false;
+    for (std::size_t i = 0; i < strA.size(); ++i) {
+        char ch = strA[i];
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+        if (ch != pszB[i])
+            return false;
+    }
+    return true;
+}
+
+// "X:\..." or "\\server\share...": an unattended install never depends on
+// the current folder it was started in.
+bool IsFullPath(const std::string& str)
+{
+    const bool bDrive = str.size() >= 3 &&
+                        ((str[0] >= 'A' && str[0] <= 'Z') || (str[0] >= 'a' && str[0] <= 'z')) &&
+                        str[1] == ':' && str[2] == '\\';
+    const bool bUnc = str.size() >= 3 && str[0] == '\\' && str[1] == '\\' && str[2] != '\\';
+    return bDrive || bUnc;
+}
+
+// The options, from a table: a flag sets its member, a value option
+// (written /NAME=value) fills its string, which must be a full path.
+struct Option {
+    const char* pszName;
+    bool SetupOptions::*pbFlag;
+    std::string SetupOptions::*pstrValue;
+};
+
+const Option OPTIONS[] = {
+    {"SILENT", &SetupOptions::bSilent, nullptr},
+    {"VERYSILENT", &SetupOptions::bVerySilent, nullptr},
+    {"SUPPRESSMSGBOXES", &SetupOptions::bSuppressMsgBoxes, nullptr},
+    {"NORESTART", &SetupOptions::bNoRestart, nullptr},
+    {"NOSHORTCUTS", &SetupOptions::bNoShortcuts, nullptr},
+    {"DIR", nullptr, &SetupOptions::strDir},
+    {"LOG", nullptr, &SetupOptions::strLog},
+};
+
+// FALSE with strError set when the argument is not an option of the table
+// written the way it takes.
+bool ApplyArgument(const std::string& strArgument, SetupOptions& options, std::string& strError)
+{
+    if (strArgument.size() < 2 || strArgument[0] != '/') {
+        strError = "Unknown option: " + strArgument;
+        return false;
+    }
+    const std::size_t nEquals = strArgument.find('=');
+    const std::string strName = strArgument.substr(1, nEquals == std::string::npos
+                                                          ? std::string::npos
+                                                          : nEquals - 1);
+    for (const Option& option : OPTIONS) {
+        if (!SameName(strName, option.pszName))
+            continue;
+        if (option.pbFlag) {
+            if (nEquals != std::string::npos) {
+                strError = "The option takes no value: " + strArgument;
+                return false;
+            }
+            options.*option.pbFlag = true;
+            return true;
+        }
+        const std::string strValue =
+            nEquals == std::string::npos ? std::string() : strArgument.substr(nEquals + 1);
+        if (!IsFullPath(strValue)) {
+            strError = "The option needs a full path: " + strArgument;
+            return false;
+        }
+        options.*option.pstrValue = strValue;
+        return true;
+    }
+    strError = "Unknown option: " + strArgument;
+    return false;
+}
+
+} // namespace
+
+const char SETUP_USAGE[] =
+    "Usage: setup.exe [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/NORESTART]\n"
+    "    [/DIR=\"folder\"] [/NOSHORTCUTS] [/LOG=\"file\"]\n\n"
+    "/SILENT\tshows only the progress of the installation\n"
+    "/VERYSILENT\tshows nothing at all\n"
+    "/SUPPRESSMSGBOXES\tanswers every question with its default\n"
+    "/NORESTART\tnever restarts Windows\n"
+    "/DIR\tthe install folder, a full path\n"
+    "/NOSHORTCUTS\tcreates no shortcuts\n"
+    "/LOG\twrites a log of every step to the file\n\n"
+    "Exit codes: 0 installed, 1 usage, 2 cancelled, 3 refused by the system checks,\n"
+    "4 failed, 5 installed, restart needed.";
+
+const char* SkipProgramName(const char* psz)
+{
+    if (*psz == '"') {
+        const char* pszEnd = std::strchr(psz + 1, '"');
+        psz = pszEnd ? pszEnd + 1 : psz + std::strlen(psz);
+    } else {
+        while (*psz && !IsBlank(*psz))
+            ++psz;
+    }
+    while (IsBlank(*psz))
+        ++psz;
+    return psz;
+}
+
+bool ParseSetupCommandLine(const char* psz, SetupOptions& options, std::string& strError)
+{
+    strError.clear();
+    std::string strArgument;
+    while (*psz) {
+        if (IsBlank(*psz)) {
+            ++psz;
+            continue;
+        }
+        const char* pszStart = psz;
+        const bool bClosed = NextArgument(psz, strArgument);
+        // Every argument is read, so that a silent switch after the bad
+        // one still keeps the run silent.
+        if (!bClosed) {
+            if (strError.empty())
+                strError = std::string("A quotation mark is not closed: ") + pszStart;
+        } else {
+            std::string strThisError;
+            if (!ApplyArgument(strArgument, options, strThisError) && strError.empty())
+                strError = strThisError;
+        }
+    }
+    return strError.empty();
+}

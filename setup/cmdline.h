@@ -1,0 +1,50 @@
+#ifndef SETUP_CMDLINE_H
+#define SETUP_CMDLINE_H
+
+#include <string>
+
+// Process exit codes of setup.exe, the same for the wizard and the
+// unattended install, so that administrators' scripts can branch on them.
+enum SetupExitCode : int {
+    EXIT_INSTALLED = 0,
+    EXIT_USAGE = 1,           // unknown or malformed option
+    EXIT_CANCELLED = 2,       // cancelled or declined before anything was installed
+    EXIT_REFUSED = 3,         // the system checks refused
+    EXIT_FAILED = 4,          // something could not be installed
+    EXIT_RESTART_NEEDED = 5,  // installed; replacements wait for the next start
+};
+
+// The switches of an unattended install. Without any, every member keeps
+// its initial value and setup runs its wizard.
+struct SetupOptions {
+    bool bSilent = false;           // progress window only
+    bool bVerySilent = false;       // no window at all, message boxes included
+    bool bSuppressMsgBoxes = false; // every question takes its default answer
+    bool bNoRestart = false;        // never restart Windows, never ask to
+    bool bNoShortcuts = false;
+    std::string strDir;             // the install folder; empty: the proposal
+    std::string strLog;             // the log file; empty: no log
+
+    // Neither the wizard nor (with /VERYSILENT) any window is shown.
+    bool Unattended() const { return bSilent || bVerySilent; }
+    bool ShowsMessageBoxes() const { return !bVerySilent && !bSuppressMsgBoxes; }
+};
+
+// The arguments of a full command line (GetCommandLineA's): what follows
+// the program name, which ends at its closing quotation mark when it
+// starts with one and else at the first blank.
+const char* SkipProgramName(const char* pszCommandLine);
+
+// Reads the arguments into options. Names are matched without regard to
+// case; a value may be quoted (quotation marks are dropped wherever they
+// stand, there are no escapes, so "C:\Folder\" keeps its backslash). On a
+// refusal strError names the first bad argument, and the options read so
+// far (a /SILENT or /VERYSILENT among them) stay set: a silent run ends
+// without showing the usage.
+bool ParseSetupCommandLine(const char* pszArguments, SetupOptions& options,
+                           std::string& strError);
+
+// The text shown with a refused command line.
+extern const char SETUP_USAGE[];
+
+#endif

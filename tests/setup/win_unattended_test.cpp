@@ -1,0 +1,339 @@
+// Unattended installs by the real setup.exe: its switches, exit codes,
+// windows and log. Each scenario runs in a Wine prefix of its own; the
+// build's setup.exe lies beside this program (C:\tests).
+#include "framework/winsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cmdline.h"
+#include "setupinfo.h"
+#include "win_test_support.h"
+#include "wizard_robot.h"
+
+namespace {
+
+const int PAGE_FRAME = 1011;
+const int PROGRESS = 1024;
+const int STATUS = 1025;
+const char CONFIRM[] = "This will install Kronvik Internet Time Synchronizer for Windows 2.3 to "
+                       "your system.\nDo you want to continue?";
+const char SUCCEEDED[] = "Installation was completed successfully.";
+const char LINK_NAME[] = "Kronvik Internet Time Synchronizer for Windows 2.3.lnk";
+
+// The visible top-level windows of a process, as seen while it ran.
+struct SeenWindows {
+    bool bAny = false;
+    bool bWizard = false;
+    bool bProgress = false;
+    bool bButton = false;
+    std::vector<std::string> boxes;
+};
+
+struct EnumState {
+    DWORD dwProcessId;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectWindow(HWND hWnd, LPARAM lParam)
+{
+    EnumState& state = *reinterpret_cast<EnumState*>(lParam);
+    DWORD dwProcessId = 0;
+    GetWindowThreadProcessId(hWnd, &dwProcessId);
+    if (dwProcessId == state.dwProcessId && IsWindowVisible(hWnd))
+        state.windows.push_back(hWnd);
+    return TRUE;
+}
+
+BOOL CALLBACK FindButton(HWND hWnd, LPARAM lParam)
+{
+    char szClass[64] = "";
+    GetClassNameA(hWnd, szClass, sizeof szClass);
+    if (lstrcmpiA(szClass, "Button") == 0)
+        *reinterpret_cast<bool*>(lParam) = true;
+    return TRUE;
+}
+
+// Watches setup.exe until it ends, answering message boxes with answers
+// in turn (OK when they run out); its exit code comes back.
+DWORD WatchToTheEnd(SetupProcess& setup, SeenWindows& seen, const std::vector<int>& answers = {})
+{
+    WizardRobot robot(setup.ProcessId());
+    std::size_t nAnswered = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    DWORD dwExitCode = 0xFFFFFFFF;
+    while (std::chrono::steady_clock::now() < end) {
+        EnumState state{setup.ProcessId(), {}};
+        EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&state));
+        for (const HWND hWnd : state.windows) {
+            seen.bAny = true;
+            if (GetDlgItem(hWnd, PAGE_FRAME))
+                seen.bWizard = true;
+            if (GetDlgItem(hWnd, PROGRESS) && GetDlgItem(hWnd, STATUS)) {
+                seen.bProgress = true;
+                EnumChildWindows(hWnd, &FindButton, reinterpret_cast<LPARAM>(&seen.bButton));
+            }
+        }
+        const WizardRobot::Box box = robot.WaitForBoxWithin(10);
+        if (box.hWnd) {
+            seen.boxes.push_back(box.strText);
+            robot.Answer(box, nAnswered < answers.size() ? answers[nAnswered] : IDOK);
+            ++nAnswered;
+        }
+        if (setup.WaitForExit(&dwExitCode))
+            return dwExitCode;
+    }
+    ADD_FAILURE() << "setup.exe did not end";
+    return dwExitCode;
+}
+
+std::string Quoted(const std::string& str)
+{
+    return "\"" + str + "\"";
+}
+
+class Unattended : public ::testing::Test {
+protected:
+    void SetUp() override { CoInitialize(nullptr); }
+    void TearDown() override { CoUninitialize(); }
+};
+
+// The same files, registry and shortcuts as the wizard's install, in the
+// /DIR folder, and not one window.
+TEST_F(Unattended, VerySilentInstallsWithoutAnyWindow)
+{
+    const std::string strFolder = "C:\\Silent Kronvik\\";
+    SetupProcess setup(SETUP_EXE, "/VERYSILENT /DIR=" + Quoted(strFolder));
+    ASSERT_TRUE(setup.Started());
+    SeenWindows seen;
+    EXPECT_EQ(WatchToTheEnd(setup, seen), 0u);
+    EXPECT_FALSE(seen.bAny);
+    ExpectPayloadInstalled(strFolder);
+    ExpectShippedPackageAt(strFolder, SpecialFolder(CSIDL_PROGRAMS));
+    EXPECT_TRUE(setup.Temp().Files().empty());
+}
+
+// No wizard, the progress window without buttons, and the boxes still
+// asked and shown without /SUPPRESSMSGBOXES.
+TEST_F(Unattended, SilentShowsOnlyTheProgress)
+{
+    const std::string strFolder = "C:\\Silent Kronvik\\";
+    SetupProcess setup(SETUP_EXE, "/SILENT /DIR=" + Quoted(strFolder));
+    ASSERT_TRUE(setup.Started());
+    SeenWindows seen;
+    EXPECT_EQ(WatchToTheEnd(setup, seen, {IDYES, IDYES, IDOK}), 0u);
+    EXPECT_FALSE(seen.bWizard);
+    EXPECT_TRUE(seen.bProgress);
+    EXPECT_FALSE(seen.bButton);
+    EXPECT_EQ(seen.boxes, (std::vector<std::string>{CONFIRM, "'" + strFolder +
+                                                    "' does not exist. Do you want to create "
+                                                    "this directory?",
+                                                    SUCCEEDED}));
+    ExpectPayloadInstalled(strFolder);
+}
+
+// A file in use: installed, the replacement waits for the restart, which
+// is neither made nor asked for.
+TEST_F(Unattended, FileInUseGivesRestartNeeded)
+{
+    for (const char* pszOptions : {"/VERYSILENT", "/SILENT /SUPPRESSMSGBOXES", "/SILENT /NORESTART"}) {
+        SCOPED_TRACE(pszOptions);
+        TestFolder work("inuse");
+        const std::string strFolder = work.Path() + "\\";
+        const std::string strDest = strFolder + "servers.txt";
+        WriteFileBytes(strDest, "an older list in use");
+        const FileHolder holder(strDest);
+        ASSERT_TRUE(holder.Holds());
+        SetupProcess setup(SETUP_EXE, std::string(pszOptions) + " /DIR=" + Quoted(strFolder));
+        SeenWindows seen;
+        const bool bBoxes = std::string(pszOptions) == "/SILENT /NORESTART";
+        EXPECT_EQ(WatchToTheEnd(setup, seen, {IDYES, IDOK}), 5u);
+        if (bBoxes)
+            EXPECT_EQ(seen.boxes, (std::vector<std::string>{
+                                      CONFIRM, "Installation will be completed after you "
+                                               "restart Windows."}))
+                << "no question about the restart";
+        else
+            EXPECT_TRUE(seen.boxes.empty());
+        EXPECT_EQ(ReadFileBytes(strDest + ".new"), PayloadBytes("SERVERS.TXT"));
+        ExpectReplacementScheduled(strDest, strDest + ".new");
+        DeleteFileA((strDest + ".new").c_str());
+        for (const std::string& strName : work.Files())
+            if (strName != "servers.txt")
+                DeleteFileA(work.File(strName.c_str()).c_str());
+    }
+}
+
+// E: is a read-only file system: nothing can be put into the folder.
+TEST_F(Unattended, NonWritableFolderGivesFailure)
+{
+    SetupProcess setup(SETUP_EXE, "/VERYSILENT /DIR=E:\\");
+    SeenWindows seen;
+    EXPECT_EQ(WatchToTheEnd(setup, seen), 4u);
+    EXPECT_FALSE(seen.bAny);
+    EXPECT_FALSE(FileExists("E:\\kronvik.exe"));
+}
+
+// A bad command line: the usage in a box, or nothing when silent; exit
+// code 1 and nothing installed.
+TEST_F(Unattended, BadOptionGivesUsage)
+{
+    const struct {
+        const char* pszArguments;
+        const char* pszBox; // before the usage; null: no box
+    } cases[] = {
+        {"/BOGUS", "Unknown option: /BOGUS"},
+        {"/DIR=Kronvik", "The option needs a full path: /DIR=Kronvik"},
+        {"/SILENT=1", "The option takes no value: /SILENT=1"},
+        {"/VERYSILENT /BOGUS", nullptr},
+        {"/bogus /silent", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszArguments);
+        SetupProcess setup(SETUP_EXE, c.pszArguments);
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(setup, seen), 1u);
+        if (c.pszBox)
+            EXPECT_EQ(seen.boxes, std::vector<std::string>{std::string(c.pszBox) + "\n\n" +
+                                                           SETUP_USAGE});
+        else
+            EXPECT_FALSE(seen.bAny);
+        EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\kronvik.exe"));
+    }
+}
+
+std::vector<std::string> Lines(const std::string& strText)
+{
+    std::vector<std::string> lines;
+    std::size_t nStart = 0;
+    for (std::size_t nEnd; (nEnd = strText.find("\r\n", nStart)) != std::string::npos;
+         nStart = nEnd + 2)
+        lines.push_back(strText.substr(nStart, nEnd - nStart));
+    return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& strLine)
+{
+    return std::find(lines.begin(), lines.end(), strLine) != lines.end();
+}
+
+// Every file with its result, the registry values, the shortcuts, the
+// outcome and the exit code; a second run finds the files in place.
+TEST_F(Unattended, LogListsEveryStep)
+{
+    const std::string strFolder = "C:\\Logged Kronvik\\";
+    const std::string strLog = "C:\\tests\\setup.log";
+    for (const char* pszRun : {"first", "second"}) {
+        SCOPED_TRACE(pszRun);
+        SetupProcess setup(SETUP_EXE, "/VERYSILENT /LOG=" + Quoted(strLog) + " /DIR=" +
+                                          Quoted(strFolder));
+        SeenWindows seen;
+        ASSERT_EQ(WatchToTheEnd(setup, seen), 0u);
+        const std::vector<std::string> lines = Lines(ReadFileBytes(strLog));
+        for (const Payload& p : PAYLOAD)
+            EXPECT_TRUE(HasLine(lines, "File " + (p.bSystemDir ? SystemDir() : strFolder) +
+                                           p.pszFile + ": copied"))
+                << p.pszFile;
+        EXPECT_TRUE(HasLine(lines, "Registry HKEY_LOCAL_MACHINE\\" + std::string(APP_PATHS_KEY) +
+                                       " Path = " + strFolder + ": written"));
+        EXPECT_TRUE(HasLine(lines, "Registry HKEY_LOCAL_MACHINE\\" + std::string(UNINSTALL_KEY) +
+                                       " QuietUninstallString = " +
+                                       StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY,
+                                                   "QuietUninstallString") +
+                                       ": written"));
+        EXPECT_TRUE(HasLine(lines, "Shortcut " + SpecialFolder(CSIDL_PROGRAMS) + LINK_NAME +
+                                       ": created"));
+        EXPECT_TRUE(HasLine(lines, "Uninstall data " + strFolder + "uninstall.dat: saved"));
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "Result: installed");
+        EXPECT_EQ(lines.back(), "Exit code: 0");
+    }
+}
+
+// A file kept because a newer one is there, and one scheduled for the
+// restart, as the log tells them.
+TEST_F(Unattended, LogTellsKeptAndScheduledFiles)
+{
+    const std::string strFolder = "C:\\Logged Kronvik\\";
+    const std::string strLog = "C:\\tests\\setup.log";
+    const std::string strArguments =
+        "/VERYSILENT /LOG=" + Quoted(strLog) + " /DIR=" + Quoted(strFolder);
+    {
+        SetupProcess first(SETUP_EXE, strArguments);
+        SeenWindows seen;
+        ASSERT_EQ(WatchToTheEnd(first, seen), 0u);
+    }
+    std::string strNewerDll = PayloadBytes("KRONVIK.DLL");
+    const std::size_t nAt = strNewerDll.find(std::string("\xBD\x04\xEF\xFE", 4));
+    ASSERT_NE(nAt, std::string::npos);
+    strNewerDll[nAt + 12] = static_cast<char>(strNewerDll[nAt + 12] + 1);
+    WriteFileBytes(strFolder + "kronvik.dll", strNewerDll);
+    WriteFileBytes(strFolder + "servers.txt", "an older list in use");
+    const FileHolder holder(strFolder + "servers.txt");
+    ASSERT_TRUE(holder.Holds());
+    SetupProcess second(SETUP_EXE, strArguments);
+    SeenWindows seen;
+    EXPECT_EQ(WatchToTheEnd(second, seen), 5u);
+    const std::vector<std::string> lines = Lines(ReadFileBytes(strLog));
+    EXPECT_TRUE(HasLine(lines, "File " + strFolder + "kronvik.dll: kept, a newer version is present"));
+    EXPECT_TRUE(HasLine(lines, "File " + strFolder + "servers.txt: scheduled for the restart"));
+    EXPECT_TRUE(HasLine(lines, "File " + strFolder + "kronvik.exe: copied"));
+    EXPECT_EQ(lines.back(), "Exit code: 5");
+}
+
+// /NOSHORTCUTS, written in lower case with the other switches.
+TEST_F(Unattended, NoShortcutsInLowerCase)
+{
+    const std::string strFolder = "C:\\Silent Kronvik\\";
+    SetupProcess setup(SETUP_EXE, "/verysilent /noshortcuts /dir=" + Quoted(strFolder));
+    SeenWindows seen;
+    EXPECT_EQ(WatchToTheEnd(setup, seen), 0u);
+    EXPECT_FALSE(seen.bAny);
+    ExpectPayloadInstalled(strFolder);
+    EXPECT_FALSE(FileExists(SpecialFolder(CSIDL_PROGRAMS) + LINK_NAME));
+    CSetupInfo info;
+    ASSERT_TRUE(LoadSetupInfo(strFolder + "uninstall.dat", info));
+    EXPECT_EQ(info.GetInstallShortcuts(), 0);
+}
+
+// Installed with /VERYSILENT and removed by the registered silent command
+// without a window; AfterTheRestart, the second run, compares the prefix
+// with its state before the install.
+const char BEFORE_SNAPSHOT[] = "C:\\tests\\before-install.txt";
+
+TEST_F(Unattended, QuietUninstallAfterVerySilentInstall)
+{
+    StoreLines(BEFORE_SNAPSHOT, Snapshot());
+    SetupProcess setup(SETUP_EXE, "/VERYSILENT");
+    SeenWindows seen;
+    ASSERT_EQ(WatchToTheEnd(setup, seen), 0u);
+    const UninstallRun run = RunUninstallCommand(
+        StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "QuietUninstallString"), {});
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(run.dwExitCode, 5u) << "the uninstaller itself goes at the restart";
+}
+
+TEST_F(Unattended, AfterTheRestart)
+{
+    const std::vector<std::string> before = LoadLines(BEFORE_SNAPSHOT);
+    ASSERT_FALSE(before.empty()) << "the first run took no snapshot";
+    const std::vector<std::string> after = Snapshot();
+    std::vector<std::string> gone;
+    std::vector<std::string> added;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                        std::back_inserter(gone));
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    EXPECT_EQ(gone, std::vector<std::string>{});
+    EXPECT_EQ(added, std::vector<std::string>{});
+}
+
+} // namespace
