@@ -210,6 +210,38 @@ TEST_F(Unattended, BadOptionGivesUsage)
     }
 }
 
+// The system checks refuse a silent run: on a Windows too old (the box is
+// shown unless /VERYSILENT), and without administrator rights, which is
+// not asked about; exit code 3 and nothing installed. The runs set the
+// Windows version (and take the rights away) for the whole prefix.
+void ExpectRefusal(const char* pszBoxWhenSilent)
+{
+    const std::string strFolder = "C:\\Refused Kronvik\\";
+    for (const char* pszOptions : {"/VERYSILENT", "/SILENT"}) {
+        SCOPED_TRACE(pszOptions);
+        SetupProcess setup(SETUP_EXE, std::string(pszOptions) + " /DIR=" + Quoted(strFolder));
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(setup, seen), 3u);
+        const bool bVerySilent = std::string(pszOptions) == "/VERYSILENT";
+        if (bVerySilent || !pszBoxWhenSilent)
+            EXPECT_FALSE(seen.bAny);
+        else
+            EXPECT_EQ(seen.boxes, std::vector<std::string>{pszBoxWhenSilent});
+        EXPECT_FALSE(seen.bProgress);
+        EXPECT_FALSE(FileExists(strFolder));
+    }
+}
+
+TEST_F(Unattended, OldWindowsGivesRefusal)
+{
+    ExpectRefusal("This program requires at least Windows 95 or Windows NT 4.0.");
+}
+
+TEST_F(Unattended, NoAdministratorGivesRefusal)
+{
+    ExpectRefusal(nullptr);
+}
+
 std::vector<std::string> Lines(const std::string& strText)
 {
     std::vector<std::string> lines;

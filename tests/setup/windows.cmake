@@ -185,6 +185,12 @@ add_unattended_run(setup_win_unattended_in_use FileInUseGivesRestartNeeded)
 # E: is a read-only tmpfs (root only; skipped otherwise).
 add_unattended_run(setup_win_unattended_read_only NonWritableFolderGivesFailure TMPFS e=1m,ro)
 add_unattended_run(setup_win_unattended_usage BadOptionGivesUsage)
+add_unattended_run(setup_win_unattended_old_windows OldWindowsGivesRefusal
+  SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d nt351 /f >/dev/null 2>&1")
+# services.exe disabled takes the administrator rights away, as for the checks.
+add_unattended_run(setup_win_unattended_no_admin NoAdministratorGivesRefusal
+  SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d nt40 /f >/dev/null 2>&1"
+  OVERRIDES services.exe=d)
 add_unattended_run(setup_win_unattended_log "LogListsEveryStep:Unattended.LogTellsKeptAndScheduledFiles")
 add_unattended_run(setup_win_unattended_noshortcuts NoShortcutsInLowerCase)
 add_unattended_run(setup_win_unattended_uninstall QuietUninstallAfterVerySilentInstall
