@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "folderpath.h"
+
 namespace {
 
 bool IsBlank(char ch)
@@ -40,31 +42,41 @@ bool SameName(const std::string& strA, const char* pszB)
 
 // "X:\..." or "\\server\share...": an unattended install never depends on
 // the current folder it was started in.
-bool IsFullPath(const std::string& str)
+bool IsFullPath(const std::string& str, std::string& strError)
 {
     const bool bDrive = str.size() >= 3 &&
                         ((str[0] >= 'A' && str[0] <= 'Z') || (str[0] >= 'a' && str[0] <= 'z')) &&
                         str[1] == ':' && str[2] == '\\';
     const bool bUnc = str.size() >= 3 && str[0] == '\\' && str[1] == '\\' && str[2] != '\\';
+    strError = "The option needs a full path: ";
     return bDrive || bUnc;
 }
 
+// The install folder as the uninstaller will take it: below a drive's
+// root, with no "." or ".." in it, else the product could not be removed.
+bool IsInstallFolder(const std::string& str, std::string& strError)
+{
+    strError = "The option needs a folder below a drive's root: ";
+    return IsFolderBelowDriveRoot(!str.empty() && str.back() == '\\' ? str : str + "\\");
+}
+
 // The options, from a table: a flag sets its member, a value option
-// (written /NAME=value) fills its string, which must be a full path.
+// (written /NAME=value) fills its string once its check accepts it.
 struct Option {
     const char* pszName;
     bool SetupOptions::*pbFlag;
     std::string SetupOptions::*pstrValue;
+    bool (*pfnAccepts)(const std::string& strValue, std::string& strError);
 };
 
 const Option OPTIONS[] = {
-    {"SILENT", &SetupOptions::bSilent, nullptr},
-    {"VERYSILENT", &SetupOptions::bVerySilent, nullptr},
-    {"SUPPRESSMSGBOXES", &SetupOptions::bSuppressMsgBoxes, nullptr},
-    {"NORESTART", &SetupOptions::bNoRestart, nullptr},
-    {"NOSHORTCUTS", &SetupOptions::bNoShortcuts, nullptr},
-    {"DIR", nullptr, &SetupOptions::strDir},
-    {"LOG", nullptr, &SetupOptions::strLog},
+    {"SILENT", &SetupOptions::bSilent, nullptr, nullptr},
+    {"VERYSILENT", &SetupOptions::bVerySilent, nullptr, nullptr},
+    {"SUPPRESSMSGBOXES", &SetupOptions::bSuppressMsgBoxes, nullptr, nullptr},
+    {"NORESTART", &SetupOptions::bNoRestart, nullptr, nullptr},
+    {"NOSHORTCUTS", &SetupOptions::bNoShortcuts, nullptr, nullptr},
+    {"DIR", nullptr, &SetupOptions::strDir, &IsInstallFolder},
+    {"LOG", nullptr, &SetupOptions::strLog, &IsFullPath},
 };
 
 // FALSE with strError set when the argument is not an option of the table
@@ -92,8 +104,8 @@ bool ApplyArgument(const std::string& strArgument, SetupOptions& options, std::s
         }
         const std::string strValue =
             nEquals == std::string::npos ? std::string() : strArgument.substr(nEquals + 1);
-        if (!IsFullPath(strValue)) {
-            strError = "The option needs a full path: " + strArgument;
+        if (!option.pfnAccepts(strValue, strError)) {
+            strError += strArgument;
             return false;
         }
         options.*option.pstrValue = strValue;
@@ -112,7 +124,7 @@ const char SETUP_USAGE[] =
     "/VERYSILENT\tshows nothing at all\n"
     "/SUPPRESSMSGBOXES\tanswers every question with its default\n"
     "/NORESTART\tnever restarts Windows\n"
-    "/DIR\tthe install folder, a full path\n"
+    "/DIR\tthe install folder, a full path below a drive's root\n"
     "/NOSHORTCUTS\tcreates no shortcuts\n"
     "/LOG\twrites a log of every step to the file\n\n"
     "Exit codes: 0 installed, 1 usage, 2 cancelled, 3 refused by the system checks,\n"

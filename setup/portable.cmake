@@ -3,6 +3,7 @@
 # the Windows program and the host tools link it.
 add_library(setupcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cmdline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/folderpath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/archive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/codepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/cstring.cpp

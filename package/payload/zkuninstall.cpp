@@ -18,6 +18,7 @@
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "folderpath.h"
 #include "setupinfo.h"
 
 namespace {
@@ -75,25 +76,6 @@ CommandLine ParseCommandLine(const char* psz)
     return cmd;
 }
 
-// A full folder path below a drive root, "X:\a\b\": no empty, "." or ".."
-// component and no forward slash, so that nothing built on it can leave it.
-bool IsSafeFolder(const std::string& str)
-{
-    if (str.size() < 4 || !std::isalpha(static_cast<unsigned char>(str[0])) || str[1] != ':' ||
-        str[2] != '\\' || str.back() != '\\' || str.find('/') != std::string::npos)
-        return false;
-    std::size_t nStart = 3;
-    while (nStart < str.size()) {
-        const std::size_t nEnd = str.find('\\', nStart);
-        const std::string strPart = str.substr(nStart, nEnd - nStart);
-        if (strPart.empty() || strPart == "." || strPart == ".." ||
-            strPart.find(':') != std::string::npos)
-            return false;
-        nStart = nEnd + 1;
-    }
-    return true;
-}
-
 // A plain name: no folder part, no drive, not "." or "..".
 bool IsSafeName(const std::string& str)
 {
@@ -116,7 +98,7 @@ bool IsSafeLink(const std::string& strLink, const std::string& strShortcutFolder
     const std::string strFolder = strLink.substr(0, nSlash + 1);
     const std::string strName = strLink.substr(nSlash + 1);
     const std::size_t nExt = sizeof LINK_EXTENSION - 1;
-    return IsSafeFolder(strFolder) && EqualNoCase(strFolder, strShortcutFolder) &&
+    return IsFolderBelowDriveRoot(strFolder) && EqualNoCase(strFolder, strShortcutFolder) &&
            IsSafeName(strName) && strName.size() > nExt &&
            EqualNoCase(strName.substr(strName.size() - nExt), LINK_EXTENSION);
 }
@@ -142,7 +124,7 @@ bool IsKnownRoot(DWORD dwRoot)
 std::string FindUnsafePath(const CSetupInfo& info)
 {
     const std::string strLocation(info.GetInstallLocation());
-    if (!IsSafeFolder(strLocation))
+    if (!IsFolderBelowDriveRoot(strLocation))
         return strLocation.empty() ? std::string("(empty install folder)") : strLocation;
     for (DWORD i = 0; i < info.GetFileCount(); ++i) {
         const CSetupFile& file = info.GetFile(i);
@@ -150,7 +132,7 @@ std::string FindUnsafePath(const CSetupInfo& info)
         const std::string strName(file.GetFileName());
         if (strFolder.empty())
             continue;
-        if (!IsSafeFolder(strFolder) || !IsSafeName(strName))
+        if (!IsFolderBelowDriveRoot(strFolder) || !IsSafeName(strName))
             return strFolder + strName;
         const std::string strLink(file.GetShortcut().GetLinkPath());
         if (IsAbsolute(strLink) &&

@@ -191,7 +191,7 @@ TEST_F(Unattended, BadOptionGivesUsage)
         const char* pszBox; // before the usage; null: no box
     } cases[] = {
         {"/BOGUS", "Unknown option: /BOGUS"},
-        {"/DIR=Kronvik", "The option needs a full path: /DIR=Kronvik"},
+        {"/DIR=Kronvik", "The option needs a folder below a drive's root: /DIR=Kronvik"},
         {"/SILENT=1", "The option takes no value: /SILENT=1"},
         {"/VERYSILENT /BOGUS", nullptr},
         {"/bogus /silent", nullptr},
