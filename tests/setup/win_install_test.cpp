@@ -663,29 +663,7 @@ TEST_F(InstallTest, UninstallKeepsASharedFileStillCounted)
 TEST_F(InstallTest, UninstallThenRestart)
 {
     EXPECT_FALSE(FileExists(SystemDir() + "zkuninstall.exe"));
-    const std::vector<std::string> before = LoadLines(BEFORE_SNAPSHOT);
-    const auto exported = [](const std::vector<std::string>& lines, const char* pszRoot) {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& strLine) {
-            return strLine.rfind(std::string(pszRoot) + " [", 0) == 0;
-        });
-    };
-    ASSERT_TRUE(exported(before, "HKEY_LOCAL_MACHINE") && exported(before, "HKEY_CURRENT_USER"))
-        << "the first run took no snapshot of the registry";
-    const std::vector<std::string> after = Snapshot();
-    std::vector<std::string> gone;
-    std::vector<std::string> added;
-    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
-                        std::back_inserter(gone));
-    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
-                        std::back_inserter(added));
-    std::string strGone;
-    for (const std::string& strLine : gone)
-        strGone += strLine + "\n";
-    std::string strAdded;
-    for (const std::string& strLine : added)
-        strAdded += strLine + "\n";
-    EXPECT_EQ(strGone, "");
-    EXPECT_EQ(strAdded, "");
+    ExpectPrefixAsBefore(BEFORE_SNAPSHOT);
 }
 
 // The uninstaller alone, on data files made here: one product whose one

@@ -558,6 +558,27 @@ std::vector<std::string> LoadLines(const std::string& strPath)
     return lines;
 }
 
+void ExpectPrefixAsBefore(const std::string& strBeforePath)
+{
+    const std::vector<std::string> before = LoadLines(strBeforePath);
+    const auto exported = [&](const char* pszRoot) {
+        return std::any_of(before.begin(), before.end(), [&](const std::string& strLine) {
+            return strLine.rfind(std::string(pszRoot) + " [", 0) == 0;
+        });
+    };
+    ASSERT_TRUE(exported("HKEY_LOCAL_MACHINE") && exported("HKEY_CURRENT_USER"))
+        << "the first run took no snapshot of the registry";
+    const std::vector<std::string> after = Snapshot();
+    std::vector<std::string> gone;
+    std::vector<std::string> added;
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                        std::back_inserter(gone));
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::back_inserter(added));
+    EXPECT_EQ(gone, std::vector<std::string>{});
+    EXPECT_EQ(added, std::vector<std::string>{});
+}
+
 
 
 UninstallRun RunUninstallCommand(std::string strCommand, const std::vector<int>& answers)

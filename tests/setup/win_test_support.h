@@ -131,6 +131,10 @@ std::vector<std::string> Snapshot();
 void ListFiles(const std::string& strFolder, std::vector<std::string>& lines);
 void StoreLines(const std::string& strPath, const std::vector<std::string>& lines);
 std::vector<std::string> LoadLines(const std::string& strPath);
+// The prefix's Snapshot equals the one stored at strBeforePath by an
+// earlier run, which must hold the registry of both roots; every line that
+// went or came is shown.
+void ExpectPrefixAsBefore(const std::string& strBeforePath);
 
 // Starts the command line as the list of installed programs does and
 // answers the boxes in turn; their texts and the exit code come back.

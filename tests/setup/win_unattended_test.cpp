@@ -355,17 +355,7 @@ TEST_F(Unattended, QuietUninstallAfterVerySilentInstall)
 
 TEST_F(Unattended, AfterTheRestart)
 {
-    const std::vector<std::string> before = LoadLines(BEFORE_SNAPSHOT);
-    ASSERT_FALSE(before.empty()) << "the first run took no snapshot";
-    const std::vector<std::string> after = Snapshot();
-    std::vector<std::string> gone;
-    std::vector<std::string> added;
-    std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
-                        std::back_inserter(gone));
-    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
-                        std::back_inserter(added));
-    EXPECT_EQ(gone, std::vector<std::string>{});
-    EXPECT_EQ(added, std::vector<std::string>{});
+    ExpectPrefixAsBefore(BEFORE_SNAPSHOT);
 }
 
 } // namespace
