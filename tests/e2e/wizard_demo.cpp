@@ -6,7 +6,8 @@
 // which the demo script creates once it has taken the picture. The sights:
 // the first question, the welcome page with the agreement accepted, the
 // location page, the question whether to create the folder, the
-// installing page while it installs and its closing message. Exit code 0
+// installing page while it installs and its closing message; then the
+// progress window of an unattended install (/SILENT) over it. Exit code 0
 // when the whole walk was made.
 #include "framework/winsupport.h"
 
@@ -20,6 +21,9 @@
 #include "wizard_robot.h"
 
 namespace {
+
+// The progress bar of setup's Installing page and of its progress window.
+const int IDC_PROGRESS_BAR = 1024;
 
 bool Photograph(const std::string& strFolder, const char* pszName, HWND hWnd)
 {
@@ -123,6 +127,37 @@ void PrintInstallation()
     std::fflush(stdout);
 }
 
+struct ProgressSearch {
+    DWORD dwProcessId;
+    HWND hWnd;
+};
+
+BOOL CALLBACK FindProgressWindow(HWND hWnd, LPARAM lParam)
+{
+    ProgressSearch& search = *reinterpret_cast<ProgressSearch*>(lParam);
+    DWORD dwProcessId = 0;
+    GetWindowThreadProcessId(hWnd, &dwProcessId);
+    if (dwProcessId == search.dwProcessId && IsWindowVisible(hWnd) &&
+        GetDlgItem(hWnd, IDC_PROGRESS_BAR)) {
+        search.hWnd = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The progress window of an unattended install, once it is shown.
+HWND WaitForProgressWindow(DWORD dwProcessId)
+{
+    for (int i = 0; i < 300; ++i) {
+        ProgressSearch search{dwProcessId, nullptr};
+        EnumWindows(&FindProgressWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.hWnd)
+            return search.hWnd;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
 int Fail(const char* pszWhat)
 {
     std::fprintf(stderr, "wizard_demo: %s\n", pszWhat);
@@ -178,5 +213,17 @@ int main(int argc, char** argv)
     if (!setup.WaitForExit(&dwExitCode))
         return Fail("setup.exe did not end after Finish");
     PrintInstallation();
+
+    // The same package again, unattended: only the progress is shown.
+    SetupProcess silent(argv[1], "/SILENT /SUPPRESSMSGBOXES");
+    if (!silent.Started())
+        return Fail("setup.exe /SILENT did not start");
+    const HWND hProgress = WaitForProgressWindow(silent.ProcessId());
+    // Some way into the installation, with the bar part filled.
+    Sleep(2000);
+    if (!hProgress || !Photograph(strFolder, "7-silent-progress", hProgress))
+        return Fail("no progress window of /SILENT");
+    if (!silent.WaitForExit(&dwExitCode) || dwExitCode != 0)
+        return Fail("setup.exe /SILENT did not end with exit code 0");
     return 0;
 }
