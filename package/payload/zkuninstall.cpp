@@ -16,6 +16,7 @@
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "framework/syslib.h"
 #include "setupinfo.h"
 
 namespace {
@@ -389,6 +390,7 @@ int Fail(const std::string& strText)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
 {
+    AfxRestrictDllSearch();
     const CommandLine cmd = ParseCommandLine(pszCmdLine);
     if (cmd.strDataPath.empty())
         return Fail("No uninstall data file was given. Nothing was removed.");

@@ -166,3 +166,25 @@ add_wine_run(setup_win_engine win_engine_test COPIES $<TARGET_FILE:setup>)
 add_executable(wizard_demo ${CMAKE_SOURCE_DIR}/tests/e2e/wizard_demo.cpp)
 target_link_libraries(wizard_demo PRIVATE setup_win_test_support)
 target_compile_options(wizard_demo PRIVATE ${PROJECT_WARNINGS})
+
+# The import tables of setup.exe and the uninstaller name only KnownDLLs.
+add_test(NAME setup_win_imports
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
+          "-DPROGRAMS=$<TARGET_FILE:setup>;$<TARGET_FILE:zkuninstall>"
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
+
+# DLLs planted beside setup.exe and the uninstaller, Wine told to prefer
+# them (the test sets the per-program overrides of what it starts): the
+# programs map no more of them than a minimal program does.
+add_library(win_planted_marker SHARED ${CMAKE_CURRENT_LIST_DIR}/win_planted_marker.cpp)
+target_include_directories(win_planted_marker PRIVATE ${CMAKE_SOURCE_DIR}/setup)
+target_compile_options(win_planted_marker PRIVATE ${PROJECT_WARNINGS})
+set_target_properties(win_planted_marker PROPERTIES PREFIX "")
+add_executable(win_minimal_box WIN32 ${CMAKE_CURRENT_LIST_DIR}/win_minimal_box.cpp)
+target_include_directories(win_minimal_box PRIVATE ${CMAKE_SOURCE_DIR}/setup)
+target_compile_options(win_minimal_box PRIVATE ${PROJECT_WARNINGS})
+add_setup_wine_test(win_planting_test)
+add_dependencies(win_planting_test setup zkuninstall win_planted_marker win_minimal_box)
+add_wine_run(setup_win_planting win_planting_test
+  COPIES $<TARGET_FILE:setup> $<TARGET_FILE:zkuninstall> $<TARGET_FILE:win_planted_marker>
+         $<TARGET_FILE:win_minimal_box>)
