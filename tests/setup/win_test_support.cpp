@@ -1,8 +1,22 @@
 #include "win_test_support.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+
+namespace {
+
+// The test programs drive dialogs from a second thread (the robot, the
+// message-box driver). Wine was seen to hang now and then when the first
+// dialog loaded the common controls while such a thread ran; setup.exe
+// has one thread then. So the tests map them before main, with one thread.
+const struct CommonControlsAtStart {
+    CommonControlsAtStart() { InitCommonControls(); }
+} g_commonControlsAtStart;
+
+} // namespace
 
 const std::string TEST_PAYLOAD("Kronvik payload test bytes\r\n\x00\x01\x02\xff end", 36);
 

@@ -10,7 +10,7 @@ add_library(setup_win_test_support STATIC
   ${CMAKE_SOURCE_DIR}/tests/e2e/wizard_robot.cpp)
 target_include_directories(setup_win_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_SOURCE_DIR}/tests/e2e)
-target_link_libraries(setup_win_test_support PUBLIC setupwin GTest::gtest)
+target_link_libraries(setup_win_test_support PUBLIC setupwin GTest::gtest comctl32)
 target_compile_options(setup_win_test_support PRIVATE ${PROJECT_WARNINGS})
 
 set(test_rc ${CMAKE_CURRENT_LIST_DIR}/win_test.rc)
