@@ -19,6 +19,8 @@ const char TEMP_FILE_PREFIX[] = "Setup";
 const char PENDING_SUFFIX[] = ".new";
 const char WININIT_SECTION[] = "rename";
 const char WININIT_NAME[] = "\\WININIT.INI";
+// The target that makes WININIT delete its source.
+const char WININIT_DELETE[] = "NUL";
 const DWORD MOVE_AT_RESTART = MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT;
 
 // The version query of VERSION.DLL, which is not a known system DLL and so
@@ -202,6 +204,22 @@ BOOL ScheduleReplacement(CString& strSource, const CString& strDest, BOOL bWindo
         return FALSE;
     const CString strIni = CString(szWindows) + WININIT_NAME;
     return WritePrivateProfileStringA(WININIT_SECTION, strShortDest, strShortSource, strIni);
+}
+
+BOOL ScheduleRemoval(const CString& strFolder, BOOL bWindowsNT)
+{
+    CString strPath = strFolder;
+    if (strPath.Right(1) == "\\")
+        strPath = strPath.Left(strPath.GetLength() - 1);
+    if (bWindowsNT)
+        return MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    GetShortLowerPath(strPath);
+    char szWindows[MAX_PATH];
+    const UINT nLength = GetWindowsDirectoryA(szWindows, MAX_PATH);
+    if (nLength == 0 || nLength >= MAX_PATH)
+        return FALSE;
+    const CString strIni = CString(szWindows) + WININIT_NAME;
+    return WritePrivateProfileStringA(WININIT_SECTION, WININIT_DELETE, strPath, strIni);
 }
 
 BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file)

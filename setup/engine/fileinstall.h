@@ -48,6 +48,12 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
 BOOL ScheduleReplacement(CString& strSource, const CString& strDest, BOOL bWindowsNT,
                          BOOL* pbMoved);
 
+// Schedules the deletion of strFolder (trailing backslash or not) at the
+// next start, after the replacements scheduled before it: the system's
+// delayed-move list (NT family) or a "NUL" entry of WININIT.INI's "rename"
+// section (95 family). A folder is deleted then only if empty.
+BOOL ScheduleRemoval(const CString& strFolder, BOOL bWindowsNT);
+
 // CInstaller::InstallFile.
 BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file);
 

@@ -425,7 +425,7 @@ TEST_F(InstallTest, FreshInstallOfTheShippedPackage)
 
     // Files, and no temporary file left.
     ExpectPayloadInstalled(strFolder);
-    EXPECT_TRUE(installation.Setup().Temp().Files().empty());
+    EXPECT_TRUE(installation.Setup().Temp().Entries().empty());
 
     // App Paths, SharedDLLs, the uninstall list.
     EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, APP_PATHS_KEY, ""), strFolder + "kronvik.exe");
@@ -565,7 +565,7 @@ TEST_F(InstallTest, SecondInstallComparesVersions)
     EXPECT_FALSE(SameTime(WriteTime(strFolder + "uninstall.dat"), dataTime)) << "replaced";
     CSetupInfo info;
     EXPECT_TRUE(LoadSetupInfo(strFolder + "uninstall.dat", info));
-    EXPECT_TRUE(second.Setup().Temp().Files().empty());
+    EXPECT_TRUE(second.Setup().Temp().Entries().empty());
 }
 
 // Holds a file open with no sharing, as a running program would.
@@ -587,7 +587,10 @@ struct InUseCase {
     bool bLeftoverNew;  // a servers.txt.new from an earlier run lies there
 };
 
-void ExpectReplacementScheduled(const std::string& strDest, const std::string& strSource)
+// strFolder, when given, is the folder that holds strSource: its deletion
+// is scheduled after the replacement.
+void ExpectReplacementScheduled(const std::string& strDest, const std::string& strSource,
+                                const std::string& strFolder = "")
 {
     OSVERSIONINFOA osvi{};
     osvi.dwOSVersionInfoSize = sizeof osvi;
@@ -595,10 +598,14 @@ void ExpectReplacementScheduled(const std::string& strDest, const std::string& s
     if (osvi.dwPlatformId == VER_PLATFORM_WIN32_NT) {
         const std::vector<std::string> pending =
             MultiStringValue(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, "PendingFileRenameOperations");
-        // The last pair is this run's; earlier runs of the session went before.
-        ASSERT_GE(pending.size(), 2u);
-        const std::vector<std::string> last(pending.end() - 2, pending.end());
-        const std::vector<std::string> expected{"\\??\\" + strSource, "!\\??\\" + strDest};
+        // The last pairs are this run's; earlier runs of the session went before.
+        std::vector<std::string> expected{"\\??\\" + strSource, "!\\??\\" + strDest};
+        // A deletion's target is an empty string, which the reader of the
+        // list takes for its end: the folder comes last, alone.
+        if (!strFolder.empty())
+            expected.push_back("\\??\\" + strFolder);
+        ASSERT_GE(pending.size(), expected.size());
+        const std::vector<std::string> last(pending.end() - expected.size(), pending.end());
         EXPECT_EQ(last, expected);
         return;
     }
@@ -614,6 +621,14 @@ void ExpectReplacementScheduled(const std::string& strDest, const std::string& s
     GetPrivateProfileStringA("rename", szShortDest, "", szValue, MAX_PATH,
                              (std::string(szWindows) + "\\WININIT.INI").c_str());
     EXPECT_EQ(std::string(szValue), szShortSource) << "key " << szShortDest;
+    if (!strFolder.empty()) {
+        char szShortFolder[MAX_PATH] = "";
+        ASSERT_NE(GetShortPathNameA(strFolder.c_str(), szShortFolder, MAX_PATH), 0u);
+        CharLowerA(szShortFolder);
+        GetPrivateProfileStringA("rename", "NUL", "", szValue, MAX_PATH,
+                                 (std::string(szWindows) + "\\WININIT.INI").c_str());
+        EXPECT_EQ(std::string(szValue), szShortFolder);
+    }
 }
 
 TEST_F(InstallTest, FileInUseIsReplacedAtTheNextRestart)
@@ -640,16 +655,22 @@ TEST_F(InstallTest, FileInUseIsReplacedAtTheNextRestart)
         EXPECT_EQ(run.boxes, (std::vector<std::string>{ASK_RESTART, RESTART_LATER}));
         EXPECT_EQ(run.buttonsAfter, (Buttons{false, false, false, true}));
         EXPECT_EQ(run.dwExitCode, 0u);
-        const std::vector<std::string> temps = installation.Setup().Temp().Files();
+        const TestFolder& temp = installation.Setup().Temp();
+        const std::vector<std::string> entries = temp.Entries();
         if (c.bLeftoverNew) {
             EXPECT_EQ(ReadFileBytes(strDest + ".new"), "left by an earlier run");
+            // The run's own temporary folder stays with the file in it until
+            // the restart, which deletes the folder after the replacement.
+            ASSERT_EQ(entries.size(), 1u);
+            const std::string strRunFolder = temp.File(entries[0].c_str());
+            const std::vector<std::string> temps = FolderEntries(strRunFolder);
             ASSERT_EQ(temps.size(), 1u) << "the temporary file is kept for the restart";
-            EXPECT_EQ(ReadFileBytes(installation.Setup().Temp().File(temps[0].c_str())),
-                      PayloadBytes("SERVERS.TXT"));
-            ExpectReplacementScheduled(strDest, installation.Setup().Temp().File(temps[0].c_str()));
+            const std::string strKept = strRunFolder + "\\" + temps[0];
+            EXPECT_EQ(ReadFileBytes(strKept), PayloadBytes("SERVERS.TXT"));
+            ExpectReplacementScheduled(strDest, strKept, strRunFolder);
         } else {
             EXPECT_EQ(ReadFileBytes(strDest + ".new"), PayloadBytes("SERVERS.TXT"));
-            EXPECT_TRUE(temps.empty());
+            EXPECT_TRUE(entries.empty()) << "the run's temporary folder is gone";
             ExpectReplacementScheduled(strDest, strDest + ".new");
         }
         // The scheduled replacement is the only file not yet in place.

@@ -66,6 +66,27 @@ std::vector<std::string> TestFolder::Files() const
     return names;
 }
 
+std::vector<std::string> TestFolder::Entries() const
+{
+    return FolderEntries(m_strPath);
+}
+
+std::vector<std::string> FolderEntries(const std::string& strFolder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    const CScopedFindHandle hFind(FindFirstFileA((strFolder + "\\*").c_str(), &data));
+    if (!hFind)
+        return names;
+    do {
+        const std::string strName = data.cFileName;
+        if (strName != "." && strName != "..")
+            names.push_back(strName);
+    } while (FindNextFileA(hFind.Get(), &data));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TempPathOverride::TempPathOverride(const std::string& strFolder)
     : m_strOldTmp(Environment("TMP")), m_strOldTemp(Environment("TEMP"))
 {
