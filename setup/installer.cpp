@@ -58,6 +58,11 @@ private:
 
 } // namespace
 
+CInstaller::~CInstaller()
+{
+    RemoveTempFolder();
+}
+
 BOOL CInstaller::Run()
 {
     if (!LoadSetupInfo()) {
@@ -66,6 +71,8 @@ BOOL CInstaller::Run()
         return FALSE;
     }
     m_setupInfo.BuildTargetFolders();
+    // The payload is staged in the folder of this run, not the shared one.
+    m_setupInfo.SetTempDir(m_tempFolder.GetPath());
     m_nExitCode = m_options.Unattended() ? CheckSystemUnattended() : CheckSystemAsked();
     if (m_nExitCode != EXIT_INSTALLED)
         return FALSE;
@@ -227,13 +234,10 @@ BOOL CInstaller::ExtractPackageFile(LPCSTR pszResourceName, LPCSTR pszTargetPath
 
 BOOL CInstaller::ExtractToTempFile(LPCSTR pszName, LPCSTR pszType, CString& strTempPath)
 {
-    char szTempDir[MAX_PATH];
-    const DWORD nDirLength = GetTempPathA(MAX_PATH, szTempDir);
-    // A longer path would not fit; taking a cut one could name another folder.
-    if (nDirLength == 0 || nDirLength >= MAX_PATH)
+    if (!m_tempFolder.Create())
         return FALSE;
     char szTempFile[MAX_PATH];
-    if (GetTempFileNameA(szTempDir, TEMP_FILE_PREFIX, 0, szTempFile) == 0)
+    if (GetTempFileNameA(m_tempFolder.GetPath(), TEMP_FILE_PREFIX, 0, szTempFile) == 0)
         return FALSE;
     strTempPath = szTempFile;
     CTempFileRemover remover(strTempPath);
@@ -318,7 +322,15 @@ BOOL CInstaller::SaveUninstallData()
 
 BOOL CInstaller::RestartWindows(BOOL bWindowsNT)
 {
+    RemoveTempFolder();
     return RequestRestart(bWindowsNT);
+}
+
+void CInstaller::RemoveTempFolder()
+{
+    const CString strFolder = m_tempFolder.GetPath();
+    if (!m_tempFolder.Remove())
+        ScheduleRemoval(strFolder, m_setupInfo.IsWindowsNT());
 }
 
 BOOL CInstaller::InstallFile(CSetupFile& file)
@@ -338,6 +350,8 @@ BOOL CInstaller::ReplaceAtRestart(CString& strSource, const CString& strDest, BO
     const BOOL bScheduled = ScheduleReplacement(strSource, strDest, m_setupInfo.IsWindowsNT(), pbMoved);
     if (bScheduled)
         m_bRestartRequired = TRUE;
+    if (bScheduled && !*pbMoved)
+        m_tempFolder.Keep(strSource);
     return bScheduled;
 }
 

@@ -6,6 +6,7 @@
 #include "cmdline.h"
 #include "engine/installlog.h"
 #include "framework/object.h"
+#include "framework/tempfolder.h"
 #include "framework/wnd.h"
 #include "package.h"
 #include "setupinfo.h"
@@ -31,6 +32,9 @@ protected:
 // non-owning pointer.
 class CInstaller : public CInstallerBase {
 public:
+    // Removes the run's temporary folder, on every way out of the run.
+    ~CInstaller() override;
+
     // Loads the setup information (message 14 on failure), works out the
     // target folders, makes the system checks and runs the wizard, or with
     // /SILENT or /VERYSILENT the install sequence alone. TRUE when the
@@ -67,10 +71,10 @@ public:
     // missing, FALSE and *pSize is untouched.
     BOOL ExtractPackageFile(LPCSTR pszResourceName, LPCSTR pszTargetPath, DWORD* pSize);
 
-    // Extracts a resource into a new file of the temporary folder named
-    // "Setup....tmp" and names it in strTempPath; the caller reads and
-    // deletes it. On failure (and on an exception passing through) the
-    // temporary file is already deleted.
+    // Extracts a resource into a new file named "Setup....tmp" in the run's
+    // own temporary folder (made below the system's on first use) and names
+    // it in strTempPath; the caller reads and deletes it. On failure (and on
+    // an exception passing through) the temporary file is already deleted.
     BOOL ExtractToTempFile(LPCSTR pszName, LPCSTR pszType, CString& strTempPath);
 
     // Reads the licence text, every line ending in CR LF. Without a licence
@@ -101,7 +105,8 @@ public:
     BOOL UpdateRegistry();
     BOOL SaveUninstallData();
     // Forced reboot; on the NT family after enabling the shutdown
-    // privilege. TRUE when the system accepted the request.
+    // privilege. The run's temporary folder is removed first, as the
+    // process ends with the system. TRUE when the system accepted the request.
     BOOL RestartWindows(BOOL bWindowsNT);
 
     // One file entry (engine/fileinstall.cpp): extraction, version-aware
@@ -113,7 +118,9 @@ public:
                          const CString& strTempDir, const CString& strDestDir, DWORD dwNewSize);
     // Moves strSource beside strDest as strDest + ".new" (then strSource
     // names it; *pbMoved tells) and schedules it to replace strDest at the
-    // next start. TRUE, with the restart flag raised, when scheduled.
+    // next start. TRUE, with the restart flag raised, when scheduled. A
+    // source that could not be moved is kept in the temporary folder until
+    // the restart.
     BOOL ReplaceAtRestart(CString& strSource, const CString& strDest, BOOL* pbMoved);
 
     // Registry entries (engine/regentries.cpp). No messages.
@@ -135,8 +142,12 @@ private:
     int CheckSystemUnattended();
     int RunWizard(BOOL& bFinished);
     int RunUnattended();
+    // Deletes the temporary folder, or, when a file in it waits for the
+    // next start, schedules the folder's deletion after that replacement.
+    void RemoveTempFolder();
 
     CSetupInfo m_setupInfo;
+    CPrivateFolder m_tempFolder;
     // Progress points of the three phases; they add up to 100.
     WORD m_wFilesShare = 80;
     WORD m_wRegistryShare = 15;

@@ -15,7 +15,11 @@ add_library(setupcore STATIC
 )
 # What the setup information asks of the running system, per host.
 if(WIN32)
-  target_sources(setupcore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/setupinfo_win32.cpp)
+  # The shell binding loads its DLL through the system-DLL loader, which
+  # setup.exe and the uninstaller use from their first instruction on.
+  target_sources(setupcore PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/setupinfo_win32.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/framework/syslib.cpp)
 else()
   target_sources(setupcore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/setupinfo_host.cpp)
 endif()

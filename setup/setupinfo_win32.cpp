@@ -2,6 +2,8 @@
 
 #include "setupinfo_win32.h"
 
+#include "framework/syslib.h"
+
 namespace {
 
 // Process-wide binding of the shell's special-folder function, shared by
@@ -21,7 +23,7 @@ void AcquireShellBinding()
 {
     if (g_nShellUsers++ > 0)
         return;
-    g_hShell32 = LoadLibraryA("SHELL32.DLL");
+    g_hShell32 = AfxLoadSystemLibrary("SHELL32.DLL");
     if (g_hShell32)
         g_pfnGetSpecialFolderPath = reinterpret_cast<PFNSHGETSPECIALFOLDERPATHA>(
             reinterpret_cast<void*>(GetProcAddress(g_hShell32, "SHGetSpecialFolderPathA")));

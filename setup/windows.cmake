@@ -10,6 +10,7 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/winapp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winguard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winmsgbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/tempfolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winres.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/wnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
@@ -35,7 +36,9 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/registry.cpp
 )
 target_include_directories(setupwin PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(setupwin PUBLIC setupcore shell32 ole32 uuid version comctl32 gdi32 advapi32 user32 kernel32)
+# Only DLLs the system protects (KnownDLLs) are imported; COMCTL32 and
+# VERSION are loaded from the system folder at run time (framework/syslib).
+target_link_libraries(setupwin PUBLIC setupcore shell32 ole32 uuid gdi32 advapi32 user32 kernel32)
 target_compile_options(setupwin PRIVATE ${PROJECT_WARNINGS})
 # The support address written as "HelpLink" of the uninstall-list entry.
 set(SETUP_HELP_LINK "https://kronvik.example.org/support" CACHE STRING

@@ -18,6 +18,7 @@
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "framework/syslib.h"
 #include "folderpath.h"
 #include "setupinfo.h"
 
@@ -394,6 +395,7 @@ int Fail(const std::string& strText, int nExitCode)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
 {
+    AfxRestrictDllSearch();
     const CommandLine cmd = ParseCommandLine(pszCmdLine);
     if (cmd.bUnknownOption)
         return Fail(std::string("Unknown option. Nothing was removed.\n\n") + USAGE, EXIT_USAGE);

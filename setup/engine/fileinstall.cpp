@@ -7,6 +7,7 @@
 
 #include "engine/diskspace.h"
 #include "framework/exceptions.h"
+#include "framework/syslib.h"
 #include "framework/winmsgbox.h"
 #include "framework/winres.h"
 #include "installer.h"
@@ -19,6 +20,24 @@ const char PENDING_SUFFIX[] = ".new";
 const char WININIT_SECTION[] = "rename";
 const char WININIT_NAME[] = "\\WININIT.INI";
 const DWORD MOVE_AT_RESTART = MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT;
+
+// The version query of VERSION.DLL, which is not a known system DLL and so
+// is bound from the system folder on first use and kept to the end.
+struct VersionFunctions {
+    CSystemLibrary library{"VERSION.DLL"};
+    decltype(::GetFileVersionInfoSizeA)* pfnGetSize =
+        library.Find<decltype(::GetFileVersionInfoSizeA)>("GetFileVersionInfoSizeA");
+    decltype(::GetFileVersionInfoA)* pfnGetInfo =
+        library.Find<decltype(::GetFileVersionInfoA)>("GetFileVersionInfoA");
+    decltype(::VerQueryValueA)* pfnQueryValue =
+        library.Find<decltype(::VerQueryValueA)>("VerQueryValueA");
+};
+
+const VersionFunctions& GetVersionFunctions()
+{
+    static const VersionFunctions s_functions;
+    return s_functions;
+}
 
 // "C:\" of "C:\Program Files\X\": up to and including the first backslash.
 CString DriveRootOf(const CString& strFolder)
@@ -85,8 +104,11 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined)
 BOOL GetFileVersion(LPCSTR pszPath, WORD* pwMajor, WORD* pwMinor, WORD* pwBuild, WORD* pwRevision)
 {
     *pwMajor = *pwMinor = *pwBuild = *pwRevision = 0;
+    const VersionFunctions& version = GetVersionFunctions();
+    if (!version.pfnGetSize || !version.pfnGetInfo || !version.pfnQueryValue)
+        return FALSE;
     DWORD dwHandle = 0;
-    const DWORD dwSize = GetFileVersionInfoSizeA(pszPath, &dwHandle);
+    const DWORD dwSize = version.pfnGetSize(pszPath, &dwHandle);
     if (dwSize == 0)
         return FALSE;
     std::unique_ptr<BYTE[]> pBuffer(new (std::nothrow) BYTE[dwSize]);
@@ -94,12 +116,12 @@ BOOL GetFileVersion(LPCSTR pszPath, WORD* pwMajor, WORD* pwMinor, WORD* pwBuild,
         AfxReportException(CMemoryException());
         return FALSE;
     }
-    if (!GetFileVersionInfoA(pszPath, 0, dwSize, pBuffer.get()))
+    if (!version.pfnGetInfo(pszPath, 0, dwSize, pBuffer.get()))
         return FALSE;
     VS_FIXEDFILEINFO* pInfo = nullptr;
     UINT nLength = 0;
     char szRoot[] = "\\";
-    if (!VerQueryValueA(pBuffer.get(), szRoot, reinterpret_cast<void**>(&pInfo), &nLength) ||
+    if (!version.pfnQueryValue(pBuffer.get(), szRoot, reinterpret_cast<void**>(&pInfo), &nLength) ||
         nLength == 0 || !pInfo)
         return FALSE;
     *pwMajor = HIWORD(pInfo->dwFileVersionMS);
@@ -185,6 +207,18 @@ BOOL ScheduleReplacement(CString& strSource, const CString& strDest, BOOL bWindo
         return FALSE;
     const CString strIni = CString(szWindows) + WININIT_NAME;
     return WritePrivateProfileStringA(WININIT_SECTION, strShortDest, strShortSource, strIni);
+}
+
+BOOL ScheduleRemoval(const CString& strFolder, BOOL bWindowsNT)
+{
+    // WININIT.INI deletes files only, and its one "NUL" key a second
+    // program would overwrite: on the 95 family the empty folder stays.
+    if (!bWindowsNT)
+        return FALSE;
+    CString strPath = strFolder;
+    if (strPath.Right(1) == "\\")
+        strPath = strPath.Left(strPath.GetLength() - 1);
+    return MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file)

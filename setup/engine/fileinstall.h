@@ -48,6 +48,12 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
 BOOL ScheduleReplacement(CString& strSource, const CString& strDest, BOOL bWindowsNT,
                          BOOL* pbMoved);
 
+// Schedules the deletion of strFolder (trailing backslash or not) at the
+// next start, after the replacements scheduled before it, in the system's
+// delayed-move list; a folder is deleted then only if empty. FALSE on the
+// 95 family, whose WININIT.INI cannot delete folders.
+BOOL ScheduleRemoval(const CString& strFolder, BOOL bWindowsNT);
+
 // CInstaller::InstallFile.
 BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file);
 

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "framework/syslib.h"
 #include "framework/winres.h"
 
 namespace {
@@ -99,8 +100,14 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
     m_nIDTemplate = nIDTemplate;
     m_pParentWnd = pParentWnd;
     // A template may hold common controls (a progress bar); their window
-    // classes must exist before the dialog is made.
-    InitCommonControls();
+    // classes must exist before the dialog is made. COMCTL32 is not a known
+    // system DLL, so it is bound from the system folder, once and for good:
+    // the classes it registers live as long as it stays loaded.
+    static const CSystemLibrary s_commonControls("COMCTL32.DLL");
+    static decltype(::InitCommonControls)* const s_pfnInit =
+        s_commonControls.Find<decltype(::InitCommonControls)>("InitCommonControls");
+    if (s_pfnInit)
+        s_pfnInit();
     const HWND hWnd = ::CreateDialogParamA(
         AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDTemplate),
         pParentWnd ? pParentWnd->GetSafeHwnd() : nullptr, &DialogProc,

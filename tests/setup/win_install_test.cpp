@@ -238,7 +238,7 @@ TEST_F(InstallTest, FreshInstallOfTheShippedPackage)
 
     // Files, and no temporary file left.
     ExpectPayloadInstalled(strFolder);
-    EXPECT_TRUE(installation.Setup().Temp().Files().empty());
+    EXPECT_TRUE(installation.Setup().Temp().Entries().empty());
 
     ExpectShippedPackageAt(strFolder, strShortcuts);
 }
@@ -296,7 +296,7 @@ TEST_F(InstallTest, SecondInstallComparesVersions)
     EXPECT_FALSE(SameTime(WriteTime(strFolder + "uninstall.dat"), dataTime)) << "replaced";
     CSetupInfo info;
     EXPECT_TRUE(LoadSetupInfo(strFolder + "uninstall.dat", info));
-    EXPECT_TRUE(second.Setup().Temp().Files().empty());
+    EXPECT_TRUE(second.Setup().Temp().Entries().empty());
 }
 
 // servers.txt of an earlier version is in use while setup installs.
@@ -329,16 +329,22 @@ TEST_F(InstallTest, FileInUseIsReplacedAtTheNextRestart)
         EXPECT_EQ(run.boxes, (std::vector<std::string>{ASK_RESTART, RESTART_LATER}));
         EXPECT_EQ(run.buttonsAfter, (Buttons{false, false, false, true}));
         EXPECT_EQ(run.dwExitCode, 5u) << "installed, the restart completes it";
-        const std::vector<std::string> temps = installation.Setup().Temp().Files();
+        const TestFolder& temp = installation.Setup().Temp();
+        const std::vector<std::string> entries = temp.Entries();
         if (c.bLeftoverNew) {
             EXPECT_EQ(ReadFileBytes(strDest + ".new"), "left by an earlier run");
+            // The run's own temporary folder stays with the file in it until
+            // the restart, which deletes the folder after the replacement.
+            ASSERT_EQ(entries.size(), 1u);
+            const std::string strRunFolder = temp.File(entries[0].c_str());
+            const std::vector<std::string> temps = FolderEntries(strRunFolder);
             ASSERT_EQ(temps.size(), 1u) << "the temporary file is kept for the restart";
-            EXPECT_EQ(ReadFileBytes(installation.Setup().Temp().File(temps[0].c_str())),
-                      PayloadBytes("SERVERS.TXT"));
-            ExpectReplacementScheduled(strDest, installation.Setup().Temp().File(temps[0].c_str()));
+            const std::string strKept = strRunFolder + "\\" + temps[0];
+            EXPECT_EQ(ReadFileBytes(strKept), PayloadBytes("SERVERS.TXT"));
+            ExpectReplacementScheduled(strDest, strKept, strRunFolder);
         } else {
             EXPECT_EQ(ReadFileBytes(strDest + ".new"), PayloadBytes("SERVERS.TXT"));
-            EXPECT_TRUE(temps.empty());
+            EXPECT_TRUE(entries.empty()) << "the run's temporary folder is gone";
             ExpectReplacementScheduled(strDest, strDest + ".new");
         }
         // The scheduled replacement is the only file not yet in place.

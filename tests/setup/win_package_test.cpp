@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "framework/winres.h"
 #include "installer.h"
 #include "package.h"
@@ -110,18 +115,49 @@ TEST_F(PackageTest, ExtractPackageFile)
         << "only type Files holds payload";
 }
 
-TEST_F(PackageTest, ExtractToTempFileMakesASetupFileInTheTemporaryFolder)
+// Names another program could take first in the shared temporary folder:
+// GetTempFileName's for the prefix "Setup", and the run folder's form.
+const char* const DECOY_FILES[] = {"Set0.tmp", "Set1.tmp", "Set1234.tmp", "SetFFFF.tmp"};
+const char* const DECOY_FOLDERS[] = {"Set2.tmp", "Setup-0000000000000000", "Setup-FFFFFFFFFFFFFFFF"};
+
+TEST_F(PackageTest, ExtractToTempFileMakesASetupFileInAFolderOfTheRun)
 {
-    CString strTempPath;
-    ASSERT_TRUE(m_installer.ExtractToTempFile("setupinf.dat", "Install", strTempPath));
-    const std::vector<std::string> files = m_temp.Files();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].substr(0, 3), "Set") << "GetTempFileName keeps three letters of the prefix";
-    EXPECT_EQ(CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, strTempPath, -1,
-                             m_temp.File(files[0].c_str()).c_str(), -1),
-              CSTR_EQUAL)
-        << static_cast<LPCSTR>(strTempPath);
-    EXPECT_EQ(ReadFileBytes(m_temp.File(files[0].c_str())), TEST_PAYLOAD);
+    for (const char* pszName : DECOY_FILES)
+        WriteFileBytes(m_temp.File(pszName), "decoy");
+    for (const char* pszName : DECOY_FOLDERS)
+        ASSERT_TRUE(CreateDirectoryA(m_temp.File(pszName).c_str(), nullptr));
+    std::vector<std::string> decoys(std::begin(DECOY_FILES), std::end(DECOY_FILES));
+    decoys.insert(decoys.end(), std::begin(DECOY_FOLDERS), std::end(DECOY_FOLDERS));
+    std::sort(decoys.begin(), decoys.end());
+    {
+        CInstaller installer;
+        CString strTempPath;
+        ASSERT_TRUE(installer.ExtractToTempFile("setupinf.dat", "Install", strTempPath));
+        std::vector<std::string> entries = m_temp.Entries();
+        std::vector<std::string> added;
+        std::set_difference(entries.begin(), entries.end(), decoys.begin(), decoys.end(),
+                            std::back_inserter(added));
+        ASSERT_EQ(added.size(), 1u) << "one new folder";
+        EXPECT_EQ(added[0].substr(0, 6), "Setup-");
+        const std::string strRunFolder = m_temp.File(added[0].c_str());
+        EXPECT_NE(GetFileAttributesA(strRunFolder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        const std::vector<std::string> files = FolderEntries(strRunFolder);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files[0].substr(0, 3), "Set") << "GetTempFileName keeps three letters of the prefix";
+        EXPECT_EQ(CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, strTempPath, -1,
+                                 (strRunFolder + "\\" + files[0]).c_str(), -1),
+                  CSTR_EQUAL)
+            << static_cast<LPCSTR>(strTempPath);
+        EXPECT_EQ(ReadFileBytes(strTempPath.GetString()), TEST_PAYLOAD);
+    }
+    // The installer gone, so is its folder, file and all; the decoys stay as they were.
+    EXPECT_EQ(m_temp.Entries(), decoys);
+    for (const char* pszName : DECOY_FILES)
+        EXPECT_EQ(ReadFileBytes(m_temp.File(pszName)), "decoy") << pszName;
+    for (const char* pszName : DECOY_FOLDERS) {
+        EXPECT_TRUE(FolderEntries(m_temp.File(pszName)).empty()) << pszName;
+        RemoveDirectoryA(m_temp.File(pszName).c_str());
+    }
 }
 
 TEST_F(PackageTest, TemporaryFolderIsCleanAfterFailedExtractions)
@@ -139,7 +175,7 @@ TEST_F(PackageTest, TemporaryFolderIsCleanAfterFailedExtractions)
         SCOPED_TRACE(c.pszName);
         CString strTempPath;
         EXPECT_FALSE(m_installer.ExtractToTempFile(c.pszName, c.pszType, strTempPath));
-        EXPECT_TRUE(m_temp.Files().empty());
+        EXPECT_TRUE(m_temp.Files().empty()) << "only the run's folder, no file";
     }
 }
 
@@ -148,7 +184,7 @@ TEST_F(PackageTest, ExtractToTempFileFailsWhenTheTemporaryFolderIsMissing)
     const TempPathOverride missing(m_temp.File("gone"));
     CString strTempPath;
     EXPECT_FALSE(m_installer.ExtractToTempFile("setupinf.dat", "Install", strTempPath));
-    EXPECT_TRUE(m_temp.Files().empty());
+    EXPECT_TRUE(m_temp.Files().empty()) << "only the run's folder, no file";
 }
 
 TEST_F(PackageTest, LicenceLinesEndInCrLfAlsoTheLastOne)
@@ -156,7 +192,7 @@ TEST_F(PackageTest, LicenceLinesEndInCrLfAlsoTheLastOne)
     CString strText("old text");
     EXPECT_TRUE(m_installer.LoadLicenceText(strText));
     EXPECT_STREQ(strText, "First line\r\nSecond line\r\nThird line\r\n");
-    EXPECT_TRUE(m_temp.Files().empty());
+    EXPECT_TRUE(m_temp.Files().empty()) << "only the run's folder, no file";
 }
 
 // A copy of this program with the licence resource deleted, used as the
@@ -181,7 +217,7 @@ TEST_F(PackageTest, MissingLicenceLeavesTheTextAsItIs)
         m_resource.Release();
         AfxSetResourceHandle(nullptr);
     }
-    EXPECT_TRUE(m_temp.Files().empty());
+    EXPECT_TRUE(m_temp.Files().empty()) << "only the run's folder, no file";
 }
 
 } // namespace

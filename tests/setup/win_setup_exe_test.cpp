@@ -93,7 +93,7 @@ TEST(SetupExe, LoadsItsPackageOrShowsMessage14AndLeavesNoTemporaryFile)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].strCaption, "Setup");
         EXPECT_EQ(boxes[0].strText, c.pszText);
-        EXPECT_TRUE(temp.Files().empty());
+        EXPECT_TRUE(temp.Entries().empty());
     }
 }
 

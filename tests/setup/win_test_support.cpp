@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
 
@@ -13,6 +14,18 @@
 #include "framework/file.h"
 #include "setupinfo.h"
 #include "wizard_robot.h"
+
+namespace {
+
+// The test programs drive dialogs from a second thread (the robot, the
+// message-box driver). Wine was seen to hang now and then when the first
+// dialog loaded the common controls while such a thread ran; setup.exe
+// has one thread then. So the tests map them before main, with one thread.
+const struct CommonControlsAtStart {
+    CommonControlsAtStart() { InitCommonControls(); }
+} g_commonControlsAtStart;
+
+} // namespace
 
 const std::string TEST_PAYLOAD("Kronvik payload test bytes\r\n\x00\x01\x02\xff end", 36);
 
@@ -57,6 +70,27 @@ std::vector<std::string> TestFolder::Files() const
     do {
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             names.push_back(data.cFileName);
+    } while (FindNextFileA(hFind.Get(), &data));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> TestFolder::Entries() const
+{
+    return FolderEntries(m_strPath);
+}
+
+std::vector<std::string> FolderEntries(const std::string& strFolder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    const CScopedFindHandle hFind(FindFirstFileA((strFolder + "\\*").c_str(), &data));
+    if (!hFind)
+        return names;
+    do {
+        const std::string strName = data.cFileName;
+        if (strName != "." && strName != "..")
+            names.push_back(strName);
     } while (FindNextFileA(hFind.Get(), &data));
     std::sort(names.begin(), names.end());
     return names;
@@ -409,17 +443,20 @@ FileHolder::FileHolder(const std::string& strPath)
 }
 
 
-void ExpectReplacementScheduled(const std::string& strDest, const std::string& strSource)
+void ExpectReplacementScheduled(const std::string& strDest, const std::string& strSource,
+                                const std::string& strFolder)
 {
     OSVERSIONINFOA osvi{};
     osvi.dwOSVersionInfoSize = sizeof osvi;
     GetVersionExA(&osvi);
     if (osvi.dwPlatformId == VER_PLATFORM_WIN32_NT) {
         const std::vector<std::string> pending = PendingRenames();
-        // The last pair is this run's; earlier runs of the session went before.
-        ASSERT_GE(pending.size(), 2u);
-        const std::vector<std::string> last(pending.end() - 2, pending.end());
-        const std::vector<std::string> expected{"\\??\\" + strSource, "!\\??\\" + strDest};
+        // The last pairs are this run's; earlier runs of the session went before.
+        std::vector<std::string> expected{"\\??\\" + strSource, "!\\??\\" + strDest};
+        if (!strFolder.empty())
+            expected.insert(expected.end(), {"\\??\\" + strFolder, ""});
+        ASSERT_GE(pending.size(), expected.size());
+        const std::vector<std::string> last(pending.end() - expected.size(), pending.end());
         EXPECT_EQ(last, expected);
         return;
     }
@@ -431,10 +468,13 @@ void ExpectReplacementScheduled(const std::string& strDest, const std::string& s
     CharLowerA(szShortSource);
     char szWindows[MAX_PATH] = "";
     GetWindowsDirectoryA(szWindows, MAX_PATH);
+    const std::string strIni = std::string(szWindows) + "\\WININIT.INI";
     char szValue[MAX_PATH] = "";
-    GetPrivateProfileStringA("rename", szShortDest, "", szValue, MAX_PATH,
-                             (std::string(szWindows) + "\\WININIT.INI").c_str());
+    GetPrivateProfileStringA("rename", szShortDest, "", szValue, MAX_PATH, strIni.c_str());
     EXPECT_EQ(std::string(szValue), szShortSource) << "key " << szShortDest;
+    // WININIT.INI deletes no folder: none is scheduled there.
+    GetPrivateProfileStringA("rename", "NUL", "", szValue, MAX_PATH, strIni.c_str());
+    EXPECT_EQ(std::string(szValue), "");
 }
 
 

@@ -22,6 +22,8 @@ public:
     std::string File(const char* pszName) const { return m_strPath + "\\" + pszName; }
     // Names of the files in the folder, sorted.
     std::vector<std::string> Files() const;
+    // Names of the files and folders in the folder, sorted.
+    std::vector<std::string> Entries() const;
 
 private:
     std::string m_strPath;
@@ -40,6 +42,9 @@ private:
     std::string m_strOldTmp;
     std::string m_strOldTemp;
 };
+
+// Names of the files and folders in strFolder, sorted; empty when it is missing.
+std::vector<std::string> FolderEntries(const std::string& strFolder);
 
 std::string ReadFileBytes(const std::string& strPath);
 void WriteFileBytes(const std::string& strPath, const std::string& strBytes);
@@ -120,8 +125,10 @@ private:
 };
 
 // The replacement of strDest by strSource waits for the next start, in the
-// NT family's list or in WININIT.INI.
-void ExpectReplacementScheduled(const std::string& strDest, const std::string& strSource);
+// NT family's list or in WININIT.INI. strFolder, when given, is the folder
+// that holds strSource: on the NT family its deletion follows.
+void ExpectReplacementScheduled(const std::string& strDest, const std::string& strSource,
+                                const std::string& strFolder = "");
 
 // What the prefix holds, to compare before the install and after the
 // uninstall: every file and folder below C:\ (with its size) and the

@@ -172,14 +172,14 @@ TEST_F(Unattended, FileInUseGivesRestartNeeded)
     }
 }
 
-// E: is a read-only file system: nothing can be put into the folder.
+// E: is a read-only file system: the install folder cannot be made there.
 TEST_F(Unattended, NonWritableFolderGivesFailure)
 {
-    SetupProcess setup(SETUP_EXE, "/VERYSILENT /DIR=E:\\");
+    SetupProcess setup(SETUP_EXE, "/VERYSILENT /DIR=E:\\Kronvik");
     SeenWindows seen;
     EXPECT_EQ(WatchToTheEnd(setup, seen), 4u);
     EXPECT_FALSE(seen.bAny);
-    EXPECT_FALSE(FileExists("E:\\kronvik.exe"));
+    EXPECT_FALSE(FileExists("E:\\Kronvik"));
 }
 
 // A bad command line: the usage in a box, or nothing when silent; exit

@@ -169,7 +169,7 @@ TEST(Wizard, CancelOnEitherPageEndsSetupAndLeavesNothing)
         ASSERT_TRUE(setup.WaitForExit(&dwExitCode));
         EXPECT_EQ(dwExitCode, 2u) << "cancelled";
         EXPECT_TRUE(robot.NoBoxAppears());
-        EXPECT_TRUE(setup.Temp().Files().empty());
+        EXPECT_TRUE(setup.Temp().Entries().empty());
         EXPECT_FALSE(FolderExists(PROPOSED_FOLDER));
     }
 }

@@ -10,7 +10,7 @@ add_library(setup_win_test_support STATIC
   ${CMAKE_SOURCE_DIR}/tests/e2e/wizard_robot.cpp)
 target_include_directories(setup_win_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_SOURCE_DIR}/tests/e2e)
-target_link_libraries(setup_win_test_support PUBLIC setupwin GTest::gtest)
+target_link_libraries(setup_win_test_support PUBLIC setupwin GTest::gtest comctl32)
 target_compile_options(setup_win_test_support PRIVATE ${PROJECT_WARNINGS})
 
 set(test_rc ${CMAKE_CURRENT_LIST_DIR}/win_test.rc)
@@ -195,3 +195,25 @@ add_unattended_run(setup_win_unattended_log "LogListsEveryStep:Unattended.LogTel
 add_unattended_run(setup_win_unattended_noshortcuts NoShortcutsInLowerCase)
 add_unattended_run(setup_win_unattended_uninstall QuietUninstallAfterVerySilentInstall
   THEN --gtest_filter=Unattended.AfterTheRestart)
+
+# The import tables of setup.exe and the uninstaller name only KnownDLLs.
+add_test(NAME setup_win_imports
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP}
+          "-DPROGRAMS=$<TARGET_FILE:setup>;$<TARGET_FILE:zkuninstall>"
+          -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
+
+# DLLs planted beside setup.exe and the uninstaller, Wine told to prefer
+# them (the test sets the per-program overrides of what it starts): the
+# programs map no more of them than a minimal program does.
+add_library(win_planted_marker SHARED ${CMAKE_CURRENT_LIST_DIR}/win_planted_marker.cpp)
+target_include_directories(win_planted_marker PRIVATE ${CMAKE_SOURCE_DIR}/setup)
+target_compile_options(win_planted_marker PRIVATE ${PROJECT_WARNINGS})
+set_target_properties(win_planted_marker PROPERTIES PREFIX "")
+add_executable(win_minimal_box WIN32 ${CMAKE_CURRENT_LIST_DIR}/win_minimal_box.cpp)
+target_include_directories(win_minimal_box PRIVATE ${CMAKE_SOURCE_DIR}/setup)
+target_compile_options(win_minimal_box PRIVATE ${PROJECT_WARNINGS})
+add_setup_wine_test(win_planting_test)
+add_dependencies(win_planting_test setup zkuninstall win_planted_marker win_minimal_box)
+add_wine_run(setup_win_planting win_planting_test
+  COPIES $<TARGET_FILE:setup> $<TARGET_FILE:zkuninstall> $<TARGET_FILE:win_planted_marker>
+         $<TARGET_FILE:win_minimal_box>)

@@ -1,0 +1,28 @@
+# cmake -DOBJDUMP=... -DPROGRAMS="a.exe;b.exe" -P check_imports.cmake
+# Fails when an import table names a DLL outside the KnownDLLs, the DLLs
+# Windows always maps from the system folder: any other imported DLL would
+# be looked for beside the program first.
+cmake_policy(SET CMP0057 NEW)
+set(known kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 msvcrt comdlg32 shlwapi)
+set(failed FALSE)
+foreach(program ${PROGRAMS})
+  execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} cannot read ${program}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
+  if(NOT lines)
+    message(FATAL_ERROR "no import table found in ${program}")
+  endif()
+  foreach(line ${lines})
+    string(REGEX REPLACE "DLL Name: ([^.]+)\\.[dD][lL][lL] *$" "\\1" name "${line}")
+    string(TOLOWER "${name}" name)
+    if(NOT name IN_LIST known)
+      message(SEND_ERROR "${program} imports ${line}")
+      set(failed TRUE)
+    endif()
+  endforeach()
+endforeach()
+if(NOT failed)
+  message(STATUS "imports of ${PROGRAMS}: only KnownDLLs")
+endif()
