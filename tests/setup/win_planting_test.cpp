@@ -1,8 +1,8 @@
 // DLLs planted beside setup.exe and zkuninstall.exe: each program is
 // started from a folder of its own that holds a marker DLL under every
-// name below, with Wine told to prefer such native DLLs for that program. What the programs map from their folder must be
-// no more than what a minimal message-box program maps there, which is
-// Wine's own start-up. The marker DLL, the minimal program and the two
+// name below, with Wine told to prefer such native DLLs for that program.
+// What the programs map from their folder must be no more than what a
+// minimal message-box program maps there, which is Wine's own start-up. The marker DLL, the minimal program and the two
 // programs lie beside this test (C:\tests).
 //
 // Wine has no KnownDLLs: a DLL that the import table names is taken from the
