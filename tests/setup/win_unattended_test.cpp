@@ -22,8 +22,12 @@
 namespace {
 
 const int PAGE_FRAME = 1011;
+const int ACCEPT = 1020;
+const int INSTALL_FOLDER = 1021;
 const int PROGRESS = 1024;
 const int STATUS = 1025;
+const int NEXT = 12324;
+const int FINISH = 12325;
 const char CONFIRM[] = "This will install Kronvik Internet Time Synchronizer for Windows 2.3 to "
                        "your system.\nDo you want to continue?";
 const char SUCCEEDED[] = "Installation was completed successfully.";
@@ -137,6 +141,39 @@ TEST_F(Unattended, SilentShowsOnlyTheProgress)
                                                     "' does not exist. Do you want to create "
                                                     "this directory?",
                                                     SUCCEEDED}));
+    ExpectPayloadInstalled(strFolder);
+}
+
+// The wizard shown with /SUPPRESSMSGBOXES: no box comes up (the opening
+// question and the one whether to create the folder take Yes, the closing
+// message is not shown), and /DIR is what the location page proposes.
+TEST_F(Unattended, WizardWithoutMessageBoxes)
+{
+    const std::string strFolder = "C:\\Wizard Kronvik\\";
+    SetupProcess setup(SETUP_EXE, "/SUPPRESSMSGBOXES /DIR=" + Quoted(strFolder));
+    ASSERT_TRUE(setup.Started());
+    WizardRobot robot(setup.ProcessId());
+    ASSERT_NE(robot.WaitForFrame(), nullptr);
+    ASSERT_TRUE(robot.WaitForPage(162));
+    robot.ClickPage(ACCEPT);
+    robot.ClickFrame(NEXT);
+    ASSERT_TRUE(robot.WaitForPage(163));
+    EXPECT_EQ(WizardRobot::Text(robot.PageItem(INSTALL_FOLDER)), strFolder);
+    robot.ClickFrame(NEXT);
+    ASSERT_TRUE(robot.WaitForPage(164));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!WizardRobot::Enabled(robot.FrameItem(FINISH)) &&
+           std::chrono::steady_clock::now() < end) {
+        const WizardRobot::Box box = robot.WaitForBoxWithin(50);
+        EXPECT_EQ(box.hWnd, nullptr) << box.strText;
+        if (box.hWnd)
+            robot.Answer(box, IDOK);
+    }
+    ASSERT_TRUE(WizardRobot::Enabled(robot.FrameItem(FINISH))) << "the installation did not end";
+    robot.ClickFrame(FINISH);
+    DWORD dwExitCode = 0xFFFFFFFF;
+    ASSERT_TRUE(setup.WaitForExit(&dwExitCode));
+    EXPECT_EQ(dwExitCode, 0u);
     ExpectPayloadInstalled(strFolder);
 }
 

@@ -181,6 +181,7 @@ function(add_unattended_run name filter)
 endfunction()
 add_unattended_run(setup_win_unattended_verysilent VerySilentInstallsWithoutAnyWindow)
 add_unattended_run(setup_win_unattended_silent SilentShowsOnlyTheProgress)
+add_unattended_run(setup_win_unattended_wizard WizardWithoutMessageBoxes)
 add_unattended_run(setup_win_unattended_in_use FileInUseGivesRestartNeeded)
 # E: is a read-only tmpfs (root only; skipped otherwise).
 add_unattended_run(setup_win_unattended_read_only NonWritableFolderGivesFailure TMPFS e=1m,ro)
