@@ -1,8 +1,8 @@
 // One full install of the shipped package, driven through the wizard, timed
 // from the Installing page to its closing message; the sequence pauses 50 ms
 // per point of the bar, 5 s in all, and what it spends beyond the time 100
-// such sleeps take in the same prefix is the figure. The reference copies the installed files once more with a plain
-// copy command in the same prefix.
+// such sleeps take in the same prefix is the figure. The reference copies
+// the installed files once more with a plain copy command in the same prefix.
 #include "framework/winsupport.h"
 
 #include <cstdio>
@@ -53,37 +53,18 @@ int main(int argc, char** argv)
     if (argc != 2)
         return Fail("usage: install_bench SETUP.EXE");
     SetupProcess setup(argv[1]);
-    if (!setup.Started())
-        return Fail("setup.exe did not start");
-    WizardRobot robot(setup.ProcessId());
-    const WizardRobot::Box question = robot.WaitForBox();
-    if (!question.hWnd)
-        return Fail("no first question");
-    robot.Answer(question, IDYES);
-    if (!robot.WaitForFrame() || !robot.WaitForPage(162))
-        return Fail("no welcome page");
-    robot.ClickPage(1020);
-    robot.ClickFrame(12324);
-    if (!robot.WaitForPage(163))
-        return Fail("no location page");
-    robot.ClickFrame(12324);
-    const WizardRobot::Box create = robot.WaitForBox();
-    if (!create.hWnd)
-        return Fail("no question whether to create the folder");
-    robot.Answer(create, IDYES);
-    if (!robot.WaitForPage(164))
-        return Fail("no installing page");
-    const double dStart = Now();
-    const WizardRobot::Box closing = robot.WaitForBoxWithin(60000);
-    const double dInstall = Now() - dStart;
-    if (!closing.hWnd)
-        return Fail("no closing message");
-    robot.Answer(closing, IDOK);
-    robot.Sync();
-    robot.ClickFrame(12325);
-    DWORD dwExitCode = 1;
-    if (!setup.WaitForExit(&dwExitCode))
-        return Fail("setup.exe did not end after Finish");
+    double dStart = 0;
+    double dInstall = 0;
+    const std::string strFailure =
+        WalkWithTheProposals(setup, [&](const char* pszSight, HWND) {
+            if (std::string(pszSight) == "5-installing")
+                dStart = Now();
+            else if (std::string(pszSight) == "6-installed")
+                dInstall = Now() - dStart;
+            return true;
+        });
+    if (!strFailure.empty())
+        return Fail(strFailure.c_str());
 
     // The pauses as this prefix sleeps them: 100 sleeps of 50 ms.
     const double dPausesStart = Now();

@@ -17,13 +17,11 @@
 #include <cstdio>
 #include <string>
 
+#include "res/resource.h"
 #include "win_test_support.h"
 #include "wizard_robot.h"
 
 namespace {
-
-// The progress bar of setup's Installing page and of its progress window.
-const int IDC_PROGRESS_BAR = 1024;
 
 bool Photograph(const std::string& strFolder, const char* pszName, HWND hWnd)
 {
@@ -138,7 +136,7 @@ BOOL CALLBACK FindProgressWindow(HWND hWnd, LPARAM lParam)
     DWORD dwProcessId = 0;
     GetWindowThreadProcessId(hWnd, &dwProcessId);
     if (dwProcessId == search.dwProcessId && IsWindowVisible(hWnd) &&
-        GetDlgItem(hWnd, IDC_PROGRESS_BAR)) {
+        GetDlgItem(hWnd, IDC_PROGRESS)) {
         search.hWnd = hWnd;
         return FALSE;
     }
@@ -172,46 +170,15 @@ int main(int argc, char** argv)
         return Fail("usage: wizard_demo SETUP.EXE FOLDER");
     const std::string strFolder = argv[2];
     SetupProcess setup(argv[1]);
-    if (!setup.Started())
-        return Fail("setup.exe did not start");
-    WizardRobot robot(setup.ProcessId());
-
-    const WizardRobot::Box question = robot.WaitForBox();
-    if (!question.hWnd || !Photograph(strFolder, "1-question", question.hWnd))
-        return Fail("no first question");
-    robot.Answer(question, IDYES);
-
-    if (!robot.WaitForFrame() || !robot.WaitForPage(162))
-        return Fail("no welcome page");
-    robot.ClickPage(1020);
-    if (!Photograph(strFolder, "2-welcome", robot.Frame()))
-        return Fail("welcome page not photographed");
-
-    robot.ClickFrame(12324);
-    if (!robot.WaitForPage(163) || !Photograph(strFolder, "3-location", robot.Frame()))
-        return Fail("no location page");
-
-    robot.ClickFrame(12324);
-    const WizardRobot::Box create = robot.WaitForBox();
-    if (!create.hWnd || !Photograph(strFolder, "4-create-folder", create.hWnd))
-        return Fail("no question whether to create the folder");
-    robot.Answer(create, IDYES);
-
-    if (!robot.WaitForPage(164))
-        return Fail("no installing page");
-    // Some way into the installation, with the bar part filled.
-    Sleep(2000);
-    if (!Photograph(strFolder, "5-installing", robot.Frame()))
-        return Fail("installing page not photographed");
-    const WizardRobot::Box closing = robot.WaitForBoxWithin(60000);
-    if (!closing.hWnd || !Photograph(strFolder, "6-installed", closing.hWnd))
-        return Fail("no closing message");
-    robot.Answer(closing, IDOK);
-    robot.Sync();
-    robot.ClickFrame(12325);
-    DWORD dwExitCode = 1;
-    if (!setup.WaitForExit(&dwExitCode))
-        return Fail("setup.exe did not end after Finish");
+    const std::string strFailure =
+        WalkWithTheProposals(setup, [&](const char* pszSight, HWND hWnd) {
+            // Some way into the installation, with the bar part filled.
+            if (std::string(pszSight) == "5-installing")
+                Sleep(2000);
+            return Photograph(strFolder, pszSight, hWnd);
+        });
+    if (!strFailure.empty())
+        return Fail(strFailure.c_str());
     PrintInstallation();
 
     // The same package again, unattended: only the progress is shown.
@@ -223,6 +190,7 @@ int main(int argc, char** argv)
     Sleep(2000);
     if (!hProgress || !Photograph(strFolder, "7-silent-progress", hProgress))
         return Fail("no progress window of /SILENT");
+    DWORD dwExitCode = 1;
     if (!silent.WaitForExit(&dwExitCode) || dwExitCode != 0)
         return Fail("setup.exe /SILENT did not end with exit code 0");
     return 0;

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <thread>
 
+#include "res/resource.h"
+#include "wizard/wizarddialog.h"
+
 namespace {
 
-const int PAGE_FRAME_ID = 1011;
 const int MSGBOX_TEXT_ID = 0xFFFF;
 const int BROWSER_TREE_ID = 14145;
 const DWORD WAIT_MS = 10000;
@@ -78,7 +80,7 @@ HWND WizardRobot::WaitForFrame()
 {
     WaitFor([this] {
         for (HWND hWnd : TopLevelDialogs())
-            if (GetDlgItem(hWnd, PAGE_FRAME_ID)) {
+            if (GetDlgItem(hWnd, IDC_PAGE_FRAME)) {
                 m_hFrame = hWnd;
                 return true;
             }
@@ -324,4 +326,57 @@ bool SetupProcess::WaitForExit(DWORD* pdwExitCode)
     if (!m_pi.hProcess || WaitForSingleObject(m_pi.hProcess, WAIT_MS) != WAIT_OBJECT_0)
         return false;
     return GetExitCodeProcess(m_pi.hProcess, pdwExitCode) != 0;
+}
+
+std::string WalkWithTheProposals(SetupProcess& setup,
+                                 const std::function<bool(const char* pszSight, HWND hWnd)>& atSight)
+{
+    if (!setup.Started())
+        return "setup.exe did not start";
+    WizardRobot robot(setup.ProcessId());
+    const auto stopped = [](const char* pszSight) { return std::string("stopped at ") + pszSight; };
+
+    const WizardRobot::Box question = robot.WaitForBox();
+    if (!question.hWnd)
+        return "no first question";
+    if (!atSight("1-question", question.hWnd))
+        return stopped("1-question");
+    robot.Answer(question, IDYES);
+
+    if (!robot.WaitForFrame() || !robot.WaitForPage(IDD_WELCOME))
+        return "no welcome page";
+    robot.ClickPage(IDC_ACCEPT);
+    if (!atSight("2-welcome", robot.Frame()))
+        return stopped("2-welcome");
+
+    robot.ClickFrame(ID_WIZNEXT);
+    if (!robot.WaitForPage(IDD_LOCATION))
+        return "no location page";
+    if (!atSight("3-location", robot.Frame()))
+        return stopped("3-location");
+
+    robot.ClickFrame(ID_WIZNEXT);
+    const WizardRobot::Box create = robot.WaitForBox();
+    if (!create.hWnd)
+        return "no question whether to create the folder";
+    if (!atSight("4-create-folder", create.hWnd))
+        return stopped("4-create-folder");
+    robot.Answer(create, IDYES);
+
+    if (!robot.WaitForPage(IDD_INSTALLING))
+        return "no installing page";
+    if (!atSight("5-installing", robot.Frame()))
+        return stopped("5-installing");
+    const WizardRobot::Box closing = robot.WaitForBoxWithin(60000);
+    if (!closing.hWnd)
+        return "no closing message";
+    if (!atSight("6-installed", closing.hWnd))
+        return stopped("6-installed");
+    robot.Answer(closing, IDOK);
+    robot.Sync();
+    robot.ClickFrame(ID_WIZFINISH);
+    DWORD dwExitCode = 1;
+    if (!setup.WaitForExit(&dwExitCode))
+        return "setup.exe did not end after Finish";
+    return std::string();
 }

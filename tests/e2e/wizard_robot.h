@@ -119,4 +119,15 @@ private:
     PROCESS_INFORMATION m_pi{};
 };
 
+// The walk of a user who takes every proposal: Yes to the first question,
+// the agreement accepted, the proposed folders, Yes to creating the install
+// folder, OK to the closing message, then Finish. atSight is called at each
+// sight with its name and window: "1-question", "2-welcome" (agreement
+// accepted), "3-location", "4-create-folder", "5-installing" as soon as
+// the Installing page is up, "6-installed" with the closing message. Empty
+// when setup.exe ended after Finish, else what went wrong; a false from
+// atSight stops the walk there.
+std::string WalkWithTheProposals(SetupProcess& setup,
+                                 const std::function<bool(const char* pszSight, HWND hWnd)>& atSight);
+
 #endif

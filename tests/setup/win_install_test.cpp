@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "engine/fileinstall.h"
-#include "framework/archive.h"
-#include "framework/file.h"
 #include "setupinfo.h"
+#include "res/resource.h"
+#include "wizard/wizarddialog.h"
 #include "win_test_support.h"
 #include "wizard_robot.h"
 
@@ -38,13 +38,6 @@ const char RESTART_FAILED[] = "Setup is unable to reboot system. You may not hav
                               "to do so.\n\nInstallation will be completed after Windows is "
                               "restarted.";
 
-const int NEXT = 12324;
-const int FINISH = 12325;
-const int ACCEPT = 1020;
-const int INSTALL_FOLDER = 1021;
-const int INSTALL_SHORTCUTS = 1023;
-const int PROGRESS = 1024;
-const int STATUS = 1025;
 
 using Buttons = WizardRobot::Buttons;
 
@@ -58,22 +51,6 @@ FILETIME WriteTime(const std::string& strPath)
 bool SameTime(const FILETIME& a, const FILETIME& b)
 {
     return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
-}
-
-bool StoreSetupInfo(const std::string& strPath, CSetupInfo& info)
-{
-    try {
-        CFile file;
-        if (!file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-            return false;
-        CArchive archive(&file, CArchive::store, CArchive::defaultBufferSize);
-        info.Serialize(archive);
-        archive.Close();
-        file.Close();
-        return true;
-    } catch (const CException&) {
-        return false;
-    }
 }
 
 // Changes the setup information inside a copy of setup.exe through the
@@ -142,17 +119,17 @@ private:
         robot.Answer(confirm, IDYES);
         ASSERT_NE(robot.WaitForFrame(), nullptr);
         ASSERT_TRUE(robot.WaitForPage(162));
-        robot.ClickPage(ACCEPT);
-        robot.ClickFrame(NEXT);
+        robot.ClickPage(IDC_ACCEPT);
+        robot.ClickFrame(ID_WIZNEXT);
         ASSERT_TRUE(robot.WaitForPage(163));
         if (!script.strInstallFolder.empty())
-            WizardRobot::SetText(robot.PageItem(INSTALL_FOLDER), script.strInstallFolder);
+            WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), script.strInstallFolder);
         if (script.bClearShortcuts)
-            robot.ClickPage(INSTALL_SHORTCUTS);
+            robot.ClickPage(IDC_INSTALL_SHORTCUTS);
         if (onLocationPage)
             onLocationPage(robot);
-        const std::string strFolder = WizardRobot::Text(robot.PageItem(INSTALL_FOLDER));
-        robot.ClickFrame(NEXT);
+        const std::string strFolder = WizardRobot::Text(robot.PageItem(IDC_INSTALL_FOLDER));
+        robot.ClickFrame(ID_WIZNEXT);
         if (GetFileAttributesA(strFolder.c_str()) == INVALID_FILE_ATTRIBUTES) {
             const WizardRobot::Box create = robot.WaitForBox();
             ASSERT_NE(create.hWnd, nullptr) << "message 4 did not come";
@@ -164,7 +141,7 @@ private:
         // The page does not read its queue while it installs; the status
         // line's text is read the way of another process's windows. Boxes
         // are answered as they come, until Finish is the way out.
-        const HWND hStatus = robot.PageItem(STATUS);
+        const HWND hStatus = robot.PageItem(IDC_STATUS);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::size_t nAnswered = 0;
         while (std::chrono::steady_clock::now() < end) {
@@ -172,7 +149,7 @@ private:
             GetWindowTextA(hStatus, szText, sizeof szText);
             if (szText[0] && (run.statusTexts.empty() || run.statusTexts.back() != szText))
                 run.statusTexts.push_back(szText);
-            const bool bDone = WizardRobot::Enabled(robot.FrameItem(FINISH));
+            const bool bDone = WizardRobot::Enabled(robot.FrameItem(ID_WIZFINISH));
             const WizardRobot::Box box = robot.WaitForBoxWithin(bDone ? 700 : 10);
             if (!box.hWnd) {
                 if (bDone)
@@ -182,7 +159,7 @@ private:
             GetWindowTextA(hStatus, szText, sizeof szText);
             if (run.nProgressAtEnd < 0 && std::string(szText) == "Finished.") {
                 run.nProgressAtEnd =
-                    static_cast<int>(SendMessageA(robot.PageItem(PROGRESS), PBM_GETPOS, 0, 0));
+                    static_cast<int>(SendMessageA(robot.PageItem(IDC_PROGRESS), PBM_GETPOS, 0, 0));
                 run.strStatusAtEnd = szText;
             }
             run.boxes.push_back(box.strText);
@@ -190,8 +167,8 @@ private:
             ++nAnswered;
         }
         run.buttonsAfter = robot.FrameButtons();
-        if (robot.FrameExists() && WizardRobot::Enabled(robot.FrameItem(FINISH)))
-            robot.ClickFrame(FINISH);
+        if (robot.FrameExists() && WizardRobot::Enabled(robot.FrameItem(ID_WIZFINISH)))
+            robot.ClickFrame(ID_WIZFINISH);
         ASSERT_TRUE(m_setup.WaitForExit(&run.dwExitCode)) << "setup.exe did not end";
     }
 

@@ -397,15 +397,20 @@ Link LoadLink(const std::string& strPath)
     return link;
 }
 
-// Reads a setup-information file with the program's own reader; false
-// when it cannot be read.
-bool LoadSetupInfo(const std::string& strPath, CSetupInfo& info)
+namespace {
+
+// A setup-information file read or written by the program's own
+// serialisation; false when that fails.
+bool SerializeSetupInfoFile(const std::string& strPath, CSetupInfo& info, bool bStore)
 {
     try {
         CFile file;
-        if (!file.Open(strPath.c_str(), CFile::modeRead | CFile::typeBinary))
+        const UINT nMode = bStore ? CFile::modeCreate | CFile::modeWrite | CFile::typeBinary
+                                  : CFile::modeRead | CFile::typeBinary;
+        if (!file.Open(strPath.c_str(), nMode))
             return false;
-        CArchive archive(&file, CArchive::load, CArchive::defaultBufferSize);
+        CArchive archive(&file, bStore ? CArchive::store : CArchive::load,
+                         CArchive::defaultBufferSize);
         info.Serialize(archive);
         archive.Close();
         file.Close();
@@ -413,6 +418,18 @@ bool LoadSetupInfo(const std::string& strPath, CSetupInfo& info)
     } catch (const CException&) {
         return false;
     }
+}
+
+} // namespace
+
+bool LoadSetupInfo(const std::string& strPath, CSetupInfo& info)
+{
+    return SerializeSetupInfoFile(strPath, info, false);
+}
+
+bool StoreSetupInfo(const std::string& strPath, CSetupInfo& info)
+{
+    return SerializeSetupInfoFile(strPath, info, true);
 }
 
 

@@ -103,9 +103,10 @@ struct Link {
 };
 Link LoadLink(const std::string& strPath);
 
-// Reads a setup-information file with the program's own reader; false
-// when it cannot be read.
+// Reads or writes a setup-information file with the program's own
+// serialisation; false when that fails.
 bool LoadSetupInfo(const std::string& strPath, CSetupInfo& info);
+bool StoreSetupInfo(const std::string& strPath, CSetupInfo& info);
 
 // Every payload file at its place with the payload's bytes.
 void ExpectPayloadInstalled(const std::string& strFolder);

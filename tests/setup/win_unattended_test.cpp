@@ -16,18 +16,13 @@
 
 #include "cmdline.h"
 #include "setupinfo.h"
+#include "res/resource.h"
+#include "wizard/wizarddialog.h"
 #include "win_test_support.h"
 #include "wizard_robot.h"
 
 namespace {
 
-const int PAGE_FRAME = 1011;
-const int ACCEPT = 1020;
-const int INSTALL_FOLDER = 1021;
-const int PROGRESS = 1024;
-const int STATUS = 1025;
-const int NEXT = 12324;
-const int FINISH = 12325;
 const char CONFIRM[] = "This will install Kronvik Internet Time Synchronizer for Windows 2.3 to "
                        "your system.\nDo you want to continue?";
 const char SUCCEEDED[] = "Installation was completed successfully.";
@@ -79,9 +74,9 @@ DWORD WatchToTheEnd(SetupProcess& setup, SeenWindows& seen, const std::vector<in
         EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&state));
         for (const HWND hWnd : state.windows) {
             seen.bAny = true;
-            if (GetDlgItem(hWnd, PAGE_FRAME))
+            if (GetDlgItem(hWnd, IDC_PAGE_FRAME))
                 seen.bWizard = true;
-            if (GetDlgItem(hWnd, PROGRESS) && GetDlgItem(hWnd, STATUS)) {
+            if (GetDlgItem(hWnd, IDC_PROGRESS) && GetDlgItem(hWnd, IDC_STATUS)) {
                 seen.bProgress = true;
                 EnumChildWindows(hWnd, &FindButton, reinterpret_cast<LPARAM>(&seen.bButton));
             }
@@ -155,22 +150,22 @@ TEST_F(Unattended, WizardWithoutMessageBoxes)
     WizardRobot robot(setup.ProcessId());
     ASSERT_NE(robot.WaitForFrame(), nullptr);
     ASSERT_TRUE(robot.WaitForPage(162));
-    robot.ClickPage(ACCEPT);
-    robot.ClickFrame(NEXT);
+    robot.ClickPage(IDC_ACCEPT);
+    robot.ClickFrame(ID_WIZNEXT);
     ASSERT_TRUE(robot.WaitForPage(163));
-    EXPECT_EQ(WizardRobot::Text(robot.PageItem(INSTALL_FOLDER)), strFolder);
-    robot.ClickFrame(NEXT);
+    EXPECT_EQ(WizardRobot::Text(robot.PageItem(IDC_INSTALL_FOLDER)), strFolder);
+    robot.ClickFrame(ID_WIZNEXT);
     ASSERT_TRUE(robot.WaitForPage(164));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!WizardRobot::Enabled(robot.FrameItem(FINISH)) &&
+    while (!WizardRobot::Enabled(robot.FrameItem(ID_WIZFINISH)) &&
            std::chrono::steady_clock::now() < end) {
         const WizardRobot::Box box = robot.WaitForBoxWithin(50);
         EXPECT_EQ(box.hWnd, nullptr) << box.strText;
         if (box.hWnd)
             robot.Answer(box, IDOK);
     }
-    ASSERT_TRUE(WizardRobot::Enabled(robot.FrameItem(FINISH))) << "the installation did not end";
-    robot.ClickFrame(FINISH);
+    ASSERT_TRUE(WizardRobot::Enabled(robot.FrameItem(ID_WIZFINISH))) << "the installation did not end";
+    robot.ClickFrame(ID_WIZFINISH);
     DWORD dwExitCode = 0xFFFFFFFF;
     ASSERT_TRUE(setup.WaitForExit(&dwExitCode));
     EXPECT_EQ(dwExitCode, 0u);

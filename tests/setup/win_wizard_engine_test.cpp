@@ -22,9 +22,6 @@ namespace {
 const UINT PAGE_A = 900;
 const UINT PAGE_B = 901;
 const UINT PAGE_C = 902;
-const int BACK = 12323;
-const int NEXT = 12324;
-const int FINISH = 12325;
 
 using Buttons = WizardRobot::Buttons;
 
@@ -132,9 +129,9 @@ TEST_F(EngineTest, SinglePageOpensWithFinishOnlyAndFinishes)
     const INT_PTR nResult = Run([&](WizardRobot& robot) {
         EXPECT_EQ(robot.FrameButtons(), (Buttons{false, false, true, true}));
         EXPECT_EQ(m_log.Take(), (Log{"A:create", "A:set"}));
-        robot.ClickFrame(FINISH);
+        robot.ClickFrame(ID_WIZFINISH);
     });
-    EXPECT_EQ(nResult, FINISH);
+    EXPECT_EQ(nResult, ID_WIZFINISH);
     EXPECT_EQ(m_log.Take(), (Log{"A:kill", "A:finish", "A:kill", "A:destroy"}));
     EXPECT_FALSE(m_a.IsCreated());
 }
@@ -168,7 +165,7 @@ TEST_F(EngineTest, NextTargetsAndTheirOutcome)
                      [&](WizardRobot& robot) {
                          log.Take();
                          const Buttons before = robot.FrameButtons();
-                         robot.ClickFrame(NEXT);
+                         robot.ClickFrame(ID_WIZNEXT);
                          EXPECT_EQ(log.Take(), c.log);
                          EXPECT_EQ(robot.Page(), c.bOnB ? b.GetSafeHwnd() : a.GetSafeHwnd());
                          EXPECT_EQ(wizard.GetActivePage(), c.bOnB ? &b : &a);
@@ -185,7 +182,7 @@ TEST_F(EngineTest, RefusedCreationKeepsTheWindowAndIsNotAskedAgain)
     m_b.m_bRefuseCreate = true;
     Run([&](WizardRobot& robot) {
         m_log.Take();
-        robot.ClickFrame(NEXT);
+        robot.ClickFrame(ID_WIZNEXT);
         EXPECT_EQ(m_log.Take(), (Log{"A:next", "B:create"}));
         EXPECT_EQ(robot.Page(), m_a.GetSafeHwnd()) << "the first page stays shown";
         EXPECT_TRUE(m_b.IsCreated());
@@ -193,7 +190,7 @@ TEST_F(EngineTest, RefusedCreationKeepsTheWindowAndIsNotAskedAgain)
         EXPECT_FALSE(IsWindowVisible(m_b.GetSafeHwnd()));
 
         m_b.m_bRefuseCreate = false;
-        robot.ClickFrame(NEXT);
+        robot.ClickFrame(ID_WIZNEXT);
         EXPECT_EQ(m_log.Take(), (Log{"A:next", "A:kill", "B:set"}));
         EXPECT_EQ(robot.Page(), m_b.GetSafeHwnd());
     });
@@ -208,7 +205,7 @@ TEST_F(EngineTest, RefusedCancelAndFinishKeepTheWizardOpen)
         m_log.Take();
         robot.ClickFrame(IDCANCEL);
         EXPECT_EQ(m_log.Take(), (Log{"A:cancel"}));
-        robot.ClickFrame(FINISH);
+        robot.ClickFrame(ID_WIZFINISH);
         EXPECT_EQ(m_log.Take(), (Log{"A:kill", "A:finish"}));
         EXPECT_TRUE(robot.FrameExists());
         EXPECT_EQ(robot.Page(), m_a.GetSafeHwnd());
@@ -230,18 +227,18 @@ TEST_F(EngineTest, ButtonRulesOverrideThePagesWhereTheySay)
     Run([&](WizardRobot& robot) {
         EXPECT_EQ(robot.FrameButtons(), (Buttons{false, false, true, false}))
             << "the first page's OnSetActive turned Next off";
-        EnableWindow(robot.FrameItem(NEXT), TRUE);
-        robot.ClickFrame(NEXT);
+        EnableWindow(robot.FrameItem(ID_WIZNEXT), TRUE);
+        robot.ClickFrame(ID_WIZNEXT);
         EXPECT_EQ(robot.Page(), m_b.GetSafeHwnd());
         EXPECT_EQ(robot.FrameButtons(), (Buttons{false, true, true, false})) << "Back stays off";
-        robot.ClickFrame(NEXT);
+        robot.ClickFrame(ID_WIZNEXT);
         EXPECT_EQ(robot.Page(), m_c.GetSafeHwnd());
         EXPECT_EQ(robot.FrameButtons(), (Buttons{false, false, true, true})) << "last page";
-        EnableWindow(robot.FrameItem(BACK), TRUE);
-        robot.ClickFrame(BACK);
+        EnableWindow(robot.FrameItem(ID_WIZBACK), TRUE);
+        robot.ClickFrame(ID_WIZBACK);
         EXPECT_EQ(robot.Page(), m_b.GetSafeHwnd());
         EXPECT_EQ(robot.FrameButtons(), (Buttons{true, true, true, true}));
-        robot.ClickFrame(BACK);
+        robot.ClickFrame(ID_WIZBACK);
         EXPECT_EQ(robot.Page(), m_a.GetSafeHwnd());
         EXPECT_EQ(robot.FrameButtons(), (Buttons{false, true, true, false})) << "first page";
     });
@@ -267,7 +264,7 @@ TEST_F(EngineTest, AnExceptionInAHookEndsTheWizardAndLeavesDoModal)
                 return -1;
             }
         },
-        [&](WizardRobot& robot) { robot.ClickFrame(NEXT); });
+        [&](WizardRobot& robot) { robot.ClickFrame(ID_WIZNEXT); });
     EXPECT_TRUE(bThrown);
     EXPECT_FALSE(m_b.IsCreated()) << "the wizard went no further";
     EXPECT_EQ(m_a.GetSafeHwnd(), nullptr) << "its windows are gone";

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "res/resource.h"
+#include "wizard/wizarddialog.h"
 #include "win_test_support.h"
 #include "wizard_robot.h"
 
@@ -24,16 +26,6 @@ const char SELECT_SHORTCUTS[] = "Please select location for the shortcuts.";
 const char NO_SPACE[] =
     "Insufficient disk space available on selected drive. Please select another install location.";
 
-const int BACK = 12323;
-const int NEXT = 12324;
-const int FINISH = 12325;
-const int ACCEPT = 1020;
-const int DECLINE = 1021;
-const int INSTALL_FOLDER = 1021;
-const int BROWSE_INSTALL = 1001;
-const int BROWSE_SHORTCUT = 1002;
-const int SHORTCUT_FOLDER = 1022;
-const int INSTALL_SHORTCUTS = 1023;
 
 using Buttons = WizardRobot::Buttons;
 
@@ -65,8 +57,8 @@ protected:
     void GoToLocationPage()
     {
         ASSERT_NO_FATAL_FAILURE(StartWizard());
-        m_robot.ClickPage(ACCEPT);
-        m_robot.ClickFrame(NEXT);
+        m_robot.ClickPage(IDC_ACCEPT);
+        m_robot.ClickFrame(ID_WIZNEXT);
         ASSERT_TRUE(m_robot.WaitForPage(163));
     }
 
@@ -86,31 +78,31 @@ TEST_F(WizardTest, ButtonStatesOfEachStep)
 {
     ASSERT_NO_FATAL_FAILURE(StartWizard());
     EXPECT_EQ(WizardRobot::Text(m_robot.Frame()), "Setup");
-    EXPECT_TRUE(WizardRobot::Checked(m_robot.PageItem(DECLINE)));
-    EXPECT_FALSE(WizardRobot::Checked(m_robot.PageItem(ACCEPT)));
+    EXPECT_TRUE(WizardRobot::Checked(m_robot.PageItem(IDC_DECLINE)));
+    EXPECT_FALSE(WizardRobot::Checked(m_robot.PageItem(IDC_ACCEPT)));
     EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, false, true, false})) << "opened";
     EXPECT_EQ(WizardRobot::Text(m_robot.PageItem(1019)).rfind(
                   "KRONVIK INTERNET TIME SYNCHRONIZER FOR WINDOWS 2.3\r\n", 0),
               0u)
         << "the licence, with CR LF line ends";
 
-    m_robot.ClickPage(ACCEPT);
+    m_robot.ClickPage(IDC_ACCEPT);
     EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, true, true, false})) << "accepted";
 
-    m_robot.ClickFrame(NEXT);
+    m_robot.ClickFrame(ID_WIZNEXT);
     ASSERT_TRUE(m_robot.WaitForPage(163));
     EXPECT_EQ(m_robot.FrameButtons(), (Buttons{true, true, true, false})) << "location page";
-    EXPECT_EQ(WizardRobot::Text(m_robot.PageItem(INSTALL_FOLDER)), PROPOSED_FOLDER);
+    EXPECT_EQ(WizardRobot::Text(m_robot.PageItem(IDC_INSTALL_FOLDER)), PROPOSED_FOLDER);
 
-    m_robot.ClickFrame(BACK);
+    m_robot.ClickFrame(ID_WIZBACK);
     ASSERT_TRUE(m_robot.WaitForPage(162));
     EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, true, true, false})) << "back";
 
-    m_robot.ClickFrame(NEXT);
+    m_robot.ClickFrame(ID_WIZNEXT);
     ASSERT_TRUE(m_robot.WaitForPage(163));
     const std::string strFolder = m_setup.Work().File("Kronvik") + "\\";
-    WizardRobot::SetText(m_robot.PageItem(INSTALL_FOLDER), strFolder);
-    m_robot.ClickFrame(NEXT);
+    WizardRobot::SetText(m_robot.PageItem(IDC_INSTALL_FOLDER), strFolder);
+    m_robot.ClickFrame(ID_WIZNEXT);
     const WizardRobot::Box box = m_robot.WaitForBox();
     EXPECT_EQ(box.strText, AskCreate(strFolder));
     m_robot.Answer(box, IDYES);
@@ -123,26 +115,26 @@ TEST_F(WizardTest, ButtonStatesOfEachStep)
     m_robot.Sync();
     EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, false, false, true})) << "installed";
 
-    m_robot.ClickFrame(FINISH);
+    m_robot.ClickFrame(ID_WIZFINISH);
     ExpectEnded();
 }
 
 TEST_F(WizardTest, BackKeepsTheAcceptanceAndDeclineTakesNextAway)
 {
     ASSERT_NO_FATAL_FAILURE(GoToLocationPage());
-    m_robot.ClickFrame(BACK);
+    m_robot.ClickFrame(ID_WIZBACK);
     ASSERT_TRUE(m_robot.WaitForPage(162));
-    EXPECT_TRUE(WizardRobot::Checked(m_robot.PageItem(ACCEPT)));
-    EXPECT_TRUE(WizardRobot::Enabled(m_robot.FrameItem(NEXT)));
+    EXPECT_TRUE(WizardRobot::Checked(m_robot.PageItem(IDC_ACCEPT)));
+    EXPECT_TRUE(WizardRobot::Enabled(m_robot.FrameItem(ID_WIZNEXT)));
 
     const struct {
         int nRadio;
         bool bNext;
-    } clicks[] = {{DECLINE, false}, {DECLINE, false}, {ACCEPT, true}, {ACCEPT, true}, {DECLINE, false}};
+    } clicks[] = {{IDC_DECLINE, false}, {IDC_DECLINE, false}, {IDC_ACCEPT, true}, {IDC_ACCEPT, true}, {IDC_DECLINE, false}};
     for (const auto& click : clicks) {
         SCOPED_TRACE(click.nRadio);
         m_robot.ClickPage(click.nRadio);
-        EXPECT_EQ(WizardRobot::Enabled(m_robot.FrameItem(NEXT)), click.bNext);
+        EXPECT_EQ(WizardRobot::Enabled(m_robot.FrameItem(ID_WIZNEXT)), click.bNext);
     }
 }
 
@@ -160,8 +152,8 @@ TEST(Wizard, CancelOnEitherPageEndsSetupAndLeavesNothing)
         ASSERT_NE(robot.WaitForFrame(), nullptr);
         ASSERT_TRUE(robot.WaitForPage(162));
         if (nPage == 163) {
-            robot.ClickPage(ACCEPT);
-            robot.ClickFrame(NEXT);
+            robot.ClickPage(IDC_ACCEPT);
+            robot.ClickFrame(ID_WIZNEXT);
             ASSERT_TRUE(robot.WaitForPage(163));
         }
         robot.ClickFrame(IDCANCEL);
@@ -177,18 +169,18 @@ TEST(Wizard, CancelOnEitherPageEndsSetupAndLeavesNothing)
 TEST_F(WizardTest, ShortcutCheckBoxSwitchesItsFolderAndKeepsTheText)
 {
     ASSERT_NO_FATAL_FAILURE(GoToLocationPage());
-    const std::string strShortcuts = WizardRobot::Text(m_robot.PageItem(SHORTCUT_FOLDER));
+    const std::string strShortcuts = WizardRobot::Text(m_robot.PageItem(IDC_SHORTCUT_FOLDER));
     EXPECT_FALSE(strShortcuts.empty());
     EXPECT_EQ(strShortcuts.back(), '\\');
     for (const bool bOn : {false, true, false}) {
         SCOPED_TRACE(bOn);
-        m_robot.ClickPage(INSTALL_SHORTCUTS);
-        EXPECT_EQ(WizardRobot::Checked(m_robot.PageItem(INSTALL_SHORTCUTS)), bOn);
-        EXPECT_EQ(WizardRobot::Enabled(m_robot.PageItem(SHORTCUT_FOLDER)), bOn);
-        EXPECT_EQ(WizardRobot::Enabled(m_robot.PageItem(BROWSE_SHORTCUT)), bOn);
-        EXPECT_TRUE(WizardRobot::Enabled(m_robot.PageItem(INSTALL_SHORTCUTS)));
-        EXPECT_TRUE(WizardRobot::Enabled(m_robot.PageItem(BROWSE_INSTALL)));
-        EXPECT_EQ(WizardRobot::Text(m_robot.PageItem(SHORTCUT_FOLDER)), strShortcuts);
+        m_robot.ClickPage(IDC_INSTALL_SHORTCUTS);
+        EXPECT_EQ(WizardRobot::Checked(m_robot.PageItem(IDC_INSTALL_SHORTCUTS)), bOn);
+        EXPECT_EQ(WizardRobot::Enabled(m_robot.PageItem(IDC_SHORTCUT_FOLDER)), bOn);
+        EXPECT_EQ(WizardRobot::Enabled(m_robot.PageItem(IDC_BROWSE_SHORTCUT)), bOn);
+        EXPECT_TRUE(WizardRobot::Enabled(m_robot.PageItem(IDC_INSTALL_SHORTCUTS)));
+        EXPECT_TRUE(WizardRobot::Enabled(m_robot.PageItem(IDC_BROWSE_INSTALL)));
+        EXPECT_EQ(WizardRobot::Text(m_robot.PageItem(IDC_SHORTCUT_FOLDER)), strShortcuts);
     }
 }
 
@@ -281,17 +273,17 @@ TEST(Wizard, LocationPageChecksItsEntriesOnNext)
         robot.Answer(confirm, IDYES);
         ASSERT_NE(robot.WaitForFrame(), nullptr);
         ASSERT_TRUE(robot.WaitForPage(162));
-        robot.ClickPage(ACCEPT);
-        robot.ClickFrame(NEXT);
+        robot.ClickPage(IDC_ACCEPT);
+        robot.ClickFrame(ID_WIZNEXT);
         ASSERT_TRUE(robot.WaitForPage(163));
 
         const std::string strTyped = c.installFolder(setup.Work());
-        WizardRobot::SetText(robot.PageItem(INSTALL_FOLDER), strTyped);
+        WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), strTyped);
         if (c.pszShortcutFolder)
-            WizardRobot::SetText(robot.PageItem(SHORTCUT_FOLDER), c.pszShortcutFolder);
+            WizardRobot::SetText(robot.PageItem(IDC_SHORTCUT_FOLDER), c.pszShortcutFolder);
         if (c.bClearShortcuts)
-            robot.ClickPage(INSTALL_SHORTCUTS);
-        robot.ClickFrame(NEXT);
+            robot.ClickPage(IDC_INSTALL_SHORTCUTS);
+        robot.ClickFrame(ID_WIZNEXT);
         for (const ExpectedBox& expected : c.boxes(setup.Work())) {
             const WizardRobot::Box box = robot.WaitForBox();
             ASSERT_NE(box.hWnd, nullptr) << "no box for: " << expected.strText;
@@ -302,7 +294,7 @@ TEST(Wizard, LocationPageChecksItsEntriesOnNext)
         EXPECT_TRUE(robot.NoBoxAppears());
         ASSERT_TRUE(robot.WaitForPage(c.nPageAfter));
         if (c.nPageAfter == 163) {
-            EXPECT_EQ(WizardRobot::Text(robot.PageItem(INSTALL_FOLDER)), strTyped)
+            EXPECT_EQ(WizardRobot::Text(robot.PageItem(IDC_INSTALL_FOLDER)), strTyped)
                 << "the box keeps the text as typed";
             EXPECT_EQ(robot.FrameButtons(), (Buttons{true, true, true, false}));
         }
@@ -320,8 +312,8 @@ TEST_F(WizardSmallDrive, NoSpaceOnTheInstallDriveGivesMessage18)
 {
     ASSERT_TRUE(FolderExists("T:\\")) << "drive T: is not mapped";
     ASSERT_NO_FATAL_FAILURE(GoToLocationPage());
-    WizardRobot::SetText(m_robot.PageItem(INSTALL_FOLDER), "T:\\Kronvik\\");
-    m_robot.ClickFrame(NEXT);
+    WizardRobot::SetText(m_robot.PageItem(IDC_INSTALL_FOLDER), "T:\\Kronvik\\");
+    m_robot.ClickFrame(ID_WIZNEXT);
     const WizardRobot::Box box = m_robot.WaitForBox();
     EXPECT_EQ(box.strText, NO_SPACE);
     m_robot.Answer(box, IDOK);
@@ -329,8 +321,8 @@ TEST_F(WizardSmallDrive, NoSpaceOnTheInstallDriveGivesMessage18)
     EXPECT_EQ(m_robot.PageShown(), 163u);
     EXPECT_FALSE(FolderExists("T:\\Kronvik"));
 
-    WizardRobot::SetText(m_robot.PageItem(INSTALL_FOLDER), "C:\\");
-    m_robot.ClickFrame(NEXT);
+    WizardRobot::SetText(m_robot.PageItem(IDC_INSTALL_FOLDER), "C:\\");
+    m_robot.ClickFrame(ID_WIZNEXT);
     EXPECT_TRUE(m_robot.WaitForPage(164));
 }
 
