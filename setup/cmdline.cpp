@@ -42,41 +42,41 @@ bool SameName(const std::string& strA, const char* pszB)
 
 // "X:\..." or "\\server\share...": an unattended install never depends on
 // the current folder it was started in.
-bool IsFullPath(const std::string& str, std::string& strError)
+bool IsFullPath(const std::string& str)
 {
     const bool bDrive = str.size() >= 3 &&
                         ((str[0] >= 'A' && str[0] <= 'Z') || (str[0] >= 'a' && str[0] <= 'z')) &&
                         str[1] == ':' && str[2] == '\\';
     const bool bUnc = str.size() >= 3 && str[0] == '\\' && str[1] == '\\' && str[2] != '\\';
-    strError = "The option needs a full path: ";
     return bDrive || bUnc;
 }
 
 // The install folder as the uninstaller will take it: below a drive's
 // root, with no "." or ".." in it, else the product could not be removed.
-bool IsInstallFolder(const std::string& str, std::string& strError)
+bool IsInstallFolder(const std::string& str)
 {
-    strError = "The option needs a folder below a drive's root: ";
     return IsFolderBelowDriveRoot(!str.empty() && str.back() == '\\' ? str : str + "\\");
 }
 
 // The options, from a table: a flag sets its member, a value option
-// (written /NAME=value) fills its string once its check accepts it.
+// (written /NAME=value) fills its string once its check accepts it, else
+// the refusal names what it needs.
 struct Option {
     const char* pszName;
     bool SetupOptions::*pbFlag;
     std::string SetupOptions::*pstrValue;
-    bool (*pfnAccepts)(const std::string& strValue, std::string& strError);
+    bool (*pfnAccepts)(const std::string& strValue);
+    const char* pszNeeds;
 };
 
 const Option OPTIONS[] = {
-    {"SILENT", &SetupOptions::bSilent, nullptr, nullptr},
-    {"VERYSILENT", &SetupOptions::bVerySilent, nullptr, nullptr},
-    {"SUPPRESSMSGBOXES", &SetupOptions::bSuppressMsgBoxes, nullptr, nullptr},
-    {"NORESTART", &SetupOptions::bNoRestart, nullptr, nullptr},
-    {"NOSHORTCUTS", &SetupOptions::bNoShortcuts, nullptr, nullptr},
-    {"DIR", nullptr, &SetupOptions::strDir, &IsInstallFolder},
-    {"LOG", nullptr, &SetupOptions::strLog, &IsFullPath},
+    {"SILENT", &SetupOptions::bSilent, nullptr, nullptr, nullptr},
+    {"VERYSILENT", &SetupOptions::bVerySilent, nullptr, nullptr, nullptr},
+    {"SUPPRESSMSGBOXES", &SetupOptions::bSuppressMsgBoxes, nullptr, nullptr, nullptr},
+    {"NORESTART", &SetupOptions::bNoRestart, nullptr, nullptr, nullptr},
+    {"NOSHORTCUTS", &SetupOptions::bNoShortcuts, nullptr, nullptr, nullptr},
+    {"DIR", nullptr, &SetupOptions::strDir, &IsInstallFolder, "a folder below a drive's root"},
+    {"LOG", nullptr, &SetupOptions::strLog, &IsFullPath, "a full path"},
 };
 
 // FALSE with strError set when the argument is not an option of the table
@@ -104,8 +104,8 @@ bool ApplyArgument(const std::string& strArgument, SetupOptions& options, std::s
         }
         const std::string strValue =
             nEquals == std::string::npos ? std::string() : strArgument.substr(nEquals + 1);
-        if (!option.pfnAccepts(strValue, strError)) {
-            strError += strArgument;
+        if (!option.pfnAccepts(strValue)) {
+            strError = std::string("The option needs ") + option.pszNeeds + ": " + strArgument;
             return false;
         }
         options.*option.pstrValue = strValue;
