@@ -302,24 +302,26 @@ bool wipeIdentifiedFile(PurgixContext *context, DosFileId *pId, bool *pbOpened)
     return closeTarget(context) && bCompleted;
 }
 
+enum Disposal { Deleted, NotDeleted, NotCommitted };
+
 // The end of the disposal of an overwritten file, already truncated and
 // with its times at zero: seven new names, then deletion under the last.
 // Each step by name is taken only while the name still stands for the file
 // that was overwritten (*pId): one swapped for another file meanwhile is
 // left alone. The folder is committed after the renames and after the
 // deletion, so that a power cut brings back neither the old name nor the
-// file. False when the file may still be there; it then gets its name back
-// where that is still its own.
-bool deleteWipedFile(const char *szPath, const DosFileId *pId, char *szScrambledName)
+// file; NotCommitted when a commit failed. A file that could not be deleted
+// gets its name back where that is still its own.
+Disposal deleteWipedFile(const char *szPath, const DosFileId *pId, char *szScrambledName)
 {
     if (!overwriteFileName(szPath, szScrambledName, pId) || !dosIsSameFile(szScrambledName, pId))
-        return false;
+        return NotDeleted;
     const bool bRenamesKept = dosCommitFolder(szScrambledName);
     if (dosDelete(szScrambledName))
-        return dosCommitFolder(szScrambledName) && bRenamesKept;
+        return dosCommitFolder(szScrambledName) && bRenamesKept ? Deleted : NotCommitted;
     if (dosIsSameFile(szScrambledName, pId) && dosRename(szScrambledName, szPath))
         dosCommitFolder(szPath);
-    return false;
+    return NotDeleted;
 }
 
 // Puts back attributes by name, unless the name no longer stands for the
@@ -355,8 +357,12 @@ bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
         return true;
     }
     char szScrambledName[DOS_MAX_PATH] = "";
-    if (!deleteWipedFile(szCurrentFile, &id, szScrambledName)) {
-        if (bShow)
+    const Disposal eDisposal = deleteWipedFile(szCurrentFile, &id, szScrambledName);
+    if (eDisposal != Deleted) {
+        // Without the commit nothing is known of the name on the disk.
+        if (bShow && eDisposal == NotCommitted)
+            reportFile(MSG_FAILED_TO_ERASE, szCurrentFile);
+        else if (bShow)
             reportNotDeleted(szCurrentFile, context->m_uPasses);
         return false;
     }
@@ -520,7 +526,7 @@ bool disposeTemporaryFile(const char *szTempFile)
     if (!dosClose(iFile) || !bEmptied)
         return false;
     char szScrambledName[DOS_MAX_PATH] = "";
-    return deleteWipedFile(szTempFile, &id, szScrambledName);
+    return deleteWipedFile(szTempFile, &id, szScrambledName) == Deleted;
 }
 
 // Names each file in the drive's root that looks like a temporary file of
