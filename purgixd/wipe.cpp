@@ -812,6 +812,19 @@ bool removeFolders(List **root, bool bShowErrors)
 
 namespace {
 
+// The pattern of every entry of a listed folder; a folder whose pattern
+// does not fit cannot be listed, which is said.
+bool folderPattern(const PurgixContext *context, char *szPattern, const char *szFolder)
+{
+    if (joinPath(szPattern, szFolder, ALL_NAMES))
+        return true;
+    if (!context->m_bSilent) {
+        clearProgress();
+        reportListingFailure(szFolder);
+    }
+    return false;
+}
+
 // The folder operation itself, for -folder and -allfiles.
 bool wipeFolderTree(PurgixContext *context)
 {
@@ -828,7 +841,7 @@ bool wipeFolderTree(PurgixContext *context)
     context->m_bNoMatchError = true;
     for (List *plNode = plDirectories; plNode != nullptr; plNode = plNode->plNext) {
         char szPattern[DOS_MAX_PATH];
-        bCompleted = joinPath(szPattern, plNode->szData, ALL_NAMES);
+        bCompleted = folderPattern(context, szPattern, plNode->szData);
         if (bCompleted) {
             context->m_szFileName = szPattern;
             bCompleted = wipeMatchingFiles(context);
@@ -910,7 +923,7 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
         }
         char szPattern[DOS_MAX_PATH];
         context->m_szFileName = szPattern;
-        if (!joinPath(szPattern, plNode->szData, ALL_NAMES) || !wipeMatchingClusterTips(context))
+        if (!folderPattern(context, szPattern, plNode->szData) || !wipeMatchingClusterTips(context))
             bCompleted = false;
     }
     if (!context->m_bSilent) {
