@@ -670,8 +670,11 @@ struct ListedFolder {
 
 // Adds an entry of a listing to the results when it is a regular file or
 // real folder whose hidden, system and folder bits are all in the mask and
-// whose name matches: its long name, or else its short (8.3) name, which
-// the result then carries, as the system's own search matches both.
+// whose name matches: its long name, or else, for a pattern without
+// wildcards, its short (8.3) name, which the result then carries. The
+// system's own search lets a wildcard match short names too, so that *.txt
+// takes a.txt2 by A~1.TXT and *.doc every .docx; here it matches long
+// names only.
 bool addFindResult(DosFind *pFind, const ListedFolder &folder, const WIN32_FIND_DATAW &entry, const char *szWildcard,
     uint8_t uMask)
 {
@@ -686,7 +689,7 @@ bool addFindResult(DosFind *pFind, const ListedFolder &folder, const WIN32_FIND_
     const char *szName = nullptr;
     if (dosMatchWildcard(szWildcard, szLong))
         szName = szLong;
-    else if (bShort && dosMatchWildcard(szWildcard, szShort))
+    else if (bShort && strpbrk(szWildcard, "*?") == nullptr && dosMatchWildcard(szWildcard, szShort))
         szName = szShort;
     if (szName == nullptr)
         return true;

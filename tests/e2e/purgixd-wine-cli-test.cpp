@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -164,6 +165,65 @@ TEST(FileWiping, PatternsThatMatchNothing)
         EXPECT_EQ(run.err, "");
     }
     EXPECT_EQ(wine::readFile(folder + "\\present.txt"), "stays");
+}
+
+// The short name the system gives the last part of path.
+std::string shortPathName(const std::string &path)
+{
+    WCHAR wszShort[MAX_PATH];
+    const DWORD dwLength = GetShortPathNameW(wine::widen(path).c_str(), wszShort, MAX_PATH);
+    if (dwLength == 0 || dwLength >= MAX_PATH)
+        throw std::runtime_error("no short path for " + path);
+    std::string shortPath;
+    for (DWORD i = 0; i < dwLength; ++i)
+        shortPath += static_cast<char>(wszShort[i]);
+    return shortPath.substr(shortPath.find_last_of('\\') + 1);
+}
+
+// Wine, like DIR, gives b.txt2 and c.docx short names ending in .TXT and
+// .DOC, and its own search matches a wildcard against those too; purgixd
+// matches wildcards against long names only. A name without wildcards may
+// still be the short one.
+TEST(FileWiping, WildcardsMatchLongNamesOnly)
+{
+    struct Case {
+        const char *szFolder;
+        const char *szPattern;   // nullptr: the short name of b.txt2
+        const char *szErased;    // nullptr: nothing matches
+    };
+    const Case cases[] = {
+        { "txt", "*.txt", "a.txt" },
+        { "doc", "*.doc", nullptr },
+        { "short", nullptr, "b.txt2" },
+    };
+    const std::vector<std::string> names = { "a.txt", "b.txt2", "c.docx" };
+    const std::string base = wine::testFolder() + "\\";
+    for (const Case &c : cases) {
+        const std::string folder = base + c.szFolder + "\\";
+        wine::makeFolder(folder);
+        for (const std::string &name : names)
+            wine::writeFile(folder + name, "contents of " + name);
+        const std::string pattern = c.szPattern != nullptr ? c.szPattern : shortPathName(folder + "b.txt2");
+        SCOPED_TRACE(pattern);
+        const Result run = wine::runPurgixd({ "-file", folder + pattern });
+        std::vector<std::string> left = names;
+        if (c.szErased == nullptr) {
+            EXPECT_EQ(run.dwExitCode, 1u);
+            EXPECT_EQ(run.out, crlf(BANNER + "PurgixD: no such file (" + folder + pattern + ")\n"));
+        } else {
+            const std::string shown = c.szPattern != nullptr ? c.szErased : pattern;
+            EXPECT_EQ(run.dwExitCode, 0u);
+            EXPECT_EQ(run.out, crlf(BANNER + erasedFile(folder, shown, strlen("contents of ") + strlen(c.szErased))));
+            left.erase(std::find(left.begin(), left.end(), c.szErased));
+        }
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(wine::entriesOf(folder), left);
+        for (const std::string &name : left) {
+            if (wine::exists(folder + name)) {
+                EXPECT_EQ(wine::readFile(folder + name), "contents of " + name);
+            }
+        }
+    }
 }
 
 // Another program holds the file open without sharing; it is reported and

@@ -366,9 +366,10 @@ TEST(Win32Names, PathsThatNormalisationWouldChangeAreRefused)
     EXPECT_EQ(wine::readFile(folder + "\\sub\\d.txt"), "d");
 }
 
-// The system's own search matches a short name too, and the item is then
+// A name without wildcards matches a short name too, and the item is then
 // reached by it: a search returns the name that matched, and a folder is
-// renamed and removed by the name it was reached by.
+// renamed and removed by the name it was reached by. A wildcard matches
+// long names only.
 TEST(Win32Names, ShortNamesAreMatchedAndTaken)
 {
     const std::string folder = wine::testFolder() + "\\";
@@ -380,6 +381,7 @@ TEST(Win32Names, ShortNamesAreMatchedAndTaken)
     const std::string shortFile = wine::shortNameOf(longFolder + "\\" + longFile);
     EXPECT_EQ(find(shortFolder + "\\" + shortFile, ALL_FILES), std::vector<std::string>{ shortFile });
     EXPECT_EQ(find(shortFolder + "\\*.text", ALL_FILES), std::vector<std::string>{ longFile }) << "the long name first";
+    EXPECT_TRUE(find(shortFolder + "\\*.tex", ALL_FILES).empty()) << "no wildcard through " << shortFile;
     EXPECT_EQ(find(folder + "*", ALL_ENTRIES), (std::vector<std::string>{ ".", "..", "a-long-folder-name" }));
     const std::string path = shortFolder + "\\" + shortFile;
     const int16_t iFile = dosOpen(path.c_str());
