@@ -468,7 +468,15 @@ bool fillTemporaryRange(PurgixContext *context, ufsize uStart, ufsize uSize, ufs
 // free only later. A file that ends short while the drive still reports
 // space is at its size limit (FAT32 ends a file at 4 GiB - 1 byte), and a
 // further file takes the rest; one that takes nothing ends the fill.
-bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize, List **plCreated)
+// Closes a fill file; *puOverhead grows by what the drive holds for it
+// beyond its data (the extent blocks of a fragmented file among it).
+bool closeFillFile(PurgixContext *context, ufsize *puOverhead)
+{
+    *puOverhead += dosTipLength(context->m_iFile);
+    return closeTarget(context);
+}
+
+bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize, List **plCreated, ufsize *puOverhead)
 {
     const bool bShow = !context->m_bSilent;
     uint32_t uOffset = 0;
@@ -505,13 +513,13 @@ bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize
             bCompleted = false;
             break;
         }
-        if (!closeTarget(context))
+        if (!closeFillFile(context, puOverhead))
             bCompleted = false;
         context->m_iFile = iNext;
         uLength = 0;
     }
     // A drive without a byte of free space had nothing wiped.
-    return closeTarget(context) && bCompleted && uFilled != 0;
+    return closeFillFile(context, puOverhead) && bCompleted && uFilled != 0;
 }
 
 // Empties a temporary file and disposes of it like an erased file; false
@@ -527,6 +535,24 @@ bool disposeTemporaryFile(const char *szTempFile)
         return false;
     char szScrambledName[DOS_MAX_PATH] = "";
     return deleteWipedFile(szTempFile, &id, szScrambledName) == Deleted;
+}
+
+// Disposes of every temporary file of a fill; false, each said, for those
+// that had to stay.
+bool disposeTemporaryFiles(List **plCreated, bool bShow)
+{
+    bool bDisposed = true;
+    for (List *plNode = *plCreated; plNode != nullptr; plNode = plNode->plNext) {
+        if (!disposeTemporaryFile(plNode->szData)) {
+            bDisposed = false;
+            if (bShow)
+                printf(MSG_TEMP_NOT_REMOVED);
+        }
+    }
+    if (*plCreated != nullptr)
+        listDestroy(plCreated);
+    *plCreated = nullptr;
+    return bDisposed;
 }
 
 // Names each file in the drive's root that looks like a temporary file of
@@ -1041,10 +1067,27 @@ bool wipeFreeSpace(PurgixContext *context)
     // The reserve lowered for the fill is put back on every way out; the
     // stop handler puts it back too, should a second signal end the run.
     dosReleaseReserve(uDrive);
-    bool bCompleted = fillDrive(context, cDrive, uDrive, uSize, &plCreated);
+    ufsize uOverhead = 0;
+    bool bCompleted = fillDrive(context, cDrive, uDrive, uSize, &plCreated, &uOverhead);
     // What is still free once the fill found the drive full was not wiped.
     uint8_t uOwner = DOS_RESERVE_NONE;
     const ufsize uLeft = bCompleted ? freeSpaceLeft(uDrive, &uOwner) : 0;
+    disposeTemporaryFiles(&plCreated, bShow);
+    // Blocks a fill file took for its own bookkeeping (ext4's extent blocks,
+    // when the free space lay in many pieces) were written only where the
+    // bookkeeping goes and kept the old data around it. Free again now, one
+    // more fill in one silent pass covers them.
+    const ufsize uCluster = dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
+    if (bCompleted && uLeft == 0 && uCluster != 0 && uOverhead >= uCluster) {
+        const uint16_t uPasses = context->m_uPasses;
+        context->m_uPasses = 1;
+        context->m_bSilent = true;
+        ufsize uRefillOverhead = 0;
+        bCompleted = fillDrive(context, cDrive, uDrive, measureFreeSpace(uDrive), &plCreated, &uRefillOverhead);
+        context->m_bSilent = !bShow;
+        context->m_uPasses = uPasses;
+        disposeTemporaryFiles(&plCreated, bShow);
+    }
     dosRestoreReserve();
     if (uLeft != 0) {
         bCompleted = false;
@@ -1056,12 +1099,6 @@ bool wipeFreeSpace(PurgixContext *context)
     }
     if (bCompleted && bShow)
         printf(MSG_FREE_SPACE_WIPED, cDrive, context->m_uPasses);
-    for (List *plNode = plCreated; plNode != nullptr; plNode = plNode->plNext) {
-        if (!disposeTemporaryFile(plNode->szData) && bShow)
-            printf(MSG_TEMP_NOT_REMOVED);
-    }
-    if (plCreated != nullptr)
-        listDestroy(&plCreated);
     context->m_szFileName = szFileName;
     return bCompleted;
 }

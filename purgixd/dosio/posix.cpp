@@ -399,22 +399,31 @@ bool dosClose(int16_t iFile)
     return close(iFile) == 0;
 }
 
+// A nearly full file system may refuse a whole request that a smaller one
+// would still fit into (ext4 stops delaying allocation when space runs low,
+// and then fails a write at its first page): the rest is offered in ever
+// smaller pieces until not even one byte goes in, so that the last free
+// blocks get covered too.
 bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWritten)
 {
     const char *pBytes = static_cast<const char *>(pData);
     uint16_t uDone = 0;
+    uint16_t uPiece = uLength;
     bool bOk = true;
-    while (uDone < uLength) {
-        ssize_t iWritten = write(iFile, pBytes + uDone, uLength - uDone);
+    while (uDone < uLength && uPiece > 0) {
+        const uint16_t uRequest = uLength - uDone < uPiece ? static_cast<uint16_t>(uLength - uDone) : uPiece;
+        ssize_t iWritten = write(iFile, pBytes + uDone, uRequest);
         if (iWritten > 0) {
             uDone = static_cast<uint16_t>(uDone + iWritten);
         } else if (iWritten < 0 && errno == EINTR) {
             continue;
+        } else if (iWritten < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+            uPiece /= 2;
         } else {
-            // A full disk or a file at its size limit (the file system's, or
-            // the process's own, ulimit -f, once SIGXFSZ is ignored) ends the
-            // write as DOS ends it: successfully, with what fitted.
-            bOk = iWritten == 0 || errno == ENOSPC || errno == EFBIG || errno == EDQUOT;
+            // A file at its size limit (the file system's, or the process's
+            // own, ulimit -f, once SIGXFSZ is ignored) ends the write as DOS
+            // ends it: successfully, with what fitted.
+            bOk = iWritten == 0 || errno == EFBIG;
             break;
         }
     }

@@ -118,5 +118,91 @@ LD_PRELOAD=$shim PURGIXD_TEST_FAIL=statvfs wipe -disk T:
 unmount
 check "undercounted free space: marker count after -disk" 0 "$(count "$marker")"
 
+# 5. As root, ext4's own pool of reserved clusters is lent to the fill and
+# given back afterwards, also when a signal stops the run.
+new_image
+marked "$mnt/deleted" 20000
+sync
+rm "$mnt/deleted"
+unmount
+mount -o loop "$work/disk.img" "$mnt"
+pool=/sys/fs/ext4/$(basename "$(findmnt -n -o SOURCE "$mnt")")/reserved_clusters
+pool_before=$(cat "$pool")
+check "reserved pool: the pool holds clusters" yes "$([ "$pool_before" -gt 0 ] && echo yes || echo no)"
+wipe -disk T:
+check "reserved pool: given back after -disk" "$pool_before" "$(cat "$pool")"
+unmount
+check "reserved pool: marker count after -disk as root" 0 "$(count "$marker")"
+mount -o loop "$work/disk.img" "$mnt"
+PURGIXD_DRIVE_T=$mnt "$purgixd" -disk T: -notips -passes 65535 > "$work/out" 2>&1 &
+pid=$!
+for _ in $(seq 100); do grep -q -a 'T: (Drive)' "$work/out" && break; sleep 0.1; done
+kill -TERM "$pid"
+wait "$pid" && stopped=0 || stopped=$?
+check "reserved pool: a stopped fill exits with 1" 1 "$stopped"
+check "reserved pool: given back after a stop" "$pool_before" "$(cat "$pool")"
+check "reserved pool: no temporary file after a stop" "" "$(cd "$mnt" && ls -d prxd* 2>/dev/null || true)"
+unmount
+
+# 6. An ordinary user's fill cannot take the blocks kept for root: the run
+# says how much stayed and why, and fails.
+if command -v setpriv >/dev/null; then
+  new_image
+  chmod 755 "$work"
+  chmod 1777 "$mnt"
+  rmdir "$mnt/lost+found"
+  marked "$mnt/deleted" 4000
+  sync
+  rm "$mnt/deleted"
+  PURGIXD_DRIVE_T=$mnt setpriv --reuid=65534 --regid=65534 --clear-groups "$purgixd" -disk T: > "$work/out" && user_rc=0 || user_rc=$?
+  out=$(tr '\r' '\n' < "$work/out")
+  unmount
+  check "root reserve: an ordinary user's -disk fails" 1 "$user_rc"
+  check "root reserve: the amount left and why" 1 \
+    "$(grep -c -E '^PurgixD: could not wipe [0-9]+ KiB of free space on drive T: \(reserved for root; run as root to wipe it\)$' <<<"$out")"
+  check "root reserve: no success line" 0 "$(grep -c 'wiped free space' <<<"$out")"
+else
+  echo "forensic: skipped: root reserve for an ordinary user: setpriv is not installed"
+fi
+
+# 7. Clusters larger than 32 KiB (ext4's bigalloc): the tip covers the whole
+# last cluster.
+rm -f "$work/disk.img"
+truncate -s 32M "$work/disk.img"
+mkfs.ext4 -q -F -O bigalloc,^has_journal -C 65536 "$work/disk.img"
+mount -o loop "$work/disk.img" "$mnt"
+marked "$mnt/big-cluster.txt" 60
+printf '%100s' 'kept contents' | dd of="$mnt/big-cluster.txt" conv=notrunc status=none
+sync
+truncate -s 100 "$mnt/big-cluster.txt"
+unmount
+check "64 KiB clusters: marker in the last cluster behind the end" yes "$([ "$(count "$marker")" -gt 0 ] && echo yes || echo no)"
+mount -o loop "$work/disk.img" "$mnt"
+wipe -disk T:
+kept=$(tr -s ' ' < "$mnt/big-cluster.txt")
+unmount
+check "64 KiB clusters: marker count after -disk" 0 "$(count "$marker")"
+check "64 KiB clusters: contents kept" " kept contents" "$kept"
+
+# 8. Extended attributes of an erased file, where Samba keeps Windows
+# alternate data streams: in the inode and in a block of their own.
+if command -v python3 >/dev/null; then
+  new_image -O ^has_journal
+  printf 'data\n' > "$mnt/streams.txt"
+  python3 - "$mnt/streams.txt" "$marker" <<'PY'
+import os, sys
+os.setxattr(sys.argv[1], 'user.small', sys.argv[2].encode())
+os.setxattr(sys.argv[1], 'user.DosStream.secret:$DATA', (sys.argv[2] * 100).encode())
+PY
+  unmount
+  check "extended attributes: marker present before" yes "$([ "$(count "$marker")" -gt 0 ] && echo yes || echo no)"
+  mount -o loop "$work/disk.img" "$mnt"
+  wipe -file T:/streams.txt
+  unmount
+  check "extended attributes: marker count after -file" 0 "$(count "$marker")"
+else
+  echo "forensic: skipped: extended attributes: python3 is not installed"
+fi
+
 echo "forensic: $failures failed"
 [ "$failures" -eq 0 ]
