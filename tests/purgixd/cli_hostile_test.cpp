@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,44 @@ TEST_F(Hostile, FailedFolderCommitIsNoErasure)
     const test::ProcessResult result = run({ "-file", "T:/commitfails/x.txt" }, options);
     EXPECT_EQ(result.iExitCode, 1);
     EXPECT_NE(result.out.find("PurgixD: failed to erase file T:/commitfails/x.txt\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The order of the steps by name, read from a system call trace: the
+// folder is committed after the last rename and after the deletion, both
+// before the result line, so that a power cut after "erased file" brings
+// the name back under none of its names.
+TEST_F(Hostile, FolderCommittedBeforeTheResultLine)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "skipped: strace is not installed";
+    drive.mkdir("F");
+    drive.write("F/thesis.doc", "chapter one");
+    const std::string trace = drive.path("trace");
+    test::ProcessOptions options;
+    options.environment.push_back({ "PURGIXD_DRIVE_T", drive.root() });
+    const test::ProcessResult result = test::runProcess("/usr/bin/strace",
+        { "-f", "-y", "-s", "4096", "-o", trace, "-e", "trace=renameat2,renameat,unlinkat,fsync,write", PURGIXD_BINARY, "-file", "T:/F/thesis.doc" },
+        options);
+    ASSERT_EQ(result.iExitCode, 0) << result.err;
+    ASSERT_FALSE(drive.exists("F/thesis.doc"));
+    std::vector<std::string> steps;   // rename, unlink, commit (of the folder F) and result, in order
+    std::istringstream lines(drive.read("trace"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("renameat") != std::string::npos && line.find("= 0") != std::string::npos)
+            steps.push_back("rename");
+        else if (line.find("unlinkat(") != std::string::npos && line.find("= 0") != std::string::npos)
+            steps.push_back("unlink");
+        else if (line.find("fsync(") != std::string::npos && line.find(drive.path("F") + ">") != std::string::npos)
+            steps.push_back("commit");
+        else if (line.find("write(1") != std::string::npos && line.find("erased file") != std::string::npos)
+            steps.push_back("result");
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{ "rename", "rename", "rename", "rename", "rename", "rename", "rename", "commit",
+                         "unlink", "commit", "result" }));
 }
 
 } // namespace
