@@ -742,7 +742,11 @@ void dosOpenStandardStreams()
 }
 
 // Sharing only reading keeps other writers out while the file is open, and
-// makes the open fail while another process has it open for writing.
+// makes the open fail while another process has it open for writing. A
+// process that only reads the file does not stop the erase: it cannot
+// change what is overwritten, and from then on it reads the new data. If
+// it does not share deletion, the renames and the deletion fail and the
+// core reports the file as wiped but not deleted.
 int16_t dosOpen(const char *szPath)
 {
     HANDLE hFile = openRegularFile(szPath, FILE_SHARE_READ, true);

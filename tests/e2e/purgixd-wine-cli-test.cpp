@@ -244,6 +244,80 @@ TEST(FileWiping, FileInUseIsReportedAndTheOthersAreErased)
     EXPECT_EQ(wine::readFile(folder + "2.dat"), "contents of 2.dat");
 }
 
+// Another program has the file open while purgixd runs. One that may write
+// it keeps the file whole, as what it wrote would not be overwritten. One
+// that only reads it cannot change what is overwritten, so the file is
+// erased; where that program does not share deletion the renames and the
+// deletion fail, and the file keeps its name, empty and with all three times
+// at zero, as they are reset through the open handle before the renames.
+TEST(FileWiping, AFileOpenElsewhereIsErasedOnlyWhenNoOneMayWriteIt)
+{
+    enum Outcome { Refused, Erased, Kept };
+    struct Case {
+        const char *szName;
+        DWORD dwAccess;
+        DWORD dwShare;
+        Outcome eOutcome;
+    };
+    const DWORD READ_WRITE = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const DWORD ALL = READ_WRITE | FILE_SHARE_DELETE;
+    const Case cases[] = {
+        { "writer.dat", GENERIC_READ | GENERIC_WRITE, READ_WRITE, Refused },
+        { "appender.dat", FILE_APPEND_DATA, ALL, Refused },
+        { "reader.dat", GENERIC_READ, ALL, Erased },
+        { "keeper.dat", GENERIC_READ, READ_WRITE, Kept },
+    };
+    const uint64_t UNIX_EPOCH_IN_FILETIME = 116444736000000000ULL;
+    std::string contents(40000, '\0');
+    for (size_t i = 0; i < contents.size(); ++i)
+        contents[i] = static_cast<char>(i * 7 % 251);
+    const std::string base = wine::testFolder() + "\\";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.szName);
+        const std::string folder = base + c.szName + ".d\\";
+        const std::string path = folder + c.szName;
+        wine::makeFolder(folder);
+        wine::writeFile(path, contents);
+        HANDLE hHeld = CreateFileA(path.c_str(), c.dwAccess, c.dwShare, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
+        const Result run = wine::runPurgixd({ "-file", path });
+        LARGE_INTEGER liSeen = {};
+        const BOOL bSized = GetFileSizeEx(hHeld, &liSeen);
+        CloseHandle(hHeld);
+        std::string expected = BANNER;
+        if (c.eOutcome == Refused)
+            expected += "PurgixD: failed to erase file " + path + "\n";
+        else if (c.eOutcome == Erased)
+            expected += erasedFile(folder, c.szName, contents.size());
+        else
+            expected += wine::progress(c.szName, wine::fileRange(contents.size()), 1)
+                + "PurgixD: managed to wipe (1 passes) but not delete file " + path + "\n";
+        EXPECT_EQ(run.dwExitCode, c.eOutcome == Erased ? 0u : 1u);
+        EXPECT_EQ(run.out, crlf(expected));
+        EXPECT_EQ(run.err, "");
+        if (c.eOutcome != Refused) {
+            EXPECT_TRUE(bSized && liSeen.QuadPart == 0) << "the reader finds nothing of the old contents";
+        }
+        if (c.eOutcome == Erased) {
+            EXPECT_TRUE(wine::entriesOf(folder).empty());
+            continue;
+        }
+        if (!wine::exists(path)) {
+            ADD_FAILURE() << "the file is gone";
+            continue;
+        }
+        // Before the file is read, which sets its access time.
+        if (c.eOutcome == Kept) {
+            const wine::FileTimes times = wine::timesOf(path);
+            EXPECT_EQ(wine::ticksOf(times.ftCreation), UNIX_EPOCH_IN_FILETIME);
+            EXPECT_EQ(wine::ticksOf(times.ftAccess), UNIX_EPOCH_IN_FILETIME);
+            EXPECT_EQ(wine::ticksOf(times.ftWrite), UNIX_EPOCH_IN_FILETIME);
+        }
+        const std::string left = wine::readFile(path);
+        EXPECT_TRUE(left == (c.eOutcome == Refused ? contents : std::string())) << "length " << left.size();
+    }
+}
+
 // Folder read-only attributes are not part of these cases: Wine drops the
 // read-only bit of folders.
 TEST(FolderWiping, SubfoldersWithHiddenAndSystemItems)

@@ -137,6 +137,9 @@ TEST(Win32Handles, SixteenHandlesFromFive)
     EXPECT_EQ(uWritten, 0u);
 }
 
+// The times are set through the handle after the erase's last write, as
+// the core does; closing the handle must not give the file the time of
+// that write back.
 TEST(Win32Times, SetTimesCountsFromTheUnixEpoch)
 {
     const std::string file = wine::testFolder() + "\\t";
@@ -145,12 +148,17 @@ TEST(Win32Times, SetTimesCountsFromTheUnixEpoch)
         SCOPED_TRACE(uTime);
         const int16_t iFile = dosOpen(file.c_str());
         ASSERT_GE(iFile, 0);
+        uint16_t uWritten = 0;
+        EXPECT_TRUE(dosWrite(iFile, "written", 7, &uWritten));
+        EXPECT_TRUE(dosSetLength(iFile, 0));
         EXPECT_TRUE(dosSetTimes(iFile, uTime));
+        EXPECT_TRUE(dosCommit(iFile));
         ASSERT_TRUE(dosClose(iFile));
         const wine::FileTimes times = wine::timesOf(file);
         const uint64_t uExpected = UNIX_EPOCH_IN_FILETIME + uTime * 10000000ULL;
         EXPECT_EQ(wine::ticksOf(times.ftWrite), uExpected);
         EXPECT_EQ(wine::ticksOf(times.ftAccess), uExpected);
+        EXPECT_EQ(wine::ticksOf(times.ftCreation), uExpected);
     }
 }
 
