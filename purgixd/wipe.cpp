@@ -42,6 +42,7 @@ const char MSG_FREE_SPACE_WIPED[] = "PurgixD: wiped free space on drive %c: (%d 
 const char MSG_TEMP_NOT_REMOVED[] = "PurgixD: failed to remove a temporary file\n";
 const char MSG_FAILED_TO_LIST[] = "PurgixD: failed to list folder %s\n";
 const char MSG_ROOT_REFUSED[] = "PurgixD: refused to erase root folder %s\n";
+const char MSG_NO_MEMORY_FOR_FOLDER[] = "PurgixD: not enough memory to list folder %s\n";
 
 char upperCase(char c)
 {
@@ -376,6 +377,10 @@ bool disposeTemporaryFile(const char *szTempFile)
 
 uint32_t uCounter;
 
+// Set when a folder's node found no memory: the walk stops there, so that
+// one line reports it and nothing listed after it is erased instead.
+bool bWalkOutOfMemory;
+
 } // namespace
 
 bool wipeFileWithPseudoRandom(PurgixContext *context)
@@ -543,18 +548,29 @@ bool wipeMatchingFiles(PurgixContext *context)
 }
 
 // Adds every folder below szBase to the list, each before its subfolders are
-// searched. A folder whose path does not fit the buffers, or whose node
-// cannot be allocated, is left out; the result is then false, so that the
-// caller does not take the list for the whole tree.
-bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root)
+// searched. A folder whose path does not fit the buffers is left out with
+// its subfolders; one whose node cannot be allocated ends the walk. The
+// result is then false, so that the caller does not take the list for the
+// whole tree.
+// szPath ends with the search's start, so that its room goes to szFolder:
+// a level of the recursion holds one path buffer on the stack, not two.
+bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root, bool bShowErrors)
 {
-    char szPath[DOS_MAX_PATH];
-    if (!folderPath(szPath, szBase) || !appendPath(szPath, szSearch))
-        return false;
     bool bWhole = true;
     DosFind find;
-    if (dosFindFirst(szPath, FOLDER_SEARCH_MASK, &find)) {
+    bool bFound;
+    {
+        char szPath[DOS_MAX_PATH];
+        if (!folderPath(szPath, szBase) || !appendPath(szPath, szSearch))
+            return false;
+        bFound = dosFindFirst(szPath, FOLDER_SEARCH_MASK, &find);
+    }
+    if (bFound) {
         do {
+            if (bWalkOutOfMemory) {
+                bWhole = false;
+                break;
+            }
             if ((find.uAttrib & DOS_ATTR_DIRECTORY) == 0 || strcmp(find.szName, ".") == 0 || strcmp(find.szName, "..") == 0)
                 continue;
             char szFolder[DOS_MAX_PATH];
@@ -562,9 +578,15 @@ bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **r
                 bWhole = false;
                 continue;
             }
-            if (!listAdd(root, szFolder))
+            if (!listAdd(root, szFolder)) {
+                stripSeparator(szFolder);
+                if (bShowErrors)
+                    printf(MSG_NO_MEMORY_FOR_FOLDER, szFolder);
+                bWalkOutOfMemory = true;
                 bWhole = false;
-            if (!parseMatchingDirectories(szFolder, szSearch, root))
+                break;
+            }
+            if (!parseMatchingDirectories(szFolder, szSearch, root, bShowErrors))
                 bWhole = false;
         } while (dosFindNext(&find));
         dosFindClose(&find);
@@ -574,11 +596,12 @@ bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **r
     return bWhole && *root != nullptr;
 }
 
-bool parseDirectories(const char *szBase, List **root)
+bool parseDirectories(const char *szBase, List **root, bool bShowErrors)
 {
     if (root == nullptr || *root == nullptr)
         return false;
-    return parseMatchingDirectories(szBase, ALL_NAMES, root);
+    bWalkOutOfMemory = false;
+    return parseMatchingDirectories(szBase, ALL_NAMES, root, bShowErrors);
 }
 
 bool removeFolders(List **root, bool bShowErrors)
@@ -586,13 +609,15 @@ bool removeFolders(List **root, bool bShowErrors)
     if (root == nullptr || *root == nullptr)
         return true;
     bool bResult = true;
-    for (List *plNode = *root; plNode != nullptr; plNode = plNode->plNext) {
-        stripSeparator(plNode->szData);
-        if (strlen(plNode->szData) <= 3)
+    for (List *plNode = *root; plNode != nullptr; plNode = listNext(plNode)) {
+        char szFolder[DOS_MAX_PATH];
+        snprintf(szFolder, sizeof szFolder, "%s", listData(plNode));
+        stripSeparator(szFolder);
+        if (strlen(szFolder) <= 3)
             continue;
-        if (!removeFolder(plNode->szData)) {
+        if (!removeFolder(szFolder)) {
             if (bShowErrors)
-                printf(MSG_FAILED_TO_REMOVE, plNode->szData);
+                printf(MSG_FAILED_TO_REMOVE, szFolder);
             bResult = false;
         }
     }
@@ -613,11 +638,11 @@ bool wipeFolderTree(PurgixContext *context)
             printf(MSG_FAILED_TO_REMOVE, context->m_szFileName);
         return false;
     }
-    const bool bWholeTree = !context->m_bSubFolders || parseDirectories(szPath, &plDirectories);
+    const bool bWholeTree = !context->m_bSubFolders || parseDirectories(szPath, &plDirectories, !context->m_bSilent);
     context->m_bNoMatchError = true;
-    for (List *plNode = plDirectories; plNode != nullptr; plNode = plNode->plNext) {
+    for (List *plNode = plDirectories; plNode != nullptr; plNode = listNext(plNode)) {
         char szPattern[DOS_MAX_PATH];
-        bCompleted = joinPath(szPattern, plNode->szData, ALL_NAMES);
+        bCompleted = joinPath(szPattern, listData(plNode), ALL_NAMES);
         if (bCompleted) {
             context->m_szFileName = szPattern;
             bCompleted = wipeMatchingFiles(context);
@@ -674,9 +699,8 @@ bool wipeUnusedSpace(PurgixContext *context)
     char szShowName[SHOW_NAME_SIZE];
     formatShowName(szShowName, context->m_szFileName[0]);
     context->m_szShowName = szShowName;
-    if (!context->m_bNoClusterTips)
-        wipeClusterTipsOnDrive(context);
-    return wipeFreeSpace(context);
+    const bool bTips = context->m_bNoClusterTips || wipeClusterTipsOnDrive(context);
+    return wipeFreeSpace(context) && bTips;
 }
 
 bool wipeClusterTipsOnDrive(PurgixContext *context)
@@ -688,20 +712,23 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
     char szPath[DOS_MAX_PATH];
     List *plDirectories = nullptr;
     if (szDrive != nullptr && folderPath(szPath, szDrive) && listAdd(&plDirectories, szPath))
-        bCompleted = parseDirectories(szPath, &plDirectories);
-    for (List *plNode = plDirectories; plNode != nullptr; plNode = plNode->plNext) {
+        bCompleted = parseDirectories(szPath, &plDirectories, !context->m_bSilent);
+    for (List *plNode = plDirectories; plNode != nullptr; plNode = listNext(plNode)) {
         if (context->m_bStop) {
             bCompleted = false;
             break;
         }
         char szPattern[DOS_MAX_PATH];
         context->m_szFileName = szPattern;
-        if (!joinPath(szPattern, plNode->szData, ALL_NAMES) || !wipeMatchingClusterTips(context))
+        if (!joinPath(szPattern, listData(plNode), ALL_NAMES) || !wipeMatchingClusterTips(context))
             bCompleted = false;
     }
+    // The summary only when every tip was reached; each failure has said
+    // itself.
     if (!context->m_bSilent) {
         clearProgress();
-        printf(MSG_TIPS_WIPED, context->m_szShowName[0], context->m_uPasses);
+        if (bCompleted)
+            printf(MSG_TIPS_WIPED, context->m_szShowName[0], context->m_uPasses);
     }
     if (plDirectories != nullptr)
         listDestroy(&plDirectories);
@@ -813,8 +840,8 @@ bool wipeFreeSpace(PurgixContext *context)
     const bool bCompleted = fillDrive(context, cDrive, uDrive, uSize, &plCreated);
     if (bCompleted && bShow)
         printf(MSG_FREE_SPACE_WIPED, cDrive, context->m_uPasses);
-    for (List *plNode = plCreated; plNode != nullptr; plNode = plNode->plNext) {
-        if (!disposeTemporaryFile(plNode->szData) && bShow)
+    for (List *plNode = plCreated; plNode != nullptr; plNode = listNext(plNode)) {
+        if (!disposeTemporaryFile(listData(plNode)) && bShow)
             printf(MSG_TEMP_NOT_REMOVED);
     }
     if (plCreated != nullptr)

@@ -13,8 +13,8 @@ void resetFileTime(const char *szFile);
 bool overwriteFileName(const char *szFile, char *szLastFileName);
 bool wipeMatchingFiles(PurgixContext *context);
 
-bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root);
-bool parseDirectories(const char *szBase, List **root);
+bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root, bool bShowErrors);
+bool parseDirectories(const char *szBase, List **root, bool bShowErrors);
 bool removeFolders(List **root, bool bShowErrors);
 bool wipeFolder(PurgixContext *context);
 bool wipeAllFiles(PurgixContext *context);
