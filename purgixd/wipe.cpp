@@ -173,14 +173,28 @@ void clearProgress()
     fflush(stdout);
 }
 
+// Whether the folder of szPath was listed and holds no entry of that name:
+// gone for sure, not merely out of reach.
+bool isGone(const char *szPath)
+{
+    DosFind find;
+    if (dosFindFirst(szPath, FOLDER_SEARCH_MASK, &find)) {
+        dosFindClose(&find);
+        return false;
+    }
+    return !find.bFailed;
+}
+
 // The end of the disposal of an overwritten file: time stamps to zero,
 // seven new names, then deletion under the last. When the deletion fails the
-// file gets its name back and false is returned.
+// file gets its name back and false is returned, unless it has gone under
+// every name it had: a rename that found no free directory slot may have
+// dropped it.
 bool deleteWipedFile(const char *szPath, char *szScrambledName)
 {
     resetFileTime(szPath);
     overwriteFileName(szPath, szScrambledName);
-    if (dosDelete(szScrambledName))
+    if (dosDelete(szScrambledName) || (isGone(szScrambledName) && isGone(szPath)))
         return true;
     dosRename(szScrambledName, szPath);
     return false;
