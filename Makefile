@@ -31,12 +31,15 @@ dos: bootstrap
 	@$(call configure,$(DOS),-DCMAKE_TOOLCHAIN_FILE=cmake/dos-real-mode.cmake)
 	@cmake --build $(DOS) -j $(JOBS)
 
+# As root each test run gets a mount namespace in which nothing but build/ and a
+# private /tmp is writable (see tests/confined).
 check: all asan
-	@echo "== native tests =="; ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
-	@echo "== sanitizer tests =="; ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
-	@echo "== Windows tests under Wine =="; ctest --test-dir $(WIN32) --output-on-failure -j 2
+	@tests/confined --status
+	@echo "== native tests =="; tests/confined ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
+	@echo "== sanitizer tests =="; tests/confined ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	@echo "== Windows tests under Wine =="; tests/confined ctest --test-dir $(WIN32) --output-on-failure -j 2
 	@# One emulator at a time: side by side they were seen to lose a key press.
-	@echo "== DOS tests in the emulator =="; ctest --test-dir $(DOS) --output-on-failure -j 1
+	@echo "== DOS tests in the emulator =="; tests/confined ctest --test-dir $(DOS) --output-on-failure -j 1
 
 demo: all
 	@scripts/demo

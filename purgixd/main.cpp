@@ -101,13 +101,35 @@ void printUsage(FILE *fOut)
     fputs(szUsage, fOut);
 }
 
+// The signals that ask the program to stop: Ctrl-C, and on POSIX what a
+// shutdown, timeout or a closed terminal sends. Each is a stop request like
+// the first Ctrl-C, so that the file being worked on is finished or put
+// back and temporary files are disposed of.
+const int STOP_SIGNALS[] = {
+    SIGINT,
+    SIGABRT,
+#ifdef SIGTERM
+    SIGTERM,
+#endif
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+#ifdef SIGQUIT
+    SIGQUIT,
+#endif
+};
+
 // One-shot, as the C library's signal promises on DOS: a second interrupt
-// ends the program the default way.
+// ends the program the default way. A free-space reserve lent to the fill
+// is given back first, as nothing else may run after that second signal.
 void signalHandler(int iSignal)
 {
-    if (iSignal == SIGINT || iSignal == SIGABRT) {
-        context.m_bStop = true;
-        signal(iSignal, SIG_DFL);
+    for (int iStop : STOP_SIGNALS) {
+        if (iSignal == iStop) {
+            dosRestoreReserve();
+            context.m_bStop = true;
+            signal(iSignal, SIG_DFL);
+        }
     }
 }
 
@@ -203,13 +225,20 @@ ParseResult parseArguments(int argc, char **argv, uint32_t *puPasses, PurgixActi
 
 void installSignalHandler()
 {
-    bool bInstalled = signal(SIGINT, signalHandler) != SIG_ERR && signal(SIGABRT, signalHandler) != SIG_ERR;
+    bool bInstalled = true;
+    for (int iStop : STOP_SIGNALS)
+        bInstalled = bInstalled && signal(iStop, signalHandler) != SIG_ERR;
     if (!bInstalled && !context.m_bSilent)
         fputs("PurgixD: failed to set signal handler\n", stderr);
 #ifdef SIGPIPE
     // A wipe never stops half-way because its output went away; the result
     // is in the exit code.
     signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+    // A file size limit (ulimit -f) makes the write fail instead, which the
+    // wipe reports and recovers from.
+    signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 
@@ -247,6 +276,7 @@ bool runAction(PurgixAction eaAction)
 
 int main(int argc, char **argv)
 {
+    dosOpenStandardStreams();
     memset(&context, 0, sizeof context);
     uint32_t uPasses = 1;
     PurgixAction eaAction = NoAction;

@@ -43,6 +43,56 @@ const char MSG_TEMP_NOT_REMOVED[] = "PurgixD: failed to remove a temporary file\
 const char MSG_FAILED_TO_LIST[] = "PurgixD: failed to list folder %s\n";
 const char MSG_ROOT_REFUSED[] = "PurgixD: refused to erase root folder %s\n";
 const char MSG_NO_MEMORY_FOR_FOLDER[] = "PurgixD: not enough memory to list folder %s\n";
+const char MSG_LEFT_OVER[] = "PurgixD: found %s, a temporary file left by an earlier run; erase it with -file\n";
+const char MSG_FREE_SPACE_LEFT[] = "PurgixD: could not wipe %s KiB of free space on drive %c: (%s)\n";
+const char LEFT_OVER_PATTERN[] = "prxd\?\?\?\?.tmp";
+
+// Why free space stayed out of the fill's reach, by DosReserveOwner.
+const char *const RESERVE_REASONS[] = {
+    "the drive took no more data",
+    "reserved for root; run as root to wipe it",
+    "kept back by the file system",
+    "beyond this user's disk quota",
+};
+
+// A name as the messages show it: control characters, which could forge
+// result lines or drive the terminal, are written as \n, \r, \t or \xHH;
+// every other byte stays as it is. The buffer holds the worst case of two
+// joined paths.
+enum { SHOWN_SIZE = 4 * 2 * DOS_MAX_PATH + 1 };
+
+const char *shownName(const char *szName, char *szShown)
+{
+    static const char HEX[] = "0123456789abcdef";
+    char *p = szShown;
+    for (const unsigned char *q = reinterpret_cast<const unsigned char *>(szName); *q != '\0' && p < szShown + SHOWN_SIZE - 5; ++q) {
+        if (*q >= 0x20 && *q != 0x7F) {
+            *p++ = static_cast<char>(*q);
+            continue;
+        }
+        *p++ = '\\';
+        if (*q == '\n') {
+            *p++ = 'n';
+        } else if (*q == '\r') {
+            *p++ = 'r';
+        } else if (*q == '\t') {
+            *p++ = 't';
+        } else {
+            *p++ = 'x';
+            *p++ = HEX[*q >> 4];
+            *p++ = HEX[*q & 0x0F];
+        }
+    }
+    *p = '\0';
+    return szShown;
+}
+
+// Writes a result message whose one %s is a path.
+void reportFile(const char *szFormat, const char *szPath)
+{
+    char szShown[SHOWN_SIZE];
+    printf(szFormat, shownName(szPath, szShown));
+}
 
 char upperCase(char c)
 {
@@ -147,7 +197,7 @@ void reportListingFailure(const char *szFolder)
     const size_t uLength = strlen(szShown);
     if (uLength > 1 && dosIsSeparator(szShown[uLength - 1]) && szShown[uLength - 2] != ':')
         szShown[uLength - 1] = '\0';
-    printf(MSG_FAILED_TO_LIST, szShown);
+    reportFile(MSG_FAILED_TO_LIST, szShown);
 }
 
 // Writes a result message naming szFolder followed by szName, also when the
@@ -156,7 +206,20 @@ void reportPath(const char *szFormat, const char *szFolder, const char *szName)
 {
     char szFull[2 * DOS_MAX_PATH];
     snprintf(szFull, sizeof szFull, "%s%s", szFolder, szName);
-    printf(szFormat, szFull);
+    reportFile(szFormat, szFull);
+}
+
+// The result lines that name a file and the pass count.
+void reportErased(const char *szPath, uint16_t uPasses)
+{
+    char szShown[SHOWN_SIZE];
+    printf(MSG_ERASED, shownName(szPath, szShown), uPasses);
+}
+
+void reportNotDeleted(const char *szPath, uint16_t uPasses)
+{
+    char szShown[SHOWN_SIZE];
+    printf(MSG_NOT_DELETED, uPasses, shownName(szPath, szShown));
 }
 
 void drawProgress(const PurgixContext *context, char *szBar, int16_t iProgress, float fProgress)
@@ -167,10 +230,77 @@ void drawProgress(const PurgixContext *context, char *szBar, int16_t iProgress, 
     fflush(stdout);
 }
 
+// The stretch of file data the engine last asked for, [uStart, uEnd).
+struct DataStretch {
+    ufsize uStart;
+    ufsize uEnd;
+};
+
+// Bytes from uOffset on that lie in a hole of the data the file held on
+// entry (before uDataEnd) and so need no writing: whole blocks of the
+// buffer's size, or all that is left of the range. 0 when the next block is
+// to be written. The host is asked once per stretch of data.
+ufsize holeAhead(int16_t iFile, ufsize uOffset, ufsize uLength, ufsize uDataEnd, uint16_t uBlock, DataStretch *pStretch)
+{
+    if (uOffset >= uDataEnd)
+        return 0;
+    if (uOffset >= pStretch->uEnd && !dosFindData(iFile, uOffset, &pStretch->uStart, &pStretch->uEnd)) {
+        pStretch->uStart = uOffset;
+        pStretch->uEnd = uDataEnd;
+    }
+    if (pStretch->uStart <= uOffset)
+        return 0;
+    const ufsize uHole = (pStretch->uStart < uDataEnd ? pStretch->uStart : uDataEnd) - uOffset;
+    return uHole >= uLength ? uLength : uHole / uBlock * uBlock;
+}
+
 void clearProgress()
 {
     fputs(szClearProgress, stdout);
     fflush(stdout);
+}
+
+// Bytes the overwrite of a file of uLength bytes covers: the rest of its
+// last 32 KiB granule too, or of its last cluster where the drive's clusters
+// are larger.
+ufsize overwriteRange(ufsize uLength, ufsize uTip)
+{
+    const ufsize uGranules = uLength / WIPE_GRANULE * WIPE_GRANULE + WIPE_GRANULE;
+    return uLength + uTip > uGranules ? uLength + uTip : uGranules;
+}
+
+// wipeFile, telling the caller the identity of the file it opened (*pbOpened
+// true once it is known), for the steps by name that follow. Unless -nodel,
+// what the file keeps beside its contents is erased, it is cut to nothing
+// and its times are set to zero, all through the open handle. A file that
+// another process opened or changed meanwhile is not reported wiped: what
+// that process wrote may not have been overwritten.
+bool wipeIdentifiedFile(PurgixContext *context, DosFileId *pId, bool *pbOpened)
+{
+    *pbOpened = false;
+    if (!openTarget(context))
+        return false;
+    *pbOpened = dosGetFileId(context->m_iFile, pId);
+    ufsize uLength = 0;
+    if (!*pbOpened || !dosSeekEnd(context->m_iFile, &uLength)) {
+        closeTarget(context);
+        return false;
+    }
+    context->m_uSize = overwriteRange(uLength, dosTipLength(context->m_iFile));
+    context->m_uStart = 0;
+    context->m_bShowProgress = !context->m_bSilent;
+    bool bCompleted = wipeFileWithPseudoRandom(context);
+    // The passes leave the file at its old length or at the range's end
+    // (less where the drive filled up); anything longer was appended by
+    // someone else.
+    ufsize uAfter = 0;
+    if (bCompleted)
+        bCompleted = dosSeekEnd(context->m_iFile, &uAfter) && uAfter <= (uLength > context->m_uSize ? uLength : context->m_uSize)
+            && dosHeldExclusively(context->m_iFile);
+    if (bCompleted && !context->m_bNoDelete)
+        bCompleted = dosEraseExtraData(context->m_iFile) && dosSetLength(context->m_iFile, 0)
+            && resetFileTime(context->m_iFile) && dosCommit(context->m_iFile);
+    return closeTarget(context) && bCompleted;
 }
 
 // Whether the folder of szPath was listed and holds no entry of that name:
@@ -185,19 +315,39 @@ bool isGone(const char *szPath)
     return !find.bFailed;
 }
 
-// The end of the disposal of an overwritten file: time stamps to zero,
-// seven new names, then deletion under the last. When the deletion fails the
-// file gets its name back and false is returned, unless it has gone under
-// every name it had: a rename that found no free directory slot may have
-// dropped it.
-bool deleteWipedFile(const char *szPath, char *szScrambledName)
+enum Disposal { Deleted, NotDeleted, NotCommitted };
+
+// The end of the disposal of an overwritten file, already truncated and
+// with its times at zero: seven new names, then deletion under the last.
+// Each step by name is taken only while the name still stands for the file
+// that was overwritten (*pId): one swapped for another file meanwhile is
+// left alone. The folder is committed after the renames and after the
+// deletion, so that a power cut brings back neither the old name nor the
+// file; NotCommitted when a commit failed. A file that could not be deleted
+// gets its name back where that is still its own. One that has gone under
+// every name it had is deleted all the same: a rename that found no free
+// directory slot may have dropped it.
+Disposal deleteWipedFile(const char *szPath, const DosFileId *pId, char *szScrambledName)
 {
-    resetFileTime(szPath);
-    overwriteFileName(szPath, szScrambledName);
+    if (!overwriteFileName(szPath, szScrambledName, pId) || !dosIsSameFile(szScrambledName, pId)) {
+        if (isGone(szScrambledName) && isGone(szPath))
+            return dosCommitFolder(szPath) ? Deleted : NotCommitted;
+        return NotDeleted;
+    }
+    const bool bRenamesKept = dosCommitFolder(szScrambledName);
     if (dosDelete(szScrambledName) || (isGone(szScrambledName) && isGone(szPath)))
-        return true;
-    dosRename(szScrambledName, szPath);
-    return false;
+        return dosCommitFolder(szScrambledName) && bRenamesKept ? Deleted : NotCommitted;
+    if (dosIsSameFile(szScrambledName, pId) && dosRename(szScrambledName, szPath))
+        dosCommitFolder(szPath);
+    return NotDeleted;
+}
+
+// Puts back attributes by name, unless the name no longer stands for the
+// file that was opened under it.
+void restoreAttributes(const char *szPath, uint8_t uAttrib, const DosFileId *pId)
+{
+    if (pId == nullptr || dosIsSameFile(szPath, pId))
+        dosSetAttributes(szPath, uAttrib);
 }
 
 // Erases one matched file at szCurrentFile and reports it.
@@ -208,28 +358,34 @@ bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
     dosSetAttributes(szCurrentFile, DOS_ATTR_NORMAL);
 
     bool bShow = !context->m_bSilent;
-    if (!wipeFile(context)) {
+    DosFileId id;
+    bool bOpened = false;
+    if (!wipeIdentifiedFile(context, &id, &bOpened)) {
         // A file left in place keeps its attributes: one refused for its
         // hard links shares them with names outside the target.
-        dosSetAttributes(szCurrentFile, uAttrib);
+        restoreAttributes(szCurrentFile, uAttrib, bOpened ? &id : nullptr);
         if (bShow)
-            printf(MSG_FAILED_TO_ERASE, szCurrentFile);
+            reportFile(MSG_FAILED_TO_ERASE, szCurrentFile);
         return false;
     }
     if (context->m_bNoDelete) {
-        dosSetAttributes(szCurrentFile, uAttrib);
+        restoreAttributes(szCurrentFile, uAttrib, &id);
         if (bShow)
-            printf(MSG_ERASED, szCurrentFile, context->m_uPasses);
+            reportErased(szCurrentFile, context->m_uPasses);
         return true;
     }
     char szScrambledName[DOS_MAX_PATH] = "";
-    if (!deleteWipedFile(szCurrentFile, szScrambledName)) {
-        if (bShow)
-            printf(MSG_NOT_DELETED, context->m_uPasses, szCurrentFile);
+    const Disposal eDisposal = deleteWipedFile(szCurrentFile, &id, szScrambledName);
+    if (eDisposal != Deleted) {
+        // Without the commit nothing is known of the name on the disk.
+        if (bShow && eDisposal == NotCommitted)
+            reportFile(MSG_FAILED_TO_ERASE, szCurrentFile);
+        else if (bShow)
+            reportNotDeleted(szCurrentFile, context->m_uPasses);
         return false;
     }
     if (bShow)
-        printf(MSG_ERASED, szCurrentFile, context->m_uPasses);
+        reportErased(szCurrentFile, context->m_uPasses);
     return true;
 }
 
@@ -249,7 +405,7 @@ bool removeFolder(const char *szPath)
     dosRemoveLinks(szPath);
     overwriteFileName(szPath, szLastName);
     if (dosRemoveFolder(szLastName))
-        return true;
+        return dosCommitFolder(szLastName);
     dosRename(szLastName, szPath);
     return false;
 }
@@ -381,12 +537,61 @@ bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize
 bool disposeTemporaryFile(const char *szTempFile)
 {
     const int16_t iFile = dosOpen(szTempFile);
-    if (iFile >= 0) {
-        dosSetLength(iFile, 0);
-        dosClose(iFile);
-    }
+    DosFileId id;
+    if (iFile < 0)
+        return false;
+    const bool bEmptied = dosGetFileId(iFile, &id) && dosSetLength(iFile, 0) && resetFileTime(iFile);
+    if (!dosClose(iFile) || !bEmptied)
+        return false;
     char szScrambledName[DOS_MAX_PATH] = "";
-    return deleteWipedFile(szTempFile, szScrambledName);
+    return deleteWipedFile(szTempFile, &id, szScrambledName) == Deleted;
+}
+
+// Names each file in the drive's root that looks like a temporary file of
+// an earlier run, cut off by a power failure or a kill: the space it holds
+// is not free space to this run. It is only named, never deleted, as it may
+// be anybody's.
+void reportLeftOverFiles(const PurgixContext *context, char cDrive)
+{
+    char szPattern[DOS_MAX_PATH];
+    snprintf(szPattern, sizeof szPattern, "%c:" DOS_SEPARATOR_STRING "%s", cDrive, LEFT_OVER_PATTERN);
+    DosFind find;
+    if (context->m_bSilent || !dosFindFirst(szPattern, FILE_SEARCH_MASK, &find))
+        return;
+    do {
+        char szFolder[4] = { cDrive, ':', DOS_SEPARATOR, '\0' };
+        reportPath(MSG_LEFT_OVER, szFolder, find.szName);
+    } while (dosFindNext(&find));
+    dosFindClose(&find);
+}
+
+// A byte count in KiB, rounded up, as decimal text: the DOS runtime's
+// printf has no 64-bit conversions.
+void formatKibibytes(ufsize uBytes, char *szText, size_t uSize)
+{
+    char szDigits[24];
+    char *p = szDigits + sizeof szDigits;
+    *--p = '\0';
+    ufsize uKib = (uBytes + 1023) / 1024;
+    do {
+        *--p = static_cast<char>('0' + uKib % 10);
+        uKib /= 10;
+    } while (uKib != 0);
+    snprintf(szText, uSize, "%s", p);
+}
+
+// After the fill: the free space it did not take, in bytes, and why.
+ufsize freeSpaceLeft(uint8_t uDrive, uint8_t *puOwner)
+{
+    DosDiskFree dtFree;
+    memset(&dtFree, 0, sizeof dtFree);
+    *puOwner = DOS_RESERVE_NONE;
+    if (!dosGetDiskFree(uDrive, &dtFree))
+        return 0;
+    *puOwner = dtFree.uReservedClusters != 0 && dtFree.uReserveOwner < sizeof RESERVE_REASONS / sizeof RESERVE_REASONS[0]
+        ? dtFree.uReserveOwner
+        : static_cast<uint8_t>(DOS_RESERVE_NONE);
+    return (dtFree.uAvailClusters + dtFree.uReservedClusters) * dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
 }
 
 uint32_t uCounter;
@@ -416,17 +621,23 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
     // the file held on entry, which must be overwritten whole.
     ufsize uDataEnd = 0;
     dosSeekEnd(context->m_iFile, &uDataEnd);
+    // Once another process may have opened the file, every further block
+    // is wasted: what it writes is not overwritten. The file is let go at
+    // once, so that it waits no longer.
+    bool bHeld = true;
 
     ACSeed(context->m_puBuffer);
     // Counted wider than the pass count, which may be 65535: a 16-bit counter
     // would wrap before passing it.
-    for (uint32_t uPass = 1; uPass <= context->m_uPasses; ++uPass) {
+    for (uint32_t uPass = 1; bHeld && uPass <= context->m_uPasses; ++uPass) {
         if (!dosSeekSet(context->m_iFile, context->m_uStart)) {
             bCompleted = false;
             break;
         }
         ufsize uOffset = context->m_uStart;
         ufsize uLength = context->m_uSize;
+        DataStretch stretch = { 0, 0 };
+        bool bSeek = false;
         while (uLength != 0) {
             if (context->m_bStop) {
                 bCompleted = false;
@@ -434,16 +645,27 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
             }
             if (context->m_bShowProgress)
                 drawProgress(context, szBar, iProgress, fProgress);
-            ACFill(context->m_puBuffer, context->m_uBufferSize / 4u);
-            const uint16_t uDataSize = uLength < context->m_uBufferSize ? static_cast<uint16_t>(uLength) : context->m_uBufferSize;
-            uint16_t uWritten = 0;
-            bCompleted = dosWrite(context->m_iFile, context->m_puBuffer, uDataSize, &uWritten);
-            if (!dosCommit(context->m_iFile))
-                bCompleted = false;
-            if (bCompleted && uWritten < uDataSize && uOffset + uWritten < uDataEnd)
-                bCompleted = false;
-            if (!bCompleted)
-                break;
+            const ufsize uSkip = holeAhead(context->m_iFile, uOffset, uLength, uDataEnd, context->m_uBufferSize, &stretch);
+            const ufsize uDataSize = uSkip != 0 ? uSkip
+                : (uLength < context->m_uBufferSize ? uLength : context->m_uBufferSize);
+            if (uSkip == 0) {
+                ACFill(context->m_puBuffer, context->m_uBufferSize / 4u);
+                uint16_t uWritten = 0;
+                bCompleted = (!bSeek || dosSeekSet(context->m_iFile, uOffset))
+                    && dosWrite(context->m_iFile, context->m_puBuffer, static_cast<uint16_t>(uDataSize), &uWritten);
+                bSeek = false;
+                if (!dosCommit(context->m_iFile))
+                    bCompleted = false;
+                if (bCompleted && uWritten < uDataSize && uOffset + uWritten < uDataEnd)
+                    bCompleted = false;
+                bHeld = dosHeldExclusively(context->m_iFile);
+                if (!bHeld)
+                    bCompleted = false;
+                if (!bCompleted)
+                    break;
+            } else {
+                bSeek = true;
+            }
             uLength -= uDataSize;
             uOffset += uDataSize;
             if (context->m_bShowProgress) {
@@ -466,30 +688,17 @@ bool wipeFile(PurgixContext *context)
 {
     if (context == nullptr)
         return false;
-    if (!openTarget(context))
-        return false;
-    ufsize uLength = 0;
-    if (!dosSeekEnd(context->m_iFile, &uLength)) {
-        closeTarget(context);
-        return false;
-    }
-    // Always past the end: the rest of the last granule is slack to cover.
-    context->m_uSize = uLength / WIPE_GRANULE * WIPE_GRANULE + WIPE_GRANULE;
-    context->m_uStart = 0;
-    context->m_bShowProgress = !context->m_bSilent;
-    bool bCompleted = wipeFileWithPseudoRandom(context);
-    if (bCompleted && !context->m_bNoDelete)
-        bCompleted = dosSetLength(context->m_iFile, 0);
-    return closeTarget(context) && bCompleted;
+    DosFileId id;
+    bool bOpened;
+    return wipeIdentifiedFile(context, &id, &bOpened);
 }
 
-void resetFileTime(const char *szFile)
+bool resetFileTime(int16_t iFile)
 {
-    assert(szFile != NULL);
-    dosSetTimes(szFile, 0);
+    return dosSetTimes(iFile, 0);
 }
 
-bool overwriteFileName(const char *szFile, char *szLastFileName)
+bool overwriteFileName(const char *szFile, char *szLastFileName, const DosFileId *pId)
 {
     if (szFile == nullptr || szLastFileName == nullptr)
         return false;
@@ -507,6 +716,8 @@ bool overwriteFileName(const char *szFile, char *szLastFileName)
             if (szFile[j] != '.')
                 szNewName[j] = PURGIX_SAFEARRAY[static_cast<int>(ACRandom() * SAFEARRAY_LENGTH)];
         }
+        if (pId != nullptr && !dosIsSameFile(szLastFileName, pId))
+            return false;
         if (dosRename(szLastFileName, szNewName))
             memcpy(szLastFileName, szNewName, uLength + 1);
     }
@@ -522,7 +733,7 @@ bool wipeMatchingFiles(PurgixContext *context)
     const char *szPattern = context->m_szFileName;
     if (szPattern == nullptr || strlen(szPattern) >= DOS_MAX_PATH) {
         if (bShow && szPattern != nullptr)
-            printf(MSG_FAILED_TO_ERASE, szPattern);
+            reportFile(MSG_FAILED_TO_ERASE, szPattern);
         return false;
     }
     char szPath[DOS_MAX_PATH] = "";
@@ -537,7 +748,7 @@ bool wipeMatchingFiles(PurgixContext *context)
         if (bShow && context->m_bNoMatchError)
             reportListingFailure(szPath);
         else if (bShow)
-            printf(MSG_NO_SUCH_FILE, szPattern);
+            reportFile(MSG_NO_SUCH_FILE, szPattern);
         return false;
     }
     do {
@@ -552,8 +763,9 @@ bool wipeMatchingFiles(PurgixContext *context)
             bCompleted = false;
             continue;
         }
+        char szShownName[SHOWN_SIZE];
         context->m_szFileName = szCurrentFile;
-        context->m_szShowName = find.szName;
+        context->m_szShowName = shownName(find.szName, szShownName);
         if (!eraseMatchedFile(context, szCurrentFile))
             bCompleted = false;
     } while (dosFindNext(&find));
@@ -563,12 +775,12 @@ bool wipeMatchingFiles(PurgixContext *context)
 
 // Adds every folder below szBase to the list, each before its subfolders are
 // searched. A folder whose path does not fit the buffers is left out with
-// its subfolders; one whose node cannot be allocated ends the walk. The
-// result is then false, so that the caller does not take the list for the
-// whole tree.
-// szPath ends with the search's start, so that its room goes to szFolder:
-// a level of the recursion holds one path buffer on the stack, not two.
-bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root, bool bShowErrors)
+// its subfolders, and named with bShow; one whose node cannot be allocated
+// is named and ends the walk. The result is then false, so that the caller
+// does not take the list for the whole tree. szPath ends with the search's
+// start, so that its room goes to szFolder: a level of the recursion holds
+// one path buffer on the stack, not two.
+bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root, bool bShow)
 {
     bool bWhole = true;
     DosFind find;
@@ -589,18 +801,20 @@ bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **r
                 continue;
             char szFolder[DOS_MAX_PATH];
             if (!joinPath(szFolder, szBase, find.szName) || !appendPath(szFolder, DOS_SEPARATOR_STRING)) {
+                if (bShow)
+                    reportPath(MSG_FAILED_TO_LIST, szBase, find.szName);
                 bWhole = false;
                 continue;
             }
             if (!listAdd(root, szFolder)) {
                 stripSeparator(szFolder);
-                if (bShowErrors)
-                    printf(MSG_NO_MEMORY_FOR_FOLDER, szFolder);
+                if (bShow)
+                    reportFile(MSG_NO_MEMORY_FOR_FOLDER, szFolder);
                 bWalkOutOfMemory = true;
                 bWhole = false;
                 break;
             }
-            if (!parseMatchingDirectories(szFolder, szSearch, root, bShowErrors))
+            if (!parseMatchingDirectories(szFolder, szSearch, root, bShow))
                 bWhole = false;
         } while (dosFindNext(&find));
         dosFindClose(&find);
@@ -610,12 +824,12 @@ bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **r
     return bWhole && *root != nullptr;
 }
 
-bool parseDirectories(const char *szBase, List **root, bool bShowErrors)
+bool parseDirectories(const char *szBase, List **root, bool bShow)
 {
     if (root == nullptr || *root == nullptr)
         return false;
     bWalkOutOfMemory = false;
-    return parseMatchingDirectories(szBase, ALL_NAMES, root, bShowErrors);
+    return parseMatchingDirectories(szBase, ALL_NAMES, root, bShow);
 }
 
 bool removeFolders(List **root, bool bShowErrors)
@@ -631,7 +845,7 @@ bool removeFolders(List **root, bool bShowErrors)
             continue;
         if (!removeFolder(szFolder)) {
             if (bShowErrors)
-                printf(MSG_FAILED_TO_REMOVE, szFolder);
+                reportFile(MSG_FAILED_TO_REMOVE, szFolder);
             bResult = false;
         }
     }
@@ -639,6 +853,19 @@ bool removeFolders(List **root, bool bShowErrors)
 }
 
 namespace {
+
+// The pattern of every entry of a listed folder; a folder whose pattern
+// does not fit cannot be listed, which is said.
+bool folderPattern(const PurgixContext *context, char *szPattern, const char *szFolder)
+{
+    if (joinPath(szPattern, szFolder, ALL_NAMES))
+        return true;
+    if (!context->m_bSilent) {
+        clearProgress();
+        reportListingFailure(szFolder);
+    }
+    return false;
+}
 
 // The folder operation itself, for -folder and -allfiles.
 bool wipeFolderTree(PurgixContext *context)
@@ -649,14 +876,14 @@ bool wipeFolderTree(PurgixContext *context)
     if (context->m_szFileName == nullptr || !folderPath(szPath, context->m_szFileName)
         || !listAdd(&plDirectories, szPath)) {
         if (!context->m_bSilent && context->m_szFileName != nullptr)
-            printf(MSG_FAILED_TO_REMOVE, context->m_szFileName);
+            reportFile(MSG_FAILED_TO_REMOVE, context->m_szFileName);
         return false;
     }
     const bool bWholeTree = !context->m_bSubFolders || parseDirectories(szPath, &plDirectories, !context->m_bSilent);
     context->m_bNoMatchError = true;
     for (List *plNode = plDirectories; plNode != nullptr; plNode = listNext(plNode)) {
         char szPattern[DOS_MAX_PATH];
-        bCompleted = joinPath(szPattern, listData(plNode), ALL_NAMES);
+        bCompleted = folderPattern(context, szPattern, listData(plNode));
         if (bCompleted) {
             context->m_szFileName = szPattern;
             bCompleted = wipeMatchingFiles(context);
@@ -669,7 +896,7 @@ bool wipeFolderTree(PurgixContext *context)
         // so nothing may be removed.
         stripSeparator(szPath);
         if (!context->m_bSilent)
-            printf(MSG_FAILED_TO_REMOVE, szPath);
+            reportFile(MSG_FAILED_TO_REMOVE, szPath);
         bCompleted = false;
     }
     if (bCompleted) {
@@ -691,7 +918,7 @@ bool wipeFolder(PurgixContext *context)
     // A whole drive or the host's root is -allfiles' job, with its question.
     if (dosIsRootFolder(context->m_szFileName)) {
         if (!context->m_bSilent)
-            printf(MSG_ROOT_REFUSED, context->m_szFileName);
+            reportFile(MSG_ROOT_REFUSED, context->m_szFileName);
         return false;
     }
     return wipeFolderTree(context);
@@ -713,8 +940,12 @@ bool wipeUnusedSpace(PurgixContext *context)
     char szShowName[SHOW_NAME_SIZE];
     formatShowName(szShowName, context->m_szFileName[0]);
     context->m_szShowName = szShowName;
+    reportLeftOverFiles(context, upperCase(context->m_szFileName[0]));
+    // A tip left as it was is data left: it fails the run as the free space
+    // does.
     const bool bTips = context->m_bNoClusterTips || wipeClusterTipsOnDrive(context);
-    return wipeFreeSpace(context) && bTips;
+    const bool bFreeSpace = wipeFreeSpace(context);
+    return bTips && bFreeSpace;
 }
 
 bool wipeClusterTipsOnDrive(PurgixContext *context)
@@ -734,7 +965,7 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
         }
         char szPattern[DOS_MAX_PATH];
         context->m_szFileName = szPattern;
-        if (!joinPath(szPattern, listData(plNode), ALL_NAMES) || !wipeMatchingClusterTips(context))
+        if (!folderPattern(context, szPattern, listData(plNode)) || !wipeMatchingClusterTips(context))
             bCompleted = false;
     }
     // The summary only when every tip was reached; each failure has said
@@ -820,8 +1051,9 @@ bool wipeClusterTip(PurgixContext *context)
     const bool bStamp = dosGetFileStamp(context->m_iFile, &stamp);
     ufsize uLength = 0;
     if (dosSeekEnd(context->m_iFile, &uLength)) {
+        const ufsize uTip = dosTipLength(context->m_iFile);
         context->m_uStart = uLength;
-        context->m_uSize = WIPE_GRANULE;
+        context->m_uSize = uTip > WIPE_GRANULE ? uTip : WIPE_GRANULE;
         context->m_bShowProgress = false;
         bCompleted = wipeFileWithPseudoRandom(context);
         // The file must get its own length back whatever happened above.
@@ -851,7 +1083,22 @@ bool wipeFreeSpace(PurgixContext *context)
 
     const char *szFileName = context->m_szFileName;
     List *plCreated = nullptr;
-    const bool bCompleted = fillDrive(context, cDrive, uDrive, uSize, &plCreated);
+    // The reserve lowered for the fill is put back on every way out; the
+    // stop handler puts it back too, should a second signal end the run.
+    dosReleaseReserve(uDrive);
+    bool bCompleted = fillDrive(context, cDrive, uDrive, uSize, &plCreated);
+    // What is still free once the fill found the drive full was not wiped.
+    uint8_t uOwner = DOS_RESERVE_NONE;
+    const ufsize uLeft = bCompleted ? freeSpaceLeft(uDrive, &uOwner) : 0;
+    dosRestoreReserve();
+    if (uLeft != 0) {
+        bCompleted = false;
+        if (bShow) {
+            char szAmount[24];
+            formatKibibytes(uLeft, szAmount, sizeof szAmount);
+            printf(MSG_FREE_SPACE_LEFT, szAmount, cDrive, RESERVE_REASONS[uOwner]);
+        }
+    }
     if (bCompleted && bShow)
         printf(MSG_FREE_SPACE_WIPED, cDrive, context->m_uPasses);
     for (List *plNode = plCreated; plNode != nullptr; plNode = listNext(plNode)) {

@@ -9,12 +9,15 @@
 bool wipeFileWithPseudoRandom(PurgixContext *context);
 
 bool wipeFile(PurgixContext *context);
-void resetFileTime(const char *szFile);
-bool overwriteFileName(const char *szFile, char *szLastFileName);
+// Sets the open file's time stamps to time value 0.
+bool resetFileTime(int16_t iFile);
+// With pId, each rename is made only while the name still stands for that
+// file; false as soon as it does not.
+bool overwriteFileName(const char *szFile, char *szLastFileName, const DosFileId *pId = nullptr);
 bool wipeMatchingFiles(PurgixContext *context);
 
-bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root, bool bShowErrors);
-bool parseDirectories(const char *szBase, List **root, bool bShowErrors);
+bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root, bool bShow);
+bool parseDirectories(const char *szBase, List **root, bool bShow);
 bool removeFolders(List **root, bool bShowErrors);
 bool wipeFolder(PurgixContext *context);
 bool wipeAllFiles(PurgixContext *context);

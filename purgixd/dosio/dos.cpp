@@ -265,6 +265,13 @@ bool spelledAsRoot(const char *szPath)
 
 } // namespace
 
+// DOS gives a program its standard handles; COMMAND.COM has no way to
+// start one with them closed.
+void dosOpenStandardStreams()
+{
+}
+
+// Nothing runs beside the tool that could open the file meanwhile.
 int16_t dosOpen(const char *szPath)
 {
     uint16_t uError;
@@ -277,6 +284,11 @@ int16_t dosOpenUnshared(const char *szPath, bool *pbInUse)
     const int16_t iFile = openRegular(szPath, OPEN_READ_WRITE_DENY_WRITE, &uError);
     *pbInUse = iFile < 0 && uError == ERROR_SHARING_VIOLATION;
     return iFile;
+}
+
+bool dosHeldExclusively(int16_t)
+{
+    return true;
 }
 
 // AH=5Bh creates only a new file and fails with error 80 when the name is
@@ -413,8 +425,9 @@ bool dosSetAttributes(const char *szPath, uint8_t uAttrib)
     return pathFits(szPath, true) && call(0x4301, 0, uAttrib, nearOffset(szPath));
 }
 
-// DOS keeps one stamp, the modification time, which stands for both.
-bool dosSetTimes(const char *szPath, uint32_t uTime)
+// DOS keeps one stamp, the modification time, which stands for both; a time
+// before its epoch, 1980, is the zero stamp.
+bool dosSetTimes(int16_t iFile, uint32_t uTime)
 {
     DosFileStamp stamp;
     memset(&stamp, 0, sizeof stamp);
@@ -424,12 +437,41 @@ bool dosSetTimes(const char *szPath, uint32_t uTime)
         stamp.uDate = dosDateOf(pTime);
         stamp.uTime = dosTimeOf(pTime);
     }
-    uint16_t uError;
-    const int16_t iFile = openRegular(szPath, OPEN_READ_WRITE, &uError);
-    if (iFile < 0)
-        return false;
-    const bool bSet = dosSetFileStamp(iFile, &stamp);
-    return dosClose(iFile) && bSet;
+    return dosSetFileStamp(iFile, &stamp);
+}
+
+// DOS keeps no file numbers, and nothing runs beside the tool that could
+// swap a name for another file.
+bool dosGetFileId(int16_t, DosFileId *pId)
+{
+    pId->uVolume = 0;
+    pId->uIndex = 0;
+    return true;
+}
+
+bool dosIsSameFile(const char *szPath, const DosFileId *)
+{
+    uint8_t uAttrib;
+    return dosGetAttributes(szPath, &uAttrib) && (uAttrib & (DOS_ATTR_DIRECTORY | DOS_ATTR_VOLUME)) == 0;
+}
+
+// FAT has no holes.
+bool dosFindData(int16_t, ufsize uFrom, ufsize *puStart, ufsize *puEnd)
+{
+    *puStart = uFrom;
+    *puEnd = 0xFFFFFFFFu;
+    return true;
+}
+
+// FAT clusters hold at most 32 KiB, which the tip's granule covers.
+ufsize dosTipLength(int16_t)
+{
+    return 0;
+}
+
+bool dosEraseExtraData(int16_t)
+{
+    return true;
 }
 
 // AH=56h fails when the new name exists.
@@ -449,6 +491,15 @@ bool dosDelete(const char *szPath)
 bool dosRemoveFolder(const char *szPath)
 {
     return pathFits(szPath, true) && call(0x3A00, 0, 0, nearOffset(szPath));
+}
+
+// AH=0Dh writes every modified disk buffer, the directory sectors among
+// them, out to the disk.
+bool dosCommitFolder(const char *)
+{
+    DosRegs regs = { 0x0D00, 0, 0, 0, 0, 0 };
+    dosrtCall(&regs);
+    return true;
 }
 
 bool dosRemoveLinks(const char *)
@@ -563,7 +614,19 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
     pFree->uAvailClusters = regs.bx;
     pFree->uSectorsPerCluster = regs.ax;
     pFree->uBytesPerSector = regs.cx;
+    pFree->uReservedClusters = 0;
+    pFree->uReserveOwner = DOS_RESERVE_NONE;
     return true;
+}
+
+// FAT keeps no clusters back from files.
+bool dosReleaseReserve(uint8_t)
+{
+    return false;
+}
+
+void dosRestoreReserve()
+{
 }
 
 uint16_t dosGetProcessId()

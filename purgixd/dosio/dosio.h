@@ -13,8 +13,9 @@
 //   point is followed in any part of it (a drive's own mapping aside), and a
 //   mount point is never entered nor opened. What a listing returned is
 //   opened by exactly that name, without the host's path normalisation.
-// - A write that runs out of space succeeds with the bytes it managed, as
-//   DOS does; only a real I/O error is a failure.
+// - A write that runs out of space, or reaches the largest size a file may
+//   have, succeeds with the bytes it managed, as DOS does; only a real I/O
+//   error is a failure.
 // - Sizes and offsets are 64-bit on the hosts, so files and free space
 //   larger than 4 GiB are handled whole.
 #ifndef PURGIXD_DOSIO_H
@@ -77,17 +78,47 @@ struct DosFileStamp {
     int64_t iHost[6];
 };
 
+// Who keeps the free clusters a file of this process cannot take.
+enum DosReserveOwner {
+    DOS_RESERVE_NONE = 0,
+    DOS_RESERVE_SUPERUSER,     // blocks kept for root (ext4's reserve, 5 % by default)
+    DOS_RESERVE_FILE_SYSTEM,   // blocks the file system keeps for its own metadata
+    DOS_RESERVE_QUOTA          // space beyond this user's disk quota
+};
+
 struct DosDiskFree {
     ufsize uTotalClusters;
-    ufsize uAvailClusters;
+    ufsize uAvailClusters;       // what a file of this process can take
     ufsize uSectorsPerCluster;
     ufsize uBytesPerSector;
+    ufsize uReservedClusters;    // free, but out of this process's reach
+    uint8_t uReserveOwner;       // a DosReserveOwner, for uReservedClusters
 };
+
+// A file's identity, to make sure a name still stands for the file that was
+// opened under it before anything is done by that name.
+struct DosFileId {
+    uint64_t uVolume;
+    uint64_t uIndex;
+};
+
+// Makes sure the standard handles 0, 1 and 2 are open, on the null device
+// where one was closed, so that no file opened later takes the place of a
+// standard stream and gets the tool's output written into it. Called before
+// anything else is opened.
+void dosOpenStandardStreams();
 
 // Opens an existing regular file for reading and writing; -1 on failure.
 // A file with more than one hard link is refused: its data belongs to names
-// outside the target too.
+// outside the target too. The file is held so that no other process writes
+// it unseen while it is open: the open fails when another process has it
+// open, and dosHeldExclusively tells whether one opened it since.
 int16_t dosOpen(const char *szPath);
+// False once another process may have opened the file since dosOpen or
+// dosOpenUnshared (POSIX: the write lease taken there was broken). A file
+// the host could not hold that way (POSIX: one of another owner, a file
+// system without leases; a file made by dosCreateNew) counts as held.
+bool dosHeldExclusively(int16_t iFile);
 // Opens a regular file, hard links allowed, that no other process has open,
 // for work that leaves its contents as they were (the cluster tip); -1 with
 // *pbInUse true when another process has it open.
@@ -107,16 +138,37 @@ bool dosSeekEnd(int16_t iFile, ufsize *puLength);
 bool dosSetLength(int16_t iFile, ufsize uLength);
 bool dosGetFileStamp(int16_t iFile, DosFileStamp *pStamp);
 bool dosSetFileStamp(int16_t iFile, const DosFileStamp *pStamp);
+// Sets the access and modification times of the open file (on Windows its
+// creation time too) to uTime seconds after 1970-01-01.
+bool dosSetTimes(int16_t iFile, uint32_t uTime);
+bool dosGetFileId(int16_t iFile, DosFileId *pId);
+// True when szPath still names the regular file *pId identifies. DOS, which
+// runs nothing beside the tool and keeps no file numbers, only checks that
+// the name names a regular file.
+bool dosIsSameFile(const char *szPath, const DosFileId *pId);
+// The first stretch of data of the open file at or after uFrom, as
+// [*puStart, *puEnd); both are the file's length when only holes follow.
+// A sparse file's holes hold nothing to overwrite. Where the host keeps no
+// holes, or cannot tell, everything from uFrom on is data.
+bool dosFindData(int16_t iFile, ufsize uFrom, ufsize *puStart, ufsize *puEnd);
+// Bytes the drive holds for the open file beyond its end: the rest of its
+// last cluster and what was allocated ahead; 0 when the host cannot tell.
+ufsize dosTipLength(int16_t iFile);
+// Overwrites and removes what the file keeps beside its contents (POSIX:
+// its user and trusted extended attributes, where Samba keeps Windows
+// streams); true when none of it is left. Hosts that keep nothing of the
+// kind have nothing to do.
+bool dosEraseExtraData(int16_t iFile);
 
 bool dosGetAttributes(const char *szPath, uint8_t *puAttrib);
 bool dosSetAttributes(const char *szPath, uint8_t uAttrib);
-// Sets the access and modification times of a file to uTime seconds after
-// 1970-01-01.
-bool dosSetTimes(const char *szPath, uint32_t uTime);
 // Fails when szNewPath exists.
 bool dosRename(const char *szOldPath, const char *szNewPath);
 bool dosDelete(const char *szPath);
 bool dosRemoveFolder(const char *szPath);
+// Forces the entries of the folder that holds szPath out to the disk, so
+// that names given and removed there survive a power cut as they are.
+bool dosCommitFolder(const char *szPath);
 // Removes the symbolic links, junctions and other reparse points of a folder
 // as links, never touching their targets, so that the folder can be removed
 // after its files were erased. Always true on DOS, which has none.
@@ -149,6 +201,12 @@ bool dosIsRootFolder(const char *szPath);
 
 // Free space of drive uDrive (1 for A, 2 for B, ...).
 bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree);
+// Lets files of this process take what the file system of drive uDrive keeps
+// back for itself (as root, ext4's reserved clusters), so that the free-space
+// fill reaches it; false when nothing was lowered. dosRestoreReserve puts it
+// back; it may be called more than once, and from a signal handler.
+bool dosReleaseReserve(uint8_t uDrive);
+void dosRestoreReserve();
 uint16_t dosGetProcessId();
 
 #endif

@@ -22,6 +22,8 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -203,6 +205,26 @@ int16_t toHandle(int iDescriptor)
     return static_cast<int16_t>(iDescriptor);
 }
 
+// The handles that hold a write lease, by descriptor: only for those can a
+// broken lease tell that another process opened the file.
+const int LEASE_TABLE_SIZE = 1024;
+bool abLeased[LEASE_TABLE_SIZE];
+
+enum LeaseResult { LeaseTaken, LeaseRefusedInUse, LeaseUnavailable };
+
+// A write lease is granted only while no other process has the file open,
+// and makes later openers wait until it is given up. A lease break would be
+// signalled with SIGIO, whose default ends the program.
+LeaseResult takeLease(int iFile)
+{
+    signal(SIGIO, SIG_IGN);
+    if (iFile < LEASE_TABLE_SIZE && fcntl(iFile, F_SETLEASE, F_WRLCK) == 0) {
+        abLeased[iFile] = true;
+        return LeaseTaken;
+    }
+    return errno == EAGAIN || errno == EBUSY ? LeaseRefusedInUse : LeaseUnavailable;
+}
+
 enum LinkRule { SingleLinkOnly, AnyLinks };
 
 // Opens a regular file without following a link and without blocking on a
@@ -234,11 +256,21 @@ uint8_t attributesOf(const char *szName, const struct stat *pStat)
     return uAttrib;
 }
 
+// A name without wildcards names exactly the entry of that name where one
+// exists: on a file system that tells case apart, report.txt must not also
+// match REPORT.TXT. Without such an entry the DOS rules apply.
+bool namesExactly(int iFolder, const char *szWildcard)
+{
+    struct stat st;
+    return strpbrk(szWildcard, "*?") == nullptr && fstatat(iFolder, szWildcard, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 // Lists the folder once: regular files and real folders on the folder's own
 // file system, no mount points, whose names match and whose attributes the
 // mask admits. False when the folder cannot be read to its end.
 bool takeSnapshot(int iFolder, const char *szWildcard, uint8_t uMask, DosFind *pFind)
 {
+    const bool bExact = namesExactly(iFolder, szWildcard);
     struct stat stFolder;
     DIR *pDir = fstat(iFolder, &stFolder) == 0 ? fdopendir(iFolder) : nullptr;
     if (pDir == nullptr) {
@@ -256,7 +288,8 @@ bool takeSnapshot(int iFolder, const char *szWildcard, uint8_t uMask, DosFind *p
         }
         const char *szName = pEntry->d_name;
         struct stat st;
-        if (!dosMatchWildcard(szWildcard, szName) || fstatat(dirfd(pDir), szName, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        const bool bMatches = bExact ? strcmp(szWildcard, szName) == 0 : dosMatchWildcard(szWildcard, szName);
+        if (!bMatches || fstatat(dirfd(pDir), szName, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const bool bDotEntry = strcmp(szName, ".") == 0 || strcmp(szName, "..") == 0;
         const bool bKind = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
@@ -297,12 +330,32 @@ void dosStampOf(const struct tm &tmLocal, DosFileStamp *pStamp)
 
 } // namespace
 
+void dosOpenStandardStreams()
+{
+    for (int iStream = 0; iStream <= 2; ++iStream) {
+        if (fcntl(iStream, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is the one that was closed.
+        const int iNull = open("/dev/null", iStream == 0 ? O_RDONLY : O_WRONLY);
+        if (iNull >= 0 && iNull != iStream) {
+            dup2(iNull, iStream);
+            close(iNull);
+        }
+    }
+}
+
+// Without a lease (a file of another owner opened by an ordinary user, a
+// file system that has none) the file is still wiped; the caller's check of
+// its length is what remains.
 int16_t dosOpen(const char *szPath)
 {
     ResolvedPath resolved;
     if (!resolveEntry(szPath, &resolved))
         return -1;
-    return toHandle(openRegular(resolved, 0, SingleLinkOnly));
+    Descriptor file(openRegular(resolved, 0, SingleLinkOnly));
+    if (!file.valid() || takeLease(file.get()) == LeaseRefusedInUse)
+        return -1;
+    return toHandle(file.release());
 }
 
 int16_t dosOpenUnshared(const char *szPath, bool *pbInUse)
@@ -314,15 +367,17 @@ int16_t dosOpenUnshared(const char *szPath, bool *pbInUse)
     Descriptor file(openRegular(resolved, 0, AnyLinks));
     if (!file.valid())
         return -1;
-    // A write lease is granted only while no other process has the file
-    // open, and makes later openers wait until it is closed. A lease break
-    // would be signalled with SIGIO, whose default ends the program.
-    signal(SIGIO, SIG_IGN);
-    if (fcntl(file.get(), F_SETLEASE, F_WRLCK) != 0) {
-        *pbInUse = errno == EAGAIN || errno == EBUSY;
+    const LeaseResult eLease = takeLease(file.get());
+    if (eLease != LeaseTaken) {
+        *pbInUse = eLease == LeaseRefusedInUse;
         return -1;
     }
     return toHandle(file.release());
+}
+
+bool dosHeldExclusively(int16_t iFile)
+{
+    return iFile < 0 || iFile >= LEASE_TABLE_SIZE || !abLeased[iFile] || fcntl(iFile, F_GETLEASE) == F_WRLCK;
 }
 
 int16_t dosCreateNew(const char *szPath, bool *pbExists)
@@ -339,6 +394,8 @@ int16_t dosCreateNew(const char *szPath, bool *pbExists)
 
 bool dosClose(int16_t iFile)
 {
+    if (iFile >= 0 && iFile < LEASE_TABLE_SIZE)
+        abLeased[iFile] = false;
     return close(iFile) == 0;
 }
 
@@ -354,8 +411,9 @@ bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWr
         } else if (iWritten < 0 && errno == EINTR) {
             continue;
         } else {
-            // A full disk or a file at its size limit ends the write as DOS
-            // ends it: successfully, with what fitted.
+            // A full disk or a file at its size limit (the file system's, or
+            // the process's own, ulimit -f, once SIGXFSZ is ignored) ends the
+            // write as DOS ends it: successfully, with what fitted.
             bOk = iWritten == 0 || errno == ENOSPC || errno == EFBIG || errno == EDQUOT;
             break;
         }
@@ -410,6 +468,101 @@ bool dosSetFileStamp(int16_t iFile, const DosFileStamp *pStamp)
     return futimens(iFile, ts) == 0;
 }
 
+bool dosSetTimes(int16_t iFile, uint32_t uTime)
+{
+    timespec ts[2] = { timespecOf(uTime, 0), timespecOf(uTime, 0) };
+    return futimens(iFile, ts) == 0;
+}
+
+bool dosGetFileId(int16_t iFile, DosFileId *pId)
+{
+    struct stat st;
+    if (fstat(iFile, &st) != 0)
+        return false;
+    pId->uVolume = st.st_dev;
+    pId->uIndex = st.st_ino;
+    return true;
+}
+
+bool dosIsSameFile(const char *szPath, const DosFileId *pId)
+{
+    ResolvedPath resolved;
+    struct stat st;
+    return resolveEntry(szPath, &resolved) && fstatat(resolved.folder.get(), resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(st.st_mode) && st.st_dev == pId->uVolume && st.st_ino == pId->uIndex;
+}
+
+// SEEK_DATA and SEEK_HOLE move the file's position, which is put back.
+bool dosFindData(int16_t iFile, ufsize uFrom, ufsize *puStart, ufsize *puEnd)
+{
+    struct stat st;
+    const off_t iPosition = lseek(iFile, 0, SEEK_CUR);
+    if (iPosition < 0 || fstat(iFile, &st) != 0)
+        return false;
+    const off_t iStart = lseek(iFile, static_cast<off_t>(uFrom), SEEK_DATA);
+    bool bOk = true;
+    if (iStart >= 0) {
+        const off_t iEnd = lseek(iFile, iStart, SEEK_HOLE);
+        bOk = iEnd >= iStart;
+        *puStart = static_cast<ufsize>(iStart);
+        *puEnd = static_cast<ufsize>(iEnd);
+    } else if (errno == ENXIO) {
+        *puStart = *puEnd = static_cast<ufsize>(st.st_size);
+    } else if (errno == EINVAL) {
+        // No holes on this file system: all of it is data.
+        *puStart = uFrom;
+        *puEnd = UINT64_MAX;
+    } else {
+        bOk = false;
+    }
+    return lseek(iFile, iPosition, SEEK_SET) == iPosition && bOk;
+}
+
+// What the file system allocated for the file beyond its length: with
+// clusters larger than the block size (ext4's bigalloc) neither st_blksize
+// nor statvfs tells the cluster, but the allocation shows it.
+ufsize dosTipLength(int16_t iFile)
+{
+    struct stat st;
+    if (fstat(iFile, &st) != 0 || st.st_size < 0)
+        return 0;
+    const ufsize uAllocated = static_cast<ufsize>(st.st_blocks) * 512u;
+    const ufsize uLength = static_cast<ufsize>(st.st_size);
+    return uAllocated > uLength ? uAllocated - uLength : 0;
+}
+
+// The security and system namespaces hold labels and access lists, no user
+// data; the user namespace holds what applications keep beside a file
+// (Samba's alternate data streams among it), the trusted one the same for
+// privileged ones. Each value is overwritten in place and committed before
+// it is removed, so that its old bytes are not left in the inode or in the
+// attribute block.
+bool dosEraseExtraData(int16_t iFile)
+{
+    const ssize_t iListSize = flistxattr(iFile, nullptr, 0);
+    if (iListSize <= 0)
+        return iListSize == 0 || errno == ENOTSUP;
+    char *pNames = static_cast<char *>(malloc(static_cast<size_t>(iListSize)));
+    const size_t uValueMax = XATTR_SIZE_MAX;
+    char *pValue = static_cast<char *>(calloc(1, uValueMax));
+    const ssize_t iListed = pNames != nullptr && pValue != nullptr ? flistxattr(iFile, pNames, static_cast<size_t>(iListSize)) : -1;
+    bool bOk = iListed >= 0;
+    for (ssize_t i = 0; bOk && i < iListed; i += static_cast<ssize_t>(strlen(pNames + i)) + 1) {
+        const char *szName = pNames + i;
+        if (strncmp(szName, "user.", 5) != 0 && strncmp(szName, "trusted.", 8) != 0)
+            continue;
+        const ssize_t iSize = fgetxattr(iFile, szName, nullptr, 0);
+        bOk = iSize >= 0 && static_cast<size_t>(iSize) <= uValueMax;
+        if (bOk && iSize > 0)
+            bOk = fsetxattr(iFile, szName, pValue, static_cast<size_t>(iSize), XATTR_REPLACE) == 0 && fsync(iFile) == 0;
+        if (bOk)
+            bOk = fremovexattr(iFile, szName) == 0;
+    }
+    free(pNames);
+    free(pValue);
+    return bOk && fsync(iFile) == 0;
+}
+
 bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
 {
     ResolvedPath resolved;
@@ -439,15 +592,6 @@ bool dosSetAttributes(const char *szPath, uint8_t uAttrib)
     else
         return true;
     return fchmodat(resolved.folder.get(), resolved.szLast, uMode, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-bool dosSetTimes(const char *szPath, uint32_t uTime)
-{
-    ResolvedPath resolved;
-    if (!resolveEntry(szPath, &resolved))
-        return false;
-    timespec ts[2] = { timespecOf(uTime, 0), timespecOf(uTime, 0) };
-    return utimensat(resolved.folder.get(), resolved.szLast, ts, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool dosRename(const char *szOldPath, const char *szNewPath)
@@ -486,6 +630,15 @@ bool dosRemoveFolder(const char *szPath)
         return false;
     fsync(folder.get());
     return unlinkat(resolved.folder.get(), resolved.szLast, AT_REMOVEDIR) == 0;
+}
+
+bool dosCommitFolder(const char *szPath)
+{
+    ResolvedPath resolved;
+    if (!resolveEntry(szPath, &resolved))
+        return false;
+    Descriptor folder(openat(resolved.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.valid() && fsync(folder.get()) == 0;
 }
 
 bool dosRemoveLinks(const char *szFolder)
@@ -544,6 +697,50 @@ bool dosIsRootFolder(const char *szPath)
     return szDriveFolder != nullptr && stat(szDriveFolder, &stRoot) == 0 && sameObject(stFolder, stRoot);
 }
 
+namespace {
+
+// The sysfs file of ext4's reserved clusters for the file system holding
+// szFolder; false when it has none (another file system, no sysfs).
+bool reservePoolFile(const char *szFolder, char *szFile, size_t uSize)
+{
+    struct stat st;
+    char szLink[64];
+    char szDevice[PATH_MAX];
+    if (stat(szFolder, &st) != 0)
+        return false;
+    snprintf(szLink, sizeof szLink, "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));
+    if (realpath(szLink, szDevice) == nullptr)
+        return false;
+    const char *szName = strrchr(szDevice, '/');
+    const int iLength = snprintf(szFile, uSize, "/sys/fs/ext4/%s/reserved_clusters", szName != nullptr ? szName + 1 : szDevice);
+    return iLength > 0 && static_cast<size_t>(iLength) < uSize && access(szFile, F_OK) == 0;
+}
+
+// The clusters of ext4's own pool, which not even root's files can take.
+ufsize reservePoolClusters(const char *szFolder)
+{
+    char szFile[PATH_MAX];
+    char szValue[32] = "";
+    if (!reservePoolFile(szFolder, szFile, sizeof szFile))
+        return 0;
+    Descriptor pool(open(szFile, O_RDONLY | O_CLOEXEC));
+    const ssize_t iRead = pool.valid() ? read(pool.get(), szValue, sizeof szValue - 1) : -1;
+    if (iRead <= 0)
+        return 0;
+    szValue[iRead] = '\0';
+    return strtoull(szValue, nullptr, 10);
+}
+
+// The pool's value before the fill, and the open sysfs file to put it back
+// through; both are used from a signal handler too.
+volatile sig_atomic_t iReserveFile = -1;
+char szSavedReserve[32];
+size_t uSavedReserveLength;
+
+} // namespace
+
+// Root may fill the blocks kept for root, so they count as free space to it;
+// ext4's own pool does not. An ordinary user's files get neither.
 bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
 {
     if (uDrive < 1 || uDrive > 26)
@@ -552,12 +749,55 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
     struct statvfs sv;
     if (szFolder == nullptr || statvfs(szFolder, &sv) != 0)
         return false;
-    // The blocks kept for root are free space to root, who may fill them.
     pFree->uTotalClusters = sv.f_blocks;
-    pFree->uAvailClusters = geteuid() == 0 ? sv.f_bfree : sv.f_bavail;
     pFree->uSectorsPerCluster = 1;
     pFree->uBytesPerSector = sv.f_frsize;
+    if (geteuid() == 0) {
+        const ufsize uPool = reservePoolClusters(szFolder);
+        const ufsize uPoolBlocks = uPool < sv.f_bfree ? uPool : sv.f_bfree;
+        pFree->uAvailClusters = sv.f_bfree - uPoolBlocks;
+        pFree->uReservedClusters = uPoolBlocks;
+        pFree->uReserveOwner = DOS_RESERVE_FILE_SYSTEM;
+    } else {
+        pFree->uAvailClusters = sv.f_bavail;
+        pFree->uReservedClusters = sv.f_bfree - sv.f_bavail;
+        pFree->uReserveOwner = DOS_RESERVE_SUPERUSER;
+    }
+    if (pFree->uReservedClusters == 0)
+        pFree->uReserveOwner = DOS_RESERVE_NONE;
     return true;
+}
+
+// Only root may change the pool; with it at 0 a fill takes every free block.
+bool dosReleaseReserve(uint8_t uDrive)
+{
+    char szFile[PATH_MAX];
+    const char *szFolder = uDrive >= 1 && uDrive <= 26 ? driveFolder(static_cast<char>('A' + uDrive - 1)) : nullptr;
+    if (iReserveFile >= 0 || geteuid() != 0 || szFolder == nullptr || !reservePoolFile(szFolder, szFile, sizeof szFile))
+        return false;
+    Descriptor pool(open(szFile, O_RDWR | O_CLOEXEC));
+    const ssize_t iRead = pool.valid() ? pread(pool.get(), szSavedReserve, sizeof szSavedReserve, 0) : -1;
+    if (iRead <= 0 || static_cast<size_t>(iRead) >= sizeof szSavedReserve)
+        return false;
+    uSavedReserveLength = static_cast<size_t>(iRead);
+    if (pwrite(pool.get(), "0\n", 2, 0) != 2)
+        return false;
+    iReserveFile = pool.release();
+    return true;
+}
+
+// Async-signal-safe: pwrite and close only.
+void dosRestoreReserve()
+{
+    const int iFile = iReserveFile;
+    if (iFile < 0)
+        return;
+    iReserveFile = -1;
+    // A failure cannot be reported from here; the pool is back at the
+    // file system's next mount in any case.
+    const ssize_t iWritten = pwrite(iFile, szSavedReserve, uSavedReserveLength, 0);
+    static_cast<void>(iWritten);
+    close(iFile);
 }
 
 uint16_t dosGetProcessId()

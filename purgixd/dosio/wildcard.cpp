@@ -20,39 +20,69 @@ char foldCase(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The pattern run as a set of positions in it, all advanced together one
+// name character at a time: the time is the pattern's length times the
+// name's, whatever the number of stars, where trying every length for
+// every * grows exponentially with them.
+enum { MAX_PATTERN = DOS_MAX_PATH };
+
+// The first character after the run of stars at szPattern[j].
+char afterStars(const char *szPattern, size_t j)
+{
+    while (szPattern[j] == '*')
+        ++j;
+    return szPattern[j];
+}
+
+// Adds the positions reachable without taking a character at iAt of the
+// name (its length at the end): a * taking nothing, a ? at a dot or at the
+// end, a dot before * or ? or at the pattern's end, at the end of the name.
+void addEmptySteps(const char *szPattern, size_t uPattern, const char *szName, size_t iAt, bool *pbState)
+{
+    const char cName = szName[iAt];
+    for (size_t j = 0; j < uPattern; ++j) {
+        if (!pbState[j])
+            continue;
+        const char c = szPattern[j];
+        const char cNext = szPattern[j + 1];
+        if (c == '*' || (c == '?' && (cName == '\0' || cName == '.'))
+            || (c == '.' && cName == '\0' && (cNext == '*' || cNext == '?' || cNext == '\0')))
+            pbState[j + 1] = true;
+    }
+}
+
 bool matchFrom(const char *szPattern, const char *szName)
 {
-    for (;;) {
-        const char c = *szPattern;
-        if (c == '\0')
-            return *szName == '\0';
-        if (c == '*') {
-            while (szPattern[1] == '*')
-                ++szPattern;
-            ++szPattern;
-            // Before a dot the run stops at the name's last dot.
-            const char *szLastDot = *szPattern == '.' ? strrchr(szName, '.') : nullptr;
-            for (const char *p = szName;; ++p) {
-                if (matchFrom(szPattern, p))
-                    return true;
-                if (*p == '\0' || p == szLastDot)
-                    return false;
+    const size_t uPattern = strlen(szPattern);
+    if (uPattern > MAX_PATTERN)
+        return false;
+    const char *szLastDot = strrchr(szName, '.');
+    bool abCurrent[MAX_PATTERN + 1] = {};
+    bool abNext[MAX_PATTERN + 1];
+    abCurrent[0] = true;
+    addEmptySteps(szPattern, uPattern, szName, 0, abCurrent);
+    for (size_t i = 0; szName[i] != '\0'; ++i) {
+        memset(abNext, 0, sizeof abNext);
+        const char cName = szName[i];
+        for (size_t j = 0; j < uPattern; ++j) {
+            if (!abCurrent[j])
+                continue;
+            const char c = szPattern[j];
+            if (c == '*') {
+                // Before a dot, a * never takes the name's last dot.
+                if (afterStars(szPattern, j) != '.' || szName + i != szLastDot)
+                    abNext[j] = true;
+            } else if (c == '?') {
+                if (cName != '.')
+                    abNext[j + 1] = true;
+            } else if (foldCase(c) == foldCase(cName)) {
+                abNext[j + 1] = true;
             }
         }
-        if (c == '?') {
-            if (*szName == '\0' || *szName == '.')
-                return matchFrom(szPattern + 1, szName);
-            ++szPattern;
-            ++szName;
-            continue;
-        }
-        if (c == '.' && (szPattern[1] == '*' || szPattern[1] == '?' || szPattern[1] == '\0') && *szName == '\0')
-            return matchFrom(szPattern + 1, szName);
-        if (foldCase(c) != foldCase(*szName))
-            return false;
-        ++szPattern;
-        ++szName;
+        addEmptySteps(szPattern, uPattern, szName, i + 1, abNext);
+        memcpy(abCurrent, abNext, sizeof abCurrent);
     }
+    return abCurrent[uPattern];
 }
 
 } // namespace

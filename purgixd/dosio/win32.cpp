@@ -733,10 +733,24 @@ bool listMatches(const char *szFolder, const char *szWildcard, uint8_t uMask, Do
 
 } // namespace
 
+// Standard handles are no numbers that a file opened later could take.
+void dosOpenStandardStreams()
+{
+}
+
+// Sharing only reading keeps other writers out while the file is open, and
+// makes the open fail while another process has it open for writing.
 int16_t dosOpen(const char *szPath)
 {
-    HANDLE hFile = openRegularFile(szPath, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+    HANDLE hFile = openRegularFile(szPath, FILE_SHARE_READ, true);
     return hFile != nullptr ? toHandle(hFile) : -1;
+}
+
+// The sharing mode of dosOpen and dosOpenUnshared holds for as long as the
+// handle is open.
+bool dosHeldExclusively(int16_t)
+{
+    return true;
 }
 
 // Without sharing, the open fails while any other handle to the file is
@@ -871,6 +885,58 @@ bool dosSetFileStamp(int16_t iFile, const DosFileStamp *pStamp)
     return SetFileTime(hFile, &ftCreation, &ftAccess, &ftWrite) != 0;
 }
 
+// All three times of the file, creation included, so that none of them
+// tells when it was made or used.
+bool dosSetTimes(int16_t iFile, uint32_t uTime)
+{
+    HANDLE hFile = fromHandle(iFile);
+    FILETIME ft = fileTimeOf(UNIX_EPOCH_IN_FILETIME + uTime * FILETIME_TICKS_PER_SECOND);
+    return hFile != nullptr && SetFileTime(hFile, &ft, &ft, &ft) != 0;
+}
+
+bool dosGetFileId(int16_t iFile, DosFileId *pId)
+{
+    HANDLE hFile = fromHandle(iFile);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (hFile == nullptr || !GetFileInformationByHandle(hFile, &info))
+        return false;
+    pId->uVolume = info.dwVolumeSerialNumber;
+    pId->uIndex = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+bool dosIsSameFile(const char *szPath, const DosFileId *pId)
+{
+    WidePath path;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!toWidePath(szPath, &path))
+        return false;
+    ScopedHandle item(openItem(path, FILE_READ_ATTRIBUTES, SHARE_ALL, OPEN_ITSELF, &info));
+    return item.isOpen() && (info.dwFileAttributes & NOT_REGULAR) == 0 && info.dwVolumeSerialNumber == pId->uVolume
+        && ((static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) == pId->uIndex;
+}
+
+// Sparse files are rare on Windows and their holes cost nothing to write
+// over in the fill's sizes, so all of the file counts as data.
+bool dosFindData(int16_t, ufsize uFrom, ufsize *puStart, ufsize *puEnd)
+{
+    *puStart = uFrom;
+    *puEnd = UINT64_MAX;
+    return true;
+}
+
+ufsize dosTipLength(int16_t)
+{
+    return 0;
+}
+
+// Alternate data streams of NTFS are not reached yet (see the README's
+// limits).
+bool dosEraseExtraData(int16_t)
+{
+    return true;
+}
+
 bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
 {
     WidePath path;
@@ -891,21 +957,6 @@ bool dosSetAttributes(const char *szPath, uint8_t uAttrib)
         return false;
     DWORD dwNew = (dwAttributes & HOST_ONLY_BITS) | (uAttrib & DOS_SETTABLE_BITS);
     return SetFileAttributesW(path.wsz, dwNew != 0 ? dwNew : FILE_ATTRIBUTE_NORMAL) != 0;
-}
-
-// All three times of the file, creation included, so that none of them
-// tells when it was made or used.
-bool dosSetTimes(const char *szPath, uint32_t uTime)
-{
-    WidePath path;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!toWidePath(szPath, &path))
-        return false;
-    ScopedHandle item(openItem(path, FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, SHARE_ALL, OPEN_ITSELF, &info));
-    if (!item.isOpen())
-        return false;
-    FILETIME ft = fileTimeOf(UNIX_EPOCH_IN_FILETIME + uTime * FILETIME_TICKS_PER_SECOND);
-    return SetFileTime(item.get(), &ft, &ft, &ft) != 0;
 }
 
 // Without MOVEFILE_REPLACE_EXISTING an existing new name makes the call
@@ -929,6 +980,20 @@ bool dosRemoveFolder(const char *szPath)
 {
     WidePath path;
     return checkItem(szPath, &path, nullptr) && RemoveDirectoryW(path.wsz) != 0;
+}
+
+// A folder handle opened for writing can be flushed: the system writes out
+// the folder's entries.
+bool dosCommitFolder(const char *szPath)
+{
+    WidePath path;
+    WidePath parent;
+    if (!toWidePath(szPath, &path))
+        return false;
+    parentOf(path, &parent);
+    ScopedHandle folder(CreateFileW(parent.wsz, GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+        OPEN_ITSELF, nullptr));
+    return folder.isOpen() && FlushFileBuffers(folder.get()) != 0;
 }
 
 // Only reparse points that stand for another name (symbolic links,
@@ -1012,7 +1077,21 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
     pFree->uAvailClusters = uliAvailable.QuadPart / uClusterBytes;
     pFree->uSectorsPerCluster = dwSectorsPerCluster;
     pFree->uBytesPerSector = dwBytesPerSector;
+    const ufsize uAllFree = uliFree.QuadPart / uClusterBytes;
+    pFree->uReservedClusters = uAllFree > pFree->uAvailClusters ? uAllFree - pFree->uAvailClusters : 0;
+    pFree->uReserveOwner = pFree->uReservedClusters != 0 ? DOS_RESERVE_QUOTA : DOS_RESERVE_NONE;
     return true;
+}
+
+// What Windows keeps back from files (the MFT zone, quotas) cannot be lent
+// to the fill.
+bool dosReleaseReserve(uint8_t)
+{
+    return false;
+}
+
+void dosRestoreReserve()
+{
 }
 
 uint16_t dosGetProcessId()

@@ -110,18 +110,24 @@ TEST(Win32Devices, OnlyDosPathsOfRegularFilesAreOpened)
 }
 
 // Handles are numbered from 5 as DOS numbers them; sixteen files can be open.
+// A file is opened once at a time: dosOpen shares it with readers only.
 TEST(Win32Handles, SixteenHandlesFromFive)
 {
-    const std::string file = wine::testFolder() + "\\f";
-    wine::writeFile(file, "f");
+    const std::string folder = wine::testFolder();
+    std::vector<std::string> files;
+    for (int i = 0; i <= 17; ++i) {
+        files.push_back(folder + "\\f" + std::to_string(i));
+        wine::writeFile(files.back(), "f");
+    }
     std::vector<int16_t> handles;
     for (int i = 0; i < 16; ++i)
-        handles.push_back(dosOpen(file.c_str()));
+        handles.push_back(dosOpen(files[i].c_str()));
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(handles[i], 5 + i);
-    EXPECT_EQ(dosOpen(file.c_str()), -1) << "the table is full";
+    EXPECT_EQ(dosOpen(files[16].c_str()), -1) << "the table is full";
+    EXPECT_EQ(dosOpen(files[0].c_str()), -1) << "an open file is not opened again";
     EXPECT_TRUE(dosClose(7));
-    EXPECT_EQ(dosOpen(file.c_str()), 7) << "a closed slot is taken again";
+    EXPECT_EQ(dosOpen(files[17].c_str()), 7) << "a closed slot is taken again";
     for (int16_t iFile : handles)
         EXPECT_TRUE(dosClose(iFile));
     for (int16_t iFile : { -1, 0, 4, 5, 21 })
@@ -134,10 +140,13 @@ TEST(Win32Handles, SixteenHandlesFromFive)
 TEST(Win32Times, SetTimesCountsFromTheUnixEpoch)
 {
     const std::string file = wine::testFolder() + "\\t";
-    wine::writeFile(file, "t", FILE_ATTRIBUTE_READONLY);
+    wine::writeFile(file, "t");
     for (uint32_t uTime : { 0u, 86400u, 4000000000u }) {
         SCOPED_TRACE(uTime);
-        ASSERT_TRUE(dosSetTimes(file.c_str(), uTime));
+        const int16_t iFile = dosOpen(file.c_str());
+        ASSERT_GE(iFile, 0);
+        EXPECT_TRUE(dosSetTimes(iFile, uTime));
+        ASSERT_TRUE(dosClose(iFile));
         const wine::FileTimes times = wine::timesOf(file);
         const uint64_t uExpected = UNIX_EPOCH_IN_FILETIME + uTime * 10000000ULL;
         EXPECT_EQ(wine::ticksOf(times.ftWrite), uExpected);
@@ -166,9 +175,9 @@ TEST(Win32Times, DosStampOfTheModificationTimeInLocalTime)
     EXPECT_EQ(stamp.uTime, (4 << 11) | (5 << 5) | (6 / 2));
     dosClose(iFile);
     // Before 1980 DOS has no stamp: the earliest one stands in.
-    ASSERT_TRUE(dosSetTimes(file.c_str(), 0));
     const int16_t iReset = dosOpen(file.c_str());
     ASSERT_GE(iReset, 0);
+    ASSERT_TRUE(dosSetTimes(iReset, 0));
     ASSERT_TRUE(dosGetFileStamp(iReset, &stamp));
     EXPECT_EQ(stamp.uDate, (1 << 5) | 1);
     EXPECT_EQ(stamp.uTime, 0);
@@ -231,7 +240,6 @@ TEST(WineLinks, LinksAreNeitherFoundNorChanged)
     bool bExists = false;
     EXPECT_LT(dosCreateNew("E:\\links-dosio\\file.txt", &bExists), 0);
     EXPECT_FALSE(dosSetAttributes("E:\\links-dosio\\file.txt", DOS_ATTR_READONLY));
-    EXPECT_FALSE(dosSetTimes("E:\\links-dosio\\file.txt", 0));
     EXPECT_FALSE(dosRename("E:\\links-dosio\\file.txt", "E:\\links-dosio\\renamed.txt"));
     EXPECT_FALSE(dosDelete("E:\\links-dosio\\file.txt"));
     EXPECT_FALSE(dosRename("E:\\links-dosio\\dir", "E:\\links-dosio\\moved"));
@@ -299,10 +307,12 @@ TEST(Win32Names, NamesThatAreNoPlainNamesAreListedButNeverTaken)
         const std::string path = folder + c.szListed;
         const int16_t iFile = dosOpen(path.c_str());
         EXPECT_EQ(iFile >= 0, c.bTaken);
+        DosFileId id = {};
+        EXPECT_EQ(iFile >= 0 && dosGetFileId(iFile, &id), c.bTaken);
         dosClose(iFile);
         uint8_t uAttrib = 0;
         EXPECT_EQ(dosGetAttributes(path.c_str(), &uAttrib), c.bTaken);
-        EXPECT_EQ(dosSetTimes(path.c_str(), 0), c.bTaken);
+        EXPECT_EQ(dosIsSameFile(path.c_str(), &id), c.bTaken);
         if (!c.bTaken) {
             EXPECT_FALSE(dosRename(path.c_str(), (folder + "renamed").c_str()));
             EXPECT_FALSE(dosDelete(path.c_str()));

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +205,108 @@ TEST_F(DiskWiping, FolderWalkStaysOnItsFileSystem)
     EXPECT_EQ(fread(buffer, 1, sizeof buffer, pFile), 8u);
     fclose(pFile);
     EXPECT_STREQ(buffer, "not ours");
+}
+
+} // namespace
+
+namespace {
+
+// What shutdowns, timeout and a closed terminal send, while a cluster tip is
+// being written: the kept file gets its length and time back, the temporary
+// file is disposed of, the stop is reported and the exit code is 1.
+TEST_F(DiskWiping, StopSignalsDuringAClusterTip)
+{
+    for (int iSignal : { SIGTERM, SIGHUP, SIGQUIT }) {
+        SCOPED_TRACE(strsignal(iSignal));
+        const std::string report = drive.path("report.txt");
+        writeFile(report, std::string(100, 'R'));
+        const timespec stamps[2] = { { 981173106, 0 }, { 981173106, 0 } };
+        ASSERT_EQ(utimensat(AT_FDCWD, report.c_str(), stamps, 0), 0);
+        test::ProcessOptions options;
+        options.environment = { { "PURGIXD_DRIVE_T", drive.root() } };
+        bool bSent = false;
+        options.onOutput = [&bSent, iSignal](int pid, const std::string &out) {
+            if (!bSent && out.find("(Cluster tips)") != std::string::npos) {
+                kill(pid, iSignal);
+                bSent = true;
+            }
+        };
+        const test::ProcessResult result = test::runProcess(PURGIXD_BINARY, { "-disk", "T:", "-passes", "65535" }, options);
+        ASSERT_TRUE(bSent);
+        EXPECT_EQ(result.iSignal, 0);
+        EXPECT_EQ(result.iExitCode, 1);
+        EXPECT_EQ(result.err, "PurgixD: erasing terminated by user\n");
+        struct stat st;
+        ASSERT_EQ(stat(report.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 100);
+        EXPECT_EQ(st.st_mtim.tv_sec, 981173106);
+        EXPECT_EQ(namesIn(drive.root()), (std::set<std::string>{ ".", "..", "report.txt" }));
+    }
+}
+
+// Temporary files of an earlier run cut off by a power failure are named,
+// so that the user can erase them, and left as they are.
+TEST_F(DiskWiping, LeftOverTemporaryFilesAreNamed)
+{
+    writeFile(drive.path("prxd1234.tmp"), "left over");
+    writeFile(drive.path("PRXDBEEF.TMP"), "left over too");
+    writeFile(drive.path("prxd12345.tmp"), "not of this tool's making");
+    const test::ProcessResult result = run({ "-disk", "T:", "-notips" });
+    EXPECT_EQ(result.iExitCode, 0);
+    const std::string named = BANNER
+        + "PurgixD: found T:/prxd1234.tmp, a temporary file left by an earlier run; erase it with -file\n"
+          "PurgixD: found T:/PRXDBEEF.TMP, a temporary file left by an earlier run; erase it with -file\n";
+    EXPECT_EQ(result.out.substr(0, named.size()), named);
+    EXPECT_EQ(namesIn(drive.root()), (std::set<std::string>{ ".", "..", "prxd1234.tmp", "PRXDBEEF.TMP", "prxd12345.tmp" }));
+}
+
+// A folder whose entries' paths do not fit the 260-character buffers keeps
+// its files' tips: it is named, and the run fails.
+TEST_F(DiskWiping, FolderBeyondThePathLimitIsNamed)
+{
+    std::string relative;
+    for (int i = 0; i < 6; ++i) {
+        relative += (i == 0 ? "" : "/") + std::string(50, static_cast<char>('a' + i));
+        ASSERT_EQ(mkdir(drive.path(relative).c_str(), 0755), 0);
+    }
+    writeFile(drive.path(relative + "/deep.txt"), "deep");
+    const test::ProcessResult result = run({ "-disk", "T:" });
+    EXPECT_EQ(result.iExitCode, 1);
+    const std::string parent = relative.substr(0, relative.rfind('/'));
+    EXPECT_NE(result.out.find("PurgixD: failed to list folder T:/" + parent + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("PurgixD: wiped free space on drive T: (1 passes)\n"), std::string::npos);
+}
+
+// A sparse file larger than the drive: only its data is overwritten, the
+// holes hold nothing and stay holes, so the drive never fills up.
+TEST_F(DiskWiping, SparseFileLargerThanTheDrive)
+{
+    const std::string sparse = drive.path("sparse.img");
+    const off_t iFar = off_t(1) << 39;
+    const std::string secret(10000, 'S');
+    const int iFile = open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(iFile, 0);
+    ASSERT_EQ(pwrite(iFile, secret.data(), secret.size(), 0), static_cast<ssize_t>(secret.size()));
+    ASSERT_EQ(pwrite(iFile, secret.data(), secret.size(), iFar), static_cast<ssize_t>(secret.size()));
+    ASSERT_EQ(ftruncate(iFile, off_t(1) << 40), 0);
+    close(iFile);
+
+    const test::ProcessResult result = run({ "-file", "T:/sparse.img", "-nodel", "-silent" });
+    EXPECT_EQ(result.iExitCode, 0);
+    char buffer[10000];
+    const int iRead = open(sparse.c_str(), O_RDONLY);
+    ASSERT_GE(iRead, 0);
+    for (off_t iAt : { off_t(0), iFar }) {
+        ASSERT_EQ(pread(iRead, buffer, sizeof buffer, iAt), static_cast<ssize_t>(sizeof buffer));
+        EXPECT_EQ(std::string(buffer, sizeof buffer).find("SSSS"), std::string::npos) << "at " << iAt;
+    }
+    struct stat st;
+    ASSERT_EQ(fstat(iRead, &st), 0);
+    close(iRead);
+    EXPECT_LT(static_cast<unsigned long long>(st.st_blocks) * 512, 1ull << 20) << "the holes stayed holes";
+    const test::ProcessResult erased = run({ "-file", "T:/sparse.img", "-silent" });
+    EXPECT_EQ(erased.iExitCode, 0);
+    EXPECT_FALSE(access(sparse.c_str(), F_OK) == 0);
 }
 
 } // namespace

@@ -182,7 +182,16 @@ TEST(MountPoints, TemporaryNamesThatExistAreNeverTruncated)
     }
     const test::ProcessResult result = runOn(drive.root(), { "-disk", "T:", "-notips" });
     EXPECT_EQ(result.iExitCode, 1);
-    EXPECT_EQ(result.out, BANNER + "PurgixD: failed to create a temporary file\n");
+    // Each name is reported as a possible leftover of an earlier run.
+    std::string found;
+    for (unsigned uNumber = 0; uNumber < 0x10000; ++uNumber) {
+        char szLine[128];
+        snprintf(szLine, sizeof szLine,
+                 "PurgixD: found T:/prxd%04X.tmp, a temporary file left by an earlier run; erase it with -file\n", uNumber);
+        found += szLine;
+    }
+    EXPECT_TRUE(result.out == BANNER + found + "PurgixD: failed to create a temporary file\n")
+        << result.out.substr(0, 400);
     struct stat st;
     ASSERT_EQ(stat(planted.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, static_cast<off_t>(OUTSIDE_DATA.size()));

@@ -62,6 +62,70 @@ TEST(Wildcard, DosRules)
     }
 }
 
+// The rules written as plain backtracking, every * trying every length:
+// exponential, but the plainest statement of them. The matcher must agree
+// with it on every pattern and name of a small alphabet.
+bool referenceMatch(const char *szPattern, const char *szName)
+{
+    const auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    const char c = *szPattern;
+    if (c == '\0')
+        return *szName == '\0';
+    if (c == '*') {
+        while (szPattern[1] == '*')
+            ++szPattern;
+        const char *szLastDot = szPattern[1] == '.' ? strrchr(szName, '.') : nullptr;
+        for (const char *p = szName;; ++p) {
+            if (referenceMatch(szPattern + 1, p))
+                return true;
+            if (*p == '\0' || p == szLastDot)
+                return false;
+        }
+    }
+    if (c == '?')
+        return (*szName == '\0' || *szName == '.') ? referenceMatch(szPattern + 1, szName)
+                                                    : referenceMatch(szPattern + 1, szName + 1);
+    if (c == '.' && (szPattern[1] == '*' || szPattern[1] == '?' || szPattern[1] == '\0') && *szName == '\0')
+        return referenceMatch(szPattern + 1, szName);
+    return fold(c) == fold(*szName) && referenceMatch(szPattern + 1, szName + 1);
+}
+
+// Every string up to uMaxLength characters over szAlphabet.
+std::vector<std::string> allStrings(const std::string &alphabet, size_t uMaxLength)
+{
+    std::vector<std::string> strings = { "" };
+    for (size_t uFrom = 0; uFrom < strings.size(); ++uFrom) {
+        if (strings[uFrom].size() == uMaxLength)
+            continue;
+        for (char c : alphabet)
+            strings.push_back(strings[uFrom] + c);
+    }
+    return strings;
+}
+
+TEST(Wildcard, AgreesWithBacktrackingOnEverySmallCase)
+{
+    const std::vector<std::string> names = allStrings("aB.", 4);
+    size_t uMismatches = 0;
+    for (const std::string &pattern : allStrings("a*?.", 5)) {
+        for (const std::string &name : names) {
+            if (dosMatchWildcard(pattern.c_str(), name.c_str()) != referenceMatch(pattern.c_str(), name.c_str()) && ++uMismatches <= 5)
+                ADD_FAILURE() << "pattern \"" << pattern << "\", name \"" << name << "\"";
+        }
+    }
+    EXPECT_EQ(uMismatches, 0u);
+}
+
+// Many stars against a long name that almost matches once took longer than
+// any user would wait, trying every length for every star.
+TEST(Wildcard, ManyStarsAgainstALongName)
+{
+    const std::string pattern = "*a*a*a*a*a*a*a*a*a*a*a*b";
+    const std::string name(200, 'a');
+    EXPECT_FALSE(dosMatchWildcard(pattern.c_str(), name.c_str()));
+    EXPECT_TRUE(dosMatchWildcard(pattern.c_str(), (name + "b").c_str()));
+}
+
 class DosServices : public ::testing::Test {
 protected:
     test::Folder folder;
@@ -276,7 +340,11 @@ TEST_F(DosServices, NoLinkIsFollowedInAPath)
     EXPECT_LT(dosOpen(path("swapped/secret").c_str()), 0);
     EXPECT_FALSE(dosDelete(path("swapped/secret").c_str()));
     EXPECT_FALSE(dosRename(path("swapped/secret").c_str(), path("moved").c_str()));
-    EXPECT_FALSE(dosSetTimes(path("swapped/secret").c_str(), 0));
+    struct stat st;
+    ASSERT_EQ(stat(outside.path("secret").c_str(), &st), 0);
+    const DosFileId id = { st.st_dev, st.st_ino };
+    EXPECT_FALSE(dosIsSameFile(path("swapped/secret").c_str(), &id)) << "not even the right file behind a link";
+    EXPECT_TRUE(dosIsSameFile(outside.path("secret").c_str(), &id));
     EXPECT_EQ(outside.read("secret"), "outside");
 }
 

@@ -1,6 +1,6 @@
 /* Preloaded into purgixd by the tests to stand in for a file system whose
  * commit, truncation or close fails: PURGIXD_TEST_FAIL names the call
- * (fdatasync, ftruncate or close) and PURGIXD_TEST_FAIL_NAME a part of the
+ * (fdatasync, fsync, ftruncate or close) and PURGIXD_TEST_FAIL_NAME a part of the
  * file names it fails for; every other call goes through unchanged.
  * PURGIXD_TEST_FAIL=statvfs instead counts only half the free blocks (but
  * never none of some), as a file system does while blocks released a
@@ -74,4 +74,16 @@ int statvfs(const char *szPath, struct statvfs *pInfo)
         pInfo->f_bavail = (pInfo->f_bavail + 1) / 2;
     }
     return iResult;
+}
+
+/* PURGIXD_TEST_FAIL=fsync fails the commit of a folder (or file) whose path
+ * holds PURGIXD_TEST_FAIL_NAME. */
+int fsync(int iDescriptor)
+{
+    if (failsFor("fsync", iDescriptor)) {
+        errno = EIO;
+        return -1;
+    }
+    int (*pReal)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    return pReal(iDescriptor);
 }

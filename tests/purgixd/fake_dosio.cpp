@@ -81,6 +81,31 @@ uint16_t dosGetProcessId()
 
 // The services below are not exercised through the fake: the command-line
 // tests run them against real files.
+// The file holds data from uFrom on, but for the holes given.
+bool dosFindData(int16_t, ufsize uFrom, ufsize *puStart, ufsize *puEnd)
+{
+    ufsize uAt = uFrom;
+    for (const auto &hole : state().holes) {
+        if (uAt >= hole.first && uAt < hole.second)
+            uAt = hole.second;
+    }
+    *puStart = uAt;
+    *puEnd = UINT64_MAX;
+    for (const auto &hole : state().holes) {
+        if (hole.first >= uAt) {
+            *puEnd = hole.first;
+            break;
+        }
+    }
+    return true;
+}
+
+bool dosHeldExclusively(int16_t)
+{
+    ++state().uHeldChecks;
+    return state().uHeldChecks <= state().uHeldFor;
+}
+
 int16_t dosOpen(const char *)
 {
     return state().bOpenable ? 3 : -1;
@@ -109,7 +134,15 @@ bool dosGetFileStamp(int16_t, DosFileStamp *) { return false; }
 bool dosSetFileStamp(int16_t, const DosFileStamp *) { return false; }
 bool dosGetAttributes(const char *, uint8_t *) { return false; }
 bool dosSetAttributes(const char *, uint8_t) { return false; }
-bool dosSetTimes(const char *, uint32_t) { return false; }
+bool dosSetTimes(int16_t, uint32_t) { return true; }
+bool dosGetFileId(int16_t, DosFileId *pId) { *pId = DosFileId(); return true; }
+bool dosIsSameFile(const char *, const DosFileId *) { return false; }
+ufsize dosTipLength(int16_t) { return 0; }
+bool dosEraseExtraData(int16_t) { return true; }
+bool dosCommitFolder(const char *) { return false; }
+bool dosReleaseReserve(uint8_t) { return false; }
+void dosRestoreReserve() {}
+void dosOpenStandardStreams() {}
 bool dosDelete(const char *) { return false; }
 bool dosRemoveFolder(const char *) { return false; }
 bool dosRemoveLinks(const char *) { return false; }

@@ -31,6 +31,9 @@ struct State {
     bool bOpenable = false;             // dosOpen succeeds on any name
     std::vector<ufsize> lengthsSet;     // every dosSetLength
     ufsize uWrittenTotal = 0;           // bytes handed to dosWrite
+    std::vector<std::pair<ufsize, ufsize>> holes;   // [start, end) of the open file's holes, in order
+    size_t uHeldFor = SIZE_MAX;         // dosHeldExclusively answers true this often
+    size_t uHeldChecks = 0;
 };
 
 State &state();

@@ -21,7 +21,8 @@ struct ProcessOptions {
     std::vector<std::pair<std::string, std::string>> environment;   // added
     std::string input;                                 // then end of input
     bool bCloseInput = true;
-    long lFileSizeLimit = 0;   // bytes one file may reach, 0 for no limit
+    bool bCloseOutput = false;   // start with standard output closed (>&-)
+    long lFileSizeLimit = 0;   // bytes one file may reach (ulimit -f), 0 for no limit
     // Called with the child's pid each time standard output grows.
     std::function<void(int, const std::string &)> onOutput;
 };

@@ -27,11 +27,13 @@ ProcessResult runProcess(const std::string &program, const std::vector<std::stri
         dup2(errPipe[1], 2);
         for (int fd : { inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1] })
             close(fd);
+        if (options.bCloseOutput)
+            close(1);
         if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0)
             _exit(127);
         if (options.lFileSizeLimit > 0) {
-            // Writes past the limit then fail with EFBIG instead of a signal.
-            signal(SIGXFSZ, SIG_IGN);
+            // SIGXFSZ keeps its default, which ends the program: it is the
+            // program's own job to ignore it.
             const rlimit limit = { static_cast<rlim_t>(options.lFileSizeLimit), static_cast<rlim_t>(options.lFileSizeLimit) };
             setrlimit(RLIMIT_FSIZE, &limit);
         }

@@ -1,0 +1,244 @@
+// A hostile machine: signals, closed streams, names swapped or written by
+// other processes while a file is overwritten, file size limits, names
+// that differ only in case or hold control characters, a folder commit
+// that fails. Each case once cost a user data or reported data as erased
+// that was still there. Everything happens in the test's own folders.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli_expect.h"
+#include "run_process.h"
+#include "test_folder.h"
+
+namespace {
+
+using expect::BANNER;
+using expect::CLEAR;
+
+const std::string BIG(1 << 20, 'B');
+
+class Hostile : public ::testing::Test {
+protected:
+    test::Folder drive;   // mapped as T:
+
+    test::ProcessResult run(const std::vector<std::string> &arguments, test::ProcessOptions options = {})
+    {
+        options.environment.push_back({ "PURGIXD_DRIVE_T", drive.root() });
+        return test::runProcess(PURGIXD_BINARY, arguments, options);
+    }
+
+    // Calls action once, with the child's pid, when the first progress line
+    // shows: the passes are then under way.
+    static test::ProcessOptions onceWorking(std::function<void(int)> action)
+    {
+        test::ProcessOptions options;
+        auto bDone = std::make_shared<bool>(false);
+        options.onOutput = [action, bDone](int iPid, const std::string &out) {
+            if (!*bDone && out.find("%") != std::string::npos) {
+                *bDone = true;
+                action(iPid);
+            }
+        };
+        return options;
+    }
+
+    struct stat statOf(const std::string &name) const
+    {
+        struct stat st = {};
+        EXPECT_EQ(stat(drive.path(name).c_str(), &st), 0) << name;
+        return st;
+    }
+};
+
+// What shutdowns, timeout and a closed terminal send stops a wipe as the
+// first Ctrl-C does: the file being overwritten is reported failed and kept,
+// the stop is reported, and the exit code is 1 (not death by the signal).
+TEST_F(Hostile, StopSignalsEndAFileLikeCtrlC)
+{
+    for (int iSignal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT }) {
+        SCOPED_TRACE(strsignal(iSignal));
+        drive.write("big.bin", BIG);
+        const test::ProcessResult result
+            = run({ "-file", "T:/big.bin", "-passes", "65535" }, onceWorking([iSignal](int iPid) { kill(iPid, iSignal); }));
+        EXPECT_EQ(result.iSignal, 0);
+        EXPECT_EQ(result.iExitCode, 1);
+        EXPECT_NE(result.out.find(CLEAR + "PurgixD: failed to erase file T:/big.bin\n"), std::string::npos);
+        EXPECT_EQ(result.err, "PurgixD: erasing terminated by user\n");
+        EXPECT_TRUE(drive.exists("big.bin"));
+    }
+}
+
+// Started with standard output closed, the first file opened would take its
+// descriptor and get the progress lines written into it.
+TEST_F(Hostile, ClosedStandardOutputStaysOutOfTheFile)
+{
+    drive.mkdir("sub");
+    drive.write("sub/kept.txt", std::string(100, 'k'));
+    test::ProcessOptions options;
+    options.bCloseOutput = true;
+    const test::ProcessResult result = run({ "-file", "T:/sub/kept.txt", "-nodel" }, options);
+    EXPECT_EQ(result.iExitCode, 0);
+    const std::string contents = drive.read("sub/kept.txt");
+    EXPECT_EQ(contents.size(), 32768u);
+    EXPECT_EQ(contents.find("PurgixD"), std::string::npos);
+    EXPECT_EQ(contents.find("kept.txt"), std::string::npos);
+}
+
+// The name swapped for a hard link to another file while the passes run:
+// the times are reset and the renames made on what was opened, so the
+// other file keeps its times, its contents and its name.
+TEST_F(Hostile, NameSwappedForAnotherFileDuringThePasses)
+{
+    drive.write("victim.bin", BIG);
+    drive.write("other.txt", "someone else's file");
+    const timespec stamps[2] = { { 981173106, 0 }, { 981173106, 0 } };
+    ASSERT_EQ(utimensat(AT_FDCWD, drive.path("other.txt").c_str(), stamps, 0), 0);
+    const std::string victim = drive.path("victim.bin");
+    const std::string other = drive.path("other.txt");
+    const test::ProcessResult result = run({ "-file", "T:/victim.bin", "-passes", "20" }, onceWorking([&](int) {
+        unlink(victim.c_str());
+        link(other.c_str(), victim.c_str());
+    }));
+    EXPECT_EQ(result.iExitCode, 1);
+    EXPECT_NE(result.out.find("PurgixD: managed to wipe (20 passes) but not delete file T:/victim.bin\n"), std::string::npos);
+    EXPECT_EQ(drive.read("other.txt"), "someone else's file");
+    EXPECT_EQ(statOf("other.txt").st_mtim.tv_sec, 981173106);
+    EXPECT_EQ(statOf("other.txt").st_nlink, 2u) << "neither name was renamed away or deleted";
+    EXPECT_TRUE(drive.exists("victim.bin"));
+}
+
+// Another process that writes the file during the passes: what it wrote may
+// not be overwritten, so the file is reported failed and kept. Its open
+// waits until the tool lets the file go.
+TEST_F(Hostile, FileWrittenByAnotherProcessIsNotReportedErased)
+{
+    struct Case {
+        const char *szName;
+        int iFlags;
+        off_t iOffset;
+        size_t uBytes;
+    };
+    const Case cases[] = {
+        { "appended", O_WRONLY | O_APPEND, 0, 224 * 1024 },
+        { "written at the start", O_WRONLY, 0, 64 * 1024 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.szName);
+        drive.write("report.doc", BIG);
+        const std::string path = drive.path("report.doc");
+        pid_t iWriter = -1;
+        const test::ProcessResult result = run({ "-file", "T:/report.doc", "-passes", "5" }, onceWorking([&](int) {
+            iWriter = fork();
+            if (iWriter == 0) {
+                const int iFile = open(path.c_str(), c.iFlags);
+                const std::string data(c.uBytes, 'W');
+                const bool bWritten = iFile >= 0 && pwrite(iFile, data.data(), data.size(), c.iOffset) == static_cast<ssize_t>(data.size());
+                _exit(bWritten ? 0 : 1);
+            }
+        }));
+        int iStatus = -1;
+        ASSERT_GT(iWriter, 0);
+        ASSERT_EQ(waitpid(iWriter, &iStatus, 0), iWriter);
+        EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0) << "the other process wrote";
+        EXPECT_EQ(result.iExitCode, 1);
+        EXPECT_NE(result.out.find("PurgixD: failed to erase file T:/report.doc\n"), std::string::npos);
+        EXPECT_EQ(result.out.find("erased file"), std::string::npos);
+        EXPECT_NE(drive.read("report.doc").find(std::string(c.uBytes, 'W')), std::string::npos) << "kept, with what was written";
+    }
+}
+
+// ulimit -f below the file's length: the write past it fails instead of
+// the signal ending the program half-way.
+TEST_F(Hostile, FileSizeLimitBelowTheFile)
+{
+    drive.write("big.bin", BIG);
+    test::ProcessOptions options;
+    options.lFileSizeLimit = 65536;
+    const test::ProcessResult result = run({ "-file", "T:/big.bin", "-silent" }, options);
+    EXPECT_EQ(result.iSignal, 0);
+    EXPECT_EQ(result.iExitCode, 1);
+    EXPECT_TRUE(drive.exists("big.bin"));
+}
+
+// A plain name names exactly the file of that name where one exists; the
+// DOS rules, case-insensitive, hold for wildcards and for a name no file
+// has exactly.
+TEST_F(Hostile, NamesThatDifferOnlyInCase)
+{
+    const std::vector<std::string> names = { "REPORT.TXT", "Report.Txt", "report.txt" };
+    struct Case {
+        const char *szPattern;
+        std::vector<std::string> erased;
+    };
+    const Case cases[] = {
+        { "T:/report.txt", { "report.txt" } },
+        { "T:/REPORT.TXT", { "REPORT.TXT" } },
+        { "T:/report.*", names },
+        { "T:/rePort.txt", names },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.szPattern);
+        for (const std::string &name : names)
+            drive.write(name, name);
+        const test::ProcessResult result = run({ "-file", c.szPattern, "-silent" });
+        EXPECT_EQ(result.iExitCode, 0);
+        for (const std::string &name : names) {
+            const bool bErased = std::find(c.erased.begin(), c.erased.end(), name) != c.erased.end();
+            EXPECT_EQ(drive.exists(name), !bErased) << name;
+        }
+    }
+}
+
+// A name's control characters are shown escaped, so that a file name cannot
+// forge a result line or drive the terminal.
+TEST_F(Hostile, ControlCharactersInNamesAreEscaped)
+{
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        { "a\nPurgixD: erased file C:\\thesis.doc (1 passes)", "a\\nPurgixD: erased file C:\\thesis.doc (1 passes)" },
+        { "b\x1b[2Jc", "b\\x1b[2Jc" },
+        { "d\x7f\r", "d\\x7f\\r" },
+        { "t\tab", "t\\tab" },
+    };
+    std::string expected = BANNER;
+    for (const Case &c : cases) {
+        drive.write(c.name, "x");
+        expected += expect::singleBlockProgress(c.shown) + "PurgixD: erased file T:/" + c.shown + " (1 passes)\n";
+    }
+    const test::ProcessResult result = run({ "-file", "T:/*" });
+    EXPECT_EQ(result.iExitCode, 0);
+    EXPECT_EQ(result.out, expected);
+}
+
+// The folder's entries are committed after the renames and the deletion;
+// a commit that fails leaves nothing known of the name on the disk, so the
+// file is not reported erased.
+TEST_F(Hostile, FailedFolderCommitIsNoErasure)
+{
+    const std::string folder = drive.mkdir("commitfails");
+    drive.write("commitfails/x.txt", "secret");
+    test::ProcessOptions options;
+    options.environment = { { "LD_PRELOAD", FAILING_IO_SHIM }, { "PURGIXD_TEST_FAIL", "fsync" },
+        { "PURGIXD_TEST_FAIL_NAME", "commitfails" } };
+    const test::ProcessResult result = run({ "-file", "T:/commitfails/x.txt" }, options);
+    EXPECT_EQ(result.iExitCode, 1);
+    EXPECT_NE(result.out.find("PurgixD: failed to erase file T:/commitfails/x.txt\n"), std::string::npos);
+}
+
+} // namespace
