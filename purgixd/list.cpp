@@ -50,3 +50,13 @@ bool listRemoveLast(List **root)
     *pplLink = nullptr;
     return true;
 }
+
+List *listNext(const List *node)
+{
+    return node->plNext;
+}
+
+const char *listData(const List *node)
+{
+    return node->szData;
+}

@@ -42,6 +42,7 @@ const char MSG_FREE_SPACE_WIPED[] = "PurgixD: wiped free space on drive %c: (%d 
 const char MSG_TEMP_NOT_REMOVED[] = "PurgixD: failed to remove a temporary file\n";
 const char MSG_FAILED_TO_LIST[] = "PurgixD: failed to list folder %s\n";
 const char MSG_ROOT_REFUSED[] = "PurgixD: refused to erase root folder %s\n";
+const char MSG_NO_MEMORY_FOR_FOLDER[] = "PurgixD: not enough memory to list folder %s\n";
 const char MSG_LEFT_OVER[] = "PurgixD: found %s, a temporary file left by an earlier run; erase it with -file\n";
 const char MSG_FREE_SPACE_LEFT[] = "PurgixD: could not wipe %s KiB of free space on drive %c: (%s)\n";
 const char LEFT_OVER_PATTERN[] = "prxd\?\?\?\?.tmp";
@@ -302,6 +303,18 @@ bool wipeIdentifiedFile(PurgixContext *context, DosFileId *pId, bool *pbOpened)
     return closeTarget(context) && bCompleted;
 }
 
+// Whether the folder of szPath was listed and holds no entry of that name:
+// gone for sure, not merely out of reach.
+bool isGone(const char *szPath)
+{
+    DosFind find;
+    if (dosFindFirst(szPath, FOLDER_SEARCH_MASK, &find)) {
+        dosFindClose(&find);
+        return false;
+    }
+    return !find.bFailed;
+}
+
 enum Disposal { Deleted, NotDeleted, NotCommitted };
 
 // The end of the disposal of an overwritten file, already truncated and
@@ -311,13 +324,18 @@ enum Disposal { Deleted, NotDeleted, NotCommitted };
 // left alone. The folder is committed after the renames and after the
 // deletion, so that a power cut brings back neither the old name nor the
 // file; NotCommitted when a commit failed. A file that could not be deleted
-// gets its name back where that is still its own.
+// gets its name back where that is still its own. One that has gone under
+// every name it had is deleted all the same: a rename that found no free
+// directory slot may have dropped it.
 Disposal deleteWipedFile(const char *szPath, const DosFileId *pId, char *szScrambledName)
 {
-    if (!overwriteFileName(szPath, szScrambledName, pId) || !dosIsSameFile(szScrambledName, pId))
+    if (!overwriteFileName(szPath, szScrambledName, pId) || !dosIsSameFile(szScrambledName, pId)) {
+        if (isGone(szScrambledName) && isGone(szPath))
+            return dosCommitFolder(szPath) ? Deleted : NotCommitted;
         return NotDeleted;
+    }
     const bool bRenamesKept = dosCommitFolder(szScrambledName);
-    if (dosDelete(szScrambledName))
+    if (dosDelete(szScrambledName) || (isGone(szScrambledName) && isGone(szPath)))
         return dosCommitFolder(szScrambledName) && bRenamesKept ? Deleted : NotCommitted;
     if (dosIsSameFile(szScrambledName, pId) && dosRename(szScrambledName, szPath))
         dosCommitFolder(szPath);
@@ -542,8 +560,8 @@ bool disposeTemporaryFile(const char *szTempFile)
 bool disposeTemporaryFiles(List **plCreated, bool bShow)
 {
     bool bDisposed = true;
-    for (List *plNode = *plCreated; plNode != nullptr; plNode = plNode->plNext) {
-        if (!disposeTemporaryFile(plNode->szData)) {
+    for (List *plNode = *plCreated; plNode != nullptr; plNode = listNext(plNode)) {
+        if (!disposeTemporaryFile(listData(plNode))) {
             bDisposed = false;
             if (bShow)
                 printf(MSG_TEMP_NOT_REMOVED);
@@ -603,6 +621,10 @@ ufsize freeSpaceLeft(uint8_t uDrive, uint8_t *puOwner)
 }
 
 uint32_t uCounter;
+
+// Set when a folder's node found no memory: the walk stops there, so that
+// one line reports it and nothing listed after it is erased instead.
+bool bWalkOutOfMemory;
 
 } // namespace
 
@@ -778,18 +800,29 @@ bool wipeMatchingFiles(PurgixContext *context)
 }
 
 // Adds every folder below szBase to the list, each before its subfolders are
-// searched. A folder whose path does not fit the buffers, or whose node
-// cannot be allocated, is left out, and named with bShow; the result is
-// then false, so that the caller does not take the list for the whole tree.
+// searched. A folder whose path does not fit the buffers is left out with
+// its subfolders, and named with bShow; one whose node cannot be allocated
+// is named and ends the walk. The result is then false, so that the caller
+// does not take the list for the whole tree. szPath ends with the search's
+// start, so that its room goes to szFolder: a level of the recursion holds
+// one path buffer on the stack, not two.
 bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root, bool bShow)
 {
-    char szPath[DOS_MAX_PATH];
-    if (!folderPath(szPath, szBase) || !appendPath(szPath, szSearch))
-        return false;
     bool bWhole = true;
     DosFind find;
-    if (dosFindFirst(szPath, FOLDER_SEARCH_MASK, &find)) {
+    bool bFound;
+    {
+        char szPath[DOS_MAX_PATH];
+        if (!folderPath(szPath, szBase) || !appendPath(szPath, szSearch))
+            return false;
+        bFound = dosFindFirst(szPath, FOLDER_SEARCH_MASK, &find);
+    }
+    if (bFound) {
         do {
+            if (bWalkOutOfMemory) {
+                bWhole = false;
+                break;
+            }
             if ((find.uAttrib & DOS_ATTR_DIRECTORY) == 0 || strcmp(find.szName, ".") == 0 || strcmp(find.szName, "..") == 0)
                 continue;
             char szFolder[DOS_MAX_PATH];
@@ -799,8 +832,14 @@ bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **r
                 bWhole = false;
                 continue;
             }
-            if (!listAdd(root, szFolder))
+            if (!listAdd(root, szFolder)) {
+                stripSeparator(szFolder);
+                if (bShow)
+                    reportFile(MSG_NO_MEMORY_FOR_FOLDER, szFolder);
+                bWalkOutOfMemory = true;
                 bWhole = false;
+                break;
+            }
             if (!parseMatchingDirectories(szFolder, szSearch, root, bShow))
                 bWhole = false;
         } while (dosFindNext(&find));
@@ -815,6 +854,7 @@ bool parseDirectories(const char *szBase, List **root, bool bShow)
 {
     if (root == nullptr || *root == nullptr)
         return false;
+    bWalkOutOfMemory = false;
     return parseMatchingDirectories(szBase, ALL_NAMES, root, bShow);
 }
 
@@ -823,13 +863,15 @@ bool removeFolders(List **root, bool bShowErrors)
     if (root == nullptr || *root == nullptr)
         return true;
     bool bResult = true;
-    for (List *plNode = *root; plNode != nullptr; plNode = plNode->plNext) {
-        stripSeparator(plNode->szData);
-        if (strlen(plNode->szData) <= 3)
+    for (List *plNode = *root; plNode != nullptr; plNode = listNext(plNode)) {
+        char szFolder[DOS_MAX_PATH];
+        snprintf(szFolder, sizeof szFolder, "%s", listData(plNode));
+        stripSeparator(szFolder);
+        if (strlen(szFolder) <= 3)
             continue;
-        if (!removeFolder(plNode->szData)) {
+        if (!removeFolder(szFolder)) {
             if (bShowErrors)
-                reportFile(MSG_FAILED_TO_REMOVE, plNode->szData);
+                reportFile(MSG_FAILED_TO_REMOVE, szFolder);
             bResult = false;
         }
     }
@@ -865,9 +907,9 @@ bool wipeFolderTree(PurgixContext *context)
     }
     const bool bWholeTree = !context->m_bSubFolders || parseDirectories(szPath, &plDirectories, !context->m_bSilent);
     context->m_bNoMatchError = true;
-    for (List *plNode = plDirectories; plNode != nullptr; plNode = plNode->plNext) {
+    for (List *plNode = plDirectories; plNode != nullptr; plNode = listNext(plNode)) {
         char szPattern[DOS_MAX_PATH];
-        bCompleted = folderPattern(context, szPattern, plNode->szData);
+        bCompleted = folderPattern(context, szPattern, listData(plNode));
         if (bCompleted) {
             context->m_szFileName = szPattern;
             bCompleted = wipeMatchingFiles(context);
@@ -942,19 +984,22 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
     List *plDirectories = nullptr;
     if (szDrive != nullptr && folderPath(szPath, szDrive) && listAdd(&plDirectories, szPath))
         bCompleted = parseDirectories(szPath, &plDirectories, !context->m_bSilent);
-    for (List *plNode = plDirectories; plNode != nullptr; plNode = plNode->plNext) {
+    for (List *plNode = plDirectories; plNode != nullptr; plNode = listNext(plNode)) {
         if (context->m_bStop) {
             bCompleted = false;
             break;
         }
         char szPattern[DOS_MAX_PATH];
         context->m_szFileName = szPattern;
-        if (!folderPattern(context, szPattern, plNode->szData) || !wipeMatchingClusterTips(context))
+        if (!folderPattern(context, szPattern, listData(plNode)) || !wipeMatchingClusterTips(context))
             bCompleted = false;
     }
+    // The summary only when every tip was reached; each failure has said
+    // itself.
     if (!context->m_bSilent) {
         clearProgress();
-        printf(MSG_TIPS_WIPED, context->m_szShowName[0], context->m_uPasses);
+        if (bCompleted)
+            printf(MSG_TIPS_WIPED, context->m_szShowName[0], context->m_uPasses);
     }
     if (plDirectories != nullptr)
         listDestroy(&plDirectories);

@@ -87,6 +87,17 @@ bool pathFits(const char *szPath, bool bCheckLast)
     }
 }
 
+// Whether the drive of an open file has no free cluster left; AH=44h
+// AL=00h gives the drive (0 for A) in the low bits of DX.
+bool driveFull(int16_t iFile)
+{
+    DosRegs regs;
+    if (!call(0x4400, static_cast<uint16_t>(iFile), 0, 0, &regs))
+        return false;
+    call(0x3600, 0, 0, static_cast<uint16_t>((regs.dx & 0x3F) + 1), &regs);
+    return regs.ax != 0xFFFF && regs.bx == 0;
+}
+
 bool isDevice(int16_t iFile)
 {
     DosRegs regs;
@@ -306,27 +317,60 @@ bool dosClose(int16_t iFile)
     return call(0x3E00, static_cast<uint16_t>(iFile), 0, 0);
 }
 
-// DOS itself reports a full disk as a short count. DOS looks for Ctrl-C in
-// console output, which a silent run makes none of during a wipe, so the
-// keyboard is looked at once per block too.
+// The last block written, which dosCommit reads back in part.
+struct LastWrite {
+    int16_t iFile;
+    const void *pData;
+    uint32_t uPosition;
+    uint16_t uWritten;
+};
+LastWrite lastWrite = { -1, nullptr, 0, 0 };
+uint8_t aReadBack[512];
+
+// DOS itself reports a full disk as a short count, but also a write it
+// could not make at all (0 bytes on a write-protected disk whose critical
+// error was answered Fail): a short count is a success only when the drive
+// really has no room left. DOS looks for Ctrl-C in console output, which a
+// silent run makes none of during a wipe, so the keyboard is looked at once
+// per block too.
 bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWritten)
 {
     dosrtPollBreak();
     DosRegs regs;
-    const bool bOk = call(0x4000, static_cast<uint16_t>(iFile), uLength, nearOffset(pData), &regs);
+    lastWrite.iFile = -1;
+    bool bOk = call(0x4201, static_cast<uint16_t>(iFile), 0, 0, &regs);
+    const uint32_t uPosition = static_cast<uint32_t>(regs.dx) << 16 | regs.ax;
+    bOk = bOk && call(0x4000, static_cast<uint16_t>(iFile), uLength, nearOffset(pData), &regs);
+    const uint16_t uWritten = bOk ? regs.ax : 0;
+    if (bOk && uWritten < uLength && !driveFull(iFile))
+        bOk = false;
+    if (bOk)
+        lastWrite = LastWrite { iFile, pData, uPosition, uWritten };
     if (puWritten != nullptr)
-        *puWritten = bOk ? regs.ax : 0;
+        *puWritten = uWritten;
     return bOk;
 }
 
-// Positioning again where the file stands makes DOS reload the sector it
-// holds for the handle: after a commit DOSBox-X's FAT driver otherwise drops
-// the next write to that sector (measured: one sector of old data stayed
-// per 32 KiB block). On other DOSes it changes nothing.
+// After the commit the start of the block written last is read back: a
+// drive that takes writes and drops them (a write-protected image in
+// DOSBox-X answers every write as done) shows the old data there. The file
+// is then positioned where it stood, which also makes DOS reload the sector
+// it holds for the handle: after a commit DOSBox-X's FAT driver otherwise
+// drops the next write to that sector (measured: one sector of old data
+// stayed per 32 KiB block).
 bool dosCommit(int16_t iFile)
 {
-    const bool bOk = call(0x6800, static_cast<uint16_t>(iFile), 0, 0);
-    return call(0x4201, static_cast<uint16_t>(iFile), 0, 0) && bOk;
+    bool bOk = call(0x6800, static_cast<uint16_t>(iFile), 0, 0);
+    if (lastWrite.iFile != iFile || lastWrite.uWritten == 0)
+        return call(0x4201, static_cast<uint16_t>(iFile), 0, 0) && bOk;
+    const uint16_t uCheck = lastWrite.uWritten < sizeof aReadBack ? lastWrite.uWritten : sizeof aReadBack;
+    DosRegs regs;
+    bOk = dosSeekSet(iFile, lastWrite.uPosition) && bOk;
+    bOk = call(0x3F00, static_cast<uint16_t>(iFile), uCheck, nearOffset(aReadBack), &regs) && bOk;
+    bOk = bOk && regs.ax == uCheck && memcmp(aReadBack, lastWrite.pData, uCheck) == 0;
+    bOk = dosSeekSet(iFile, lastWrite.uPosition + lastWrite.uWritten) && bOk;
+    lastWrite.iFile = -1;
+    return bOk;
 }
 
 bool dosSeekSet(int16_t iFile, ufsize uOffset)

@@ -69,7 +69,8 @@ function keptState(bytes) {
 const CASES = [
   ["disk_tips_and_free_space", "-disk C:"],
   ["notips_two_passes", "-disk a: -notips -passes 2"],
-  ["invalid_drive", "-disk Q: -passes 70000"],
+  ["invalid_drive", "-disk Q:"],
+  ["clamped_passes", "-disk B: -passes 70000"],
 ];
 
 after(() => fs.rmSync(dir, { recursive: true, force: true }));
@@ -89,6 +90,7 @@ before(async () => {
     drives: [
       { letter: "C", type: "hdd", image: img.withPartitionTable(fs.readFileSync(c)) },
       { letter: "A", type: "floppy", image: fs.readFileSync(a) },
+      { letter: "B", type: "floppy", image: fs.readFileSync(img.makeImage(dir, "b.img", "floppy")), readOnly: true },
     ],
     files: programs,
     batch: CASES.flatMap(([name, args]) => caseLines(name, args)).join("\r\n") + "\r\n",
@@ -150,12 +152,21 @@ test("-notips wipes only the free space: the slack keeps its markers", () => {
 });
 
 // DOS says "invalid drive" at the listing, which is a failed listing (not
-// "no file"), then the summary with the clamped count.
-test("an invalid drive: a failed listing, the cluster-tip summary, then the free-space failure", () => {
+// "no file"); no tip was reached, so there is no summary.
+test("an invalid drive: a failed listing, no cluster-tip summary, then the free-space failure", () => {
   const got = cases.invalid_drive;
   assert.equal(got.stdout, BANNER + CLEAR + dosText("PurgixD: failed to list folder Q:\\") + CLEAR + dosText(
-    "PurgixD: wiped cluster tips on drive Q: (65535 passes)",
     "PurgixD: failed to get the amount of free space on drive Q:"));
   assert.equal(got.stderr, "");
   assert.equal(got.exitCode, 1);
+});
+
+// An empty write-protected floppy: its tips are all done at once and the
+// summary shows the clamped count; the temporary file cannot be made.
+test("the pass count is clamped to 65535", () => {
+  assert.deepEqual(cases.clamped_passes, {
+    stdout: BANNER + CLEAR + dosText("PurgixD: wiped cluster tips on drive B: (65535 passes)", "PurgixD: failed to create a temporary file"),
+    stderr: "",
+    exitCode: 1,
+  });
 });

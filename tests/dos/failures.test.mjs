@@ -7,9 +7,7 @@ import { after, before, test } from "node:test";
 
 import { KEY, caseLines, runDos, splitCases } from "./emulator.mjs";
 import * as img from "./fatimage.mjs";
-import { BANNER, CLEAR, dosText, programsOrSkip, progress } from "./testbed.mjs";
-
-const progressOf = (name) => progress(name, 32768, 1);
+import { BANNER, CLEAR, dosText, programsOrSkip } from "./testbed.mjs";
 
 const programs = programsOrSkip();
 const MARKER = Buffer.from("FAIL-SECRET-c3d9");
@@ -22,6 +20,7 @@ const CASES = [
   ["full_disk", "-disk A:"],
   ["write_protected_file", "-file B:\\DATA\\*.*"],
   ["write_protected_disk", "-disk B: -notips"],
+  ["full_root_file", "-file E:\\F7.TXT"],
   ["ctrl_c_large_file", "-file C:\\BIG.DAT -passes 5"],
   ["ctrl_c_silent", "-file C:\\SILENT.DAT -passes 5 -silent"],
   ["ctrl_break", "-file C:\\BREAK.DAT -passes 20"],
@@ -45,13 +44,21 @@ before(async () => {
   img.makeFolder(b, "\\DATA");
   img.putFile(b, "\\DATA\\ONE.TXT", Buffer.alloc(300, MARKER), dir);
   img.putFile(b, "\\DATA\\TWO.TXT", Buffer.alloc(900, MARKER), dir);
-  for (const [letter, file] of Object.entries({ A: a, B: b, C: c }))
+  // E: has a root folder with no free slot: 223 files and the volume label.
+  const e = img.makeImage(dir, "e.img", "floppy");
+  const host = path.join(dir, "root");
+  fs.mkdirSync(host);
+  const names = Array.from({ length: 223 }, (_, i) => path.join(host, `F${i}.TXT`));
+  names.forEach((name, i) => fs.writeFileSync(name, `ROOT-SECRET-${i}-END`));
+  img.mtools("mcopy", "-i", e, ...names, "::/");
+  for (const [letter, file] of Object.entries({ A: a, B: b, C: c, E: e }))
     before_[letter] = fs.readFileSync(file);
   const run = await runDos({
     drives: [
       { letter: "C", type: "hdd", image: img.withPartitionTable(before_.C) },
       { letter: "A", type: "floppy", image: before_.A },
       { letter: "B", type: "floppy", image: before_.B, readOnly: true },
+      { letter: "E", type: "floppy", image: before_.E },
     ],
     files: programs,
     batch: CASES.flatMap(([name, args]) => caseLines(name, args)).join("\r\n") + "\r\n",
@@ -64,6 +71,7 @@ before(async () => {
   images.C = img.withoutPartitionTable(run.images.C);
   images.A = run.images.A;
   images.B = run.images.B;
+  images.E = run.images.E;
   for (const [letter, bytes] of Object.entries(images))
     fs.writeFileSync(path.join(dir, `${letter}.after.img`), bytes);
 });
@@ -114,16 +122,33 @@ test("a full disk: the cluster tips are done, the free space has none, exit code
 });
 
 // The emulator answers writes to a read-only image as done and drops them;
-// only creating, renaming and deleting fail. So each file is reported as
-// wiped but not deleted (on a write-protected floppy under DOS the write
-// itself fails: the INT 24h handler answers Fail, and the file is reported
-// as not erased). Either way nothing on the disk changes and the exit code
-// is 1.
-test("a write-protected disk: no file is deleted, no temporary file made, nothing changes", () => {
-  const notDeleted = (name) => progressOf(name) + dosText(`PurgixD: managed to wipe (1 passes) but not delete file B:\\DATA\\${name}`);
-  assert.equal(cases.write_protected_file.stdout, BANNER + notDeleted("ONE.TXT") + notDeleted("TWO.TXT"));
+// only creating, renaming and deleting fail. The read-back after the first
+// commit finds the old data, so each file is reported as not erased (on a
+// write-protected floppy under DOS the write itself fails: the INT 24h
+// handler answers Fail). Nothing on the disk changes and the exit code is 1.
+test("a write-protected disk: no file is reported wiped, no temporary file made, nothing changes", () => {
+  // The progress line drawn before the first block and after the pass that
+  // stopped at it, both at 0 %.
+  const notErased = (name) => `\r|${" ".repeat(54)}| ${name} | 0.00%`.repeat(2) + CLEAR
+    + dosText(`PurgixD: failed to erase file B:\\DATA\\${name}`);
+  assert.equal(cases.write_protected_file.stdout, BANNER + notErased("ONE.TXT") + notErased("TWO.TXT"));
   assert.equal(cases.write_protected_file.exitCode, 1);
   assert.equal(cases.write_protected_disk.stdout, BANNER + dosText("PurgixD: failed to create a temporary file"));
   assert.equal(cases.write_protected_disk.exitCode, 1);
   assert.ok(images.B.equals(before_.B));
+});
+
+// The emulator renames by writing the new entry into a free slot; in a full
+// root there is none, and the rename drops the file. It is gone, so it is
+// reported erased.
+test("a full root folder: the file is gone and reported erased", () => {
+  const got = cases.full_root_file;
+  assert.ok(got.stdout.endsWith(dosText("PurgixD: erased file E:\\F7.TXT (1 passes)")), got.stdout.slice(-200));
+  assert.equal(got.exitCode, 0);
+  assert.equal(img.countOf(images.E, Buffer.from("ROOT-SECRET-7-END")), 0);
+  const live = new img.Fat(images.E).walk().map((x) => x.path);
+  assert.equal(live.length, 222);
+  assert.ok(!live.includes("\\F7.TXT"));
+  const check = img.checkFileSystem(path.join(dir, "E.after.img"));
+  assert.ok(check.clean, check.report);
 });

@@ -570,7 +570,6 @@ TEST(DiskWipingUnmapped, InvalidDriveLetter)
     const Result run = wine::runPurgixd({ "-disk", "Q:" });
     EXPECT_EQ(run.dwExitCode, 1u);
     EXPECT_EQ(run.out, crlf(BANNER + CLEAR + "PurgixD: failed to list folder Q:\\\n" + CLEAR
-                           + "PurgixD: wiped cluster tips on drive Q: (1 passes)\n"
                            + "PurgixD: failed to get the amount of free space on drive Q:\n"));
     EXPECT_EQ(run.err, "");
 }

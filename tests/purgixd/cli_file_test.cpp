@@ -15,6 +15,7 @@
 #include "cli_expect.h"
 #include "generator_reference.h"
 #include "run_process.h"
+#include "scratch_drive.h"
 #include "test_folder.h"
 
 namespace {
@@ -66,10 +67,14 @@ TEST(CommandLine, UsageAndValidation)
     }
 }
 
-// The pass count shows in the cluster-tip summary, which an unmapped drive
-// still prints before its free space cannot be found.
+// The pass count shows in the cluster-tip summary. The drive is empty, so
+// its tips are all done at once, and it has no inode left, so that its free
+// space fails at the temporary file before a pass is written.
 TEST(CommandLine, PassCountIsClamped)
 {
+    test::ScratchDrive drive("64k,nr_inodes=1");
+    if (!drive.mounted())
+        GTEST_SKIP() << "skipped: mounting a test tmpfs needs root";
     struct Case {
         const char *szPasses;
         const char *szShown;
@@ -78,15 +83,27 @@ TEST(CommandLine, PassCountIsClamped)
         { "0", "1" }, { "", "1" }, { "70000", "65535" }, { "-1", "65535" }, { " 7", "7" }, { "+2", "2" },
         { "4294967296", "65535" }, { "-4294967295", "1" }, { "-4294967296", "65535" }, { "-65535", "65535" },
     };
+    test::ProcessOptions options;
+    options.environment = { { "PURGIXD_DRIVE_W", drive.root() } };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("-passes '") + c.szPasses + "'");
-        const test::ProcessResult result = purgixd({ "-passes", c.szPasses, "-disk", "w:" });
+        const test::ProcessResult result = purgixd({ "-passes", c.szPasses, "-disk", "w:" }, options);
         EXPECT_EQ(result.iExitCode, 1);
-        EXPECT_EQ(result.out, BANNER + CLEAR + "PurgixD: failed to list folder w:/\n" + CLEAR
-                      + "PurgixD: wiped cluster tips on drive w: (" + c.szShown + " passes)\n"
-                      + "PurgixD: failed to get the amount of free space on drive W:\n");
+        EXPECT_EQ(result.out, BANNER + CLEAR + "PurgixD: wiped cluster tips on drive w: (" + c.szShown + " passes)\n"
+                      + "PurgixD: failed to create a temporary file\n");
         EXPECT_EQ(result.err, "");
     }
+}
+
+// An unmapped drive: its listing fails, so no tip was reached and none is
+// reported wiped; then its free space cannot be found.
+TEST(CommandLine, UnmappedDriveReportsNoTipsWiped)
+{
+    const test::ProcessResult result = purgixd({ "-disk", "w:" });
+    EXPECT_EQ(result.iExitCode, 1);
+    EXPECT_EQ(result.out, BANNER + CLEAR + "PurgixD: failed to list folder w:/\n" + CLEAR
+                  + "PurgixD: failed to get the amount of free space on drive W:\n");
+    EXPECT_EQ(result.err, "");
 }
 
 class FileWiping : public ::testing::Test {

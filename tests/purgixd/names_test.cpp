@@ -94,6 +94,8 @@ TEST(FolderList, FrontInsertionAndRemoval)
     ASSERT_TRUE(listAdd(&plHead, "third"));
     EXPECT_STREQ(plHead->szData, "third");
     EXPECT_STREQ(plHead->plNext->plNext->szData, "first");
+    EXPECT_STREQ(listData(listNext(plHead)), "second");
+    EXPECT_EQ(listNext(listNext(listNext(plHead))), nullptr);
 
     ASSERT_TRUE(listRemoveLast(&plHead));
     EXPECT_STREQ(plHead->plNext->szData, "second");

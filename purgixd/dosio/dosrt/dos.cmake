@@ -1,16 +1,17 @@
-# PURGIXD.EXE: the same core with dos.cpp and the runtime in this folder,
-# compiled as 32-bit code that runs in real mode and linked by exe.ld. The
-# runtime's headers stand in for the C library's; GCC's own freestanding
-# headers give <stdint.h>, <stddef.h> and <stdarg.h>. __MSDOS__ is the macro
-# DOS compilers predefine; dosio.h picks the separator by it.
+# PURGIXD.EXE: the same core with dos.cpp, the folder list of doslist.cpp
+# and the runtime in this folder, compiled as 32-bit code that runs in real
+# mode and linked by exe.ld. The runtime's headers stand in for the C
+# library's; GCC's own freestanding headers give <stdint.h>, <stddef.h> and
+# <stdarg.h>. __MSDOS__ is the macro DOS compilers predefine; dosio.h picks
+# the separator by it.
 enable_language(ASM)
 set(DOSRT ${CMAKE_CURRENT_SOURCE_DIR}/dosio/dosrt)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE GCC_FREESTANDING_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 add_executable(PURGIXD
-  main.cpp random.cpp wipe.cpp list.cpp
-  dosio/dos.cpp dosio/wildcard.cpp
+  main.cpp random.cpp wipe.cpp
+  dosio/dos.cpp dosio/doslist.cpp dosio/wildcard.cpp
   ${DOSRT}/start.S ${DOSRT}/dosrt.cpp ${DOSRT}/heap.cpp ${DOSRT}/clib.cpp
   ${DOSRT}/stdio.cpp ${DOSRT}/divide.cpp)
 # CMake leaves the compiler's own folder out of include lists, as implicit;

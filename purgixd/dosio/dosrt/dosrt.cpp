@@ -189,6 +189,13 @@ uint16_t dosrtFarAlloc(uint16_t uParagraphs)
     return dosrtCall(&regs) ? regs.ax : 0;
 }
 
+// AH=48h asked for more than DOS has fails with the largest block in BX.
+uint16_t dosrtFarLargest()
+{
+    DosRegs regs = { 0x4800, 0xFFFF, 0, 0, 0, 0 };
+    return dosrtCall(&regs) ? 0xFFFF : regs.bx;
+}
+
 // INT 21h AH=49h, which takes the block in ES.
 void dosrtFarFree(uint16_t uSegment)
 {

@@ -32,6 +32,8 @@ void dosrtNoteConsoleOutput();
 // Far memory in whole paragraphs (16 bytes), taken from DOS; 0 when DOS has
 // no block that large.
 uint16_t dosrtFarAlloc(uint16_t uParagraphs);
+// The paragraphs of the largest block DOS could give now.
+uint16_t dosrtFarLargest();
 void dosrtFarFree(uint16_t uSegment);
 // Copies between far memory (segment:offset) and the data segment.
 void dosrtFarRead(uint16_t uSegment, uint16_t uOffset, void *pTo, uint16_t uLength);

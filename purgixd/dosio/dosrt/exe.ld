@@ -1,7 +1,9 @@
 /* The layout of PURGIXD.EXE: an MZ header without relocations, the code
    segment (CS = the load segment, code at offset 0), then the data segment
    (rodata, data, bss, heap and stack), 64 KiB long and entered with
-   SS = DS = ES. The data start at offset 0x10 so that no object has the
+   SS = DS = ES. The heap holds the 32 KiB buffer and little else (the folder
+   list and the listings live in far blocks); the stack takes the rest, for
+   the folder walk's recursion, about 600 bytes a level. The data start at offset 0x10 so that no object has the
    address 0. The header fields are worked out here from the section sizes;
    the minimum and maximum allocation are the same, so DOS gives the program
    exactly its 64 KiB data segment and keeps the rest free for far blocks. */
@@ -9,7 +11,7 @@ OUTPUT_FORMAT(binary)
 ENTRY(_start)
 
 HEADER_SIZE = 32;
-STACK_SIZE = 12288;
+HEAP_SIZE = 0x8100;
 
 SECTIONS
 {
@@ -57,7 +59,7 @@ SECTIONS
         __bss_end = .;
     }
     __heap_start = __bss_end;
-    __heap_end = 0x10000 - STACK_SIZE;
+    __heap_end = __heap_start + HEAP_SIZE;
     __stack_limit = __heap_end;
     __stack_top = 0xFFF0;
     __extra_paragraphs = 0x1000 - (0x10 + SIZEOF(.data)) / 16;
@@ -65,4 +67,4 @@ SECTIONS
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
 ASSERT(SIZEOF(.text) <= 0x10000, "the code does not fit one segment")
-ASSERT(__bss_end + 0x8400 <= __heap_end, "no room for the I/O buffer")
+ASSERT(__heap_end + 0x6000 <= __stack_top, "no room for the stack")
