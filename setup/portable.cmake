@@ -12,6 +12,7 @@ add_library(setupcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/macros.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setupinfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/setupnames.cpp
 )
 # What the setup information asks of the running system, per host.
 if(WIN32)

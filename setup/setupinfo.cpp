@@ -1,6 +1,7 @@
 #include "setupinfo.h"
 
 #include "setupinfo_system.h"
+#include "setupnames.h"
 
 #include <cassert>
 #include <cstring>
@@ -113,41 +114,42 @@ void CSetupRecord::Serialize(CArchive& ar)
 void CSetupShortcut::Serialize(CArchive& ar)
 {
     CSetupRecord::Serialize(ar);
-    Exchange(ar, m_strLinkPath, "link_path");
-    Exchange(ar, m_strTarget, "target");
-    Exchange(ar, m_strWorkingDir, "working_dir");
-    Exchange(ar, m_strDescription, "description");
-    Exchange(ar, m_strIconFile, "icon_file");
-    Exchange(ar, m_strArguments, "arguments");
-    ExchangeAs<DWORD>(ar, m_nIconIndex, "icon_index");
-    Exchange(ar, m_wHotkey, "hotkey");
-    ExchangeAs<DWORD>(ar, m_nShowCmd, "show_cmd");
+    Exchange(ar, m_strLinkPath, SHORTCUT_FIELDS[ShortcutField::link_path]);
+    Exchange(ar, m_strTarget, SHORTCUT_FIELDS[ShortcutField::target]);
+    Exchange(ar, m_strWorkingDir, SHORTCUT_FIELDS[ShortcutField::working_dir]);
+    Exchange(ar, m_strDescription, SHORTCUT_FIELDS[ShortcutField::description]);
+    Exchange(ar, m_strIconFile, SHORTCUT_FIELDS[ShortcutField::icon_file]);
+    Exchange(ar, m_strArguments, SHORTCUT_FIELDS[ShortcutField::arguments]);
+    ExchangeAs<DWORD>(ar, m_nIconIndex, SHORTCUT_FIELDS[ShortcutField::icon_index]);
+    Exchange(ar, m_wHotkey, SHORTCUT_FIELDS[ShortcutField::hotkey]);
+    ExchangeAs<DWORD>(ar, m_nShowCmd, SHORTCUT_FIELDS[ShortcutField::show_cmd]);
 }
 
 void CSetupRegEntry::Serialize(CArchive& ar)
 {
     CSetupRecord::Serialize(ar);
-    Exchange(ar, m_hRootKey, "root");
-    Exchange(ar, m_strKey, "key");
-    Exchange(ar, m_strValueName, "value_name");
-    Exchange(ar, m_strValueData, "value_data");
-    Exchange(ar, m_dwValueData, "dword_data");
-    Exchange(ar, m_dwFlags, "flags");
-    ExchangeAs<WORD>(ar, m_nValueType, "type");
+    Exchange(ar, m_hRootKey, REGENTRY_FIELDS[RegEntryField::root]);
+    Exchange(ar, m_strKey, REGENTRY_FIELDS[RegEntryField::key]);
+    Exchange(ar, m_strValueName, REGENTRY_FIELDS[RegEntryField::value_name]);
+    Exchange(ar, m_strValueData, REGENTRY_FIELDS[RegEntryField::value_data]);
+    Exchange(ar, m_dwValueData, REGENTRY_FIELDS[RegEntryField::dword_data]);
+    Exchange(ar, m_dwFlags, REGENTRY_FIELDS[RegEntryField::flags]);
+    ExchangeAs<WORD>(ar, m_nValueType, REGENTRY_FIELDS[RegEntryField::type]);
 }
 
 void CSetupFile::Serialize(CArchive& ar)
 {
     CSetupRecord::Serialize(ar);
-    Exchange(ar, m_strResourceName, "resource_name");
-    Exchange(ar, m_strFileName, "file_name");
-    Exchange(ar, m_strFolder, "folder");
-    Exchange(ar, m_dwFlags, "flags");
-    SerializeRecords(ar, m_pRegEntries, m_nRegEntries, "registry", MIN_REGENTRY_BYTES);
+    Exchange(ar, m_strResourceName, FILE_FIELDS[FileField::resource_name]);
+    Exchange(ar, m_strFileName, FILE_FIELDS[FileField::file_name]);
+    Exchange(ar, m_strFolder, FILE_FIELDS[FileField::folder]);
+    Exchange(ar, m_dwFlags, FILE_FIELDS[FileField::flags]);
+    SerializeRecords(ar, m_pRegEntries, m_nRegEntries, FILE_FIELDS[FileField::registry],
+                     MIN_REGENTRY_BYTES);
     try {
         m_shortcut.Serialize(ar);
     } catch (CArchiveException& e) {
-        e.m_strField = CString("shortcut.") + e.m_strField;
+        e.m_strField = CString(FILE_FIELDS[FileField::shortcut]) + "." + e.m_strField;
         throw;
     }
 }
@@ -194,22 +196,23 @@ void CSetupInfo::Serialize(CArchive& ar)
 {
     CObject::Serialize(ar);
     WORD wSchema = m_wSchema;
-    Exchange(ar, wSchema, "schema");
+    Exchange(ar, wSchema, INFO_FIELDS[InfoField::schema]);
     if (ar.IsLoading() && wSchema != m_wSchema) {
         CArchiveException e = ar.MakeException(CArchiveException::badSchema);
-        e.SetPlace("schema", 0);
+        e.SetPlace(INFO_FIELDS[InfoField::schema], 0);
         throw e;
     }
-    Exchange(ar, m_strProductName, "product_name");
-    Exchange(ar, m_strVersionMajor, "version_major");
-    Exchange(ar, m_strVersionMinor, "version_minor");
-    Exchange(ar, m_strFolderName, "folder_name");
-    Exchange(ar, m_strPublisher, "publisher");
-    Exchange(ar, m_strInstallLocation, "install_location");
-    Exchange(ar, m_strShortcutFolder, "shortcut_folder");
-    SerializeRecords(ar, m_pFiles, m_nFiles, "files", MIN_FILE_BYTES);
-    SerializeRecords(ar, m_pRegEntries, m_nRegEntries, "registry", MIN_REGENTRY_BYTES);
-    ExchangeAs<DWORD>(ar, m_bInstallShortcuts, "install_shortcuts");
+    Exchange(ar, m_strProductName, INFO_FIELDS[InfoField::product_name]);
+    Exchange(ar, m_strVersionMajor, INFO_FIELDS[InfoField::version_major]);
+    Exchange(ar, m_strVersionMinor, INFO_FIELDS[InfoField::version_minor]);
+    Exchange(ar, m_strFolderName, INFO_FIELDS[InfoField::folder_name]);
+    Exchange(ar, m_strPublisher, INFO_FIELDS[InfoField::publisher]);
+    Exchange(ar, m_strInstallLocation, INFO_FIELDS[InfoField::install_location]);
+    Exchange(ar, m_strShortcutFolder, INFO_FIELDS[InfoField::shortcut_folder]);
+    SerializeRecords(ar, m_pFiles, m_nFiles, INFO_FIELDS[InfoField::files], MIN_FILE_BYTES);
+    SerializeRecords(ar, m_pRegEntries, m_nRegEntries, INFO_FIELDS[InfoField::registry],
+                     MIN_REGENTRY_BYTES);
+    ExchangeAs<DWORD>(ar, m_bInstallShortcuts, INFO_FIELDS[InfoField::install_shortcuts]);
 }
 
 CSetupFile& CSetupInfo::GetFile(DWORD nIndex)

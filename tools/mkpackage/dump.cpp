@@ -5,6 +5,7 @@
 #include "manifest.h"
 #include "names.h"
 #include "setupinfo.h"
+#include "setupnames.h"
 
 namespace {
 
@@ -54,42 +55,58 @@ bool IsDefault(const CSetupShortcut& s)
            s.GetIconIndex() == 0 && s.GetHotkey() == 0 && s.GetShowCmd() == 0;
 }
 
-void DumpRegEntry(std::ostream& out, const char* pszHeader, const CSetupRegEntry& entry)
+// The header of an array of tables: "[[files.registry]]".
+std::string ArrayHeader(const std::string& strPath)
 {
-    out << '\n' << pszHeader << '\n';
-    out << "root = " << NameOrNumber(entry.GetRootKey(), g_rootKeys) << '\n';
-    Line(out, "key", entry.GetKey());
-    Line(out, "value_name", entry.GetValueName());
-    Line(out, "value_data", entry.GetValueData());
+    return "[[" + strPath + "]]";
+}
+
+void DumpRegEntry(std::ostream& out, const std::string& strPath, const CSetupRegEntry& entry)
+{
+    out << '\n' << ArrayHeader(strPath) << '\n';
+    out << REGENTRY_FIELDS[RegEntryField::root] << " = "
+        << NameOrNumber(entry.GetRootKey(), g_rootKeys) << '\n';
+    Line(out, REGENTRY_FIELDS[RegEntryField::key], entry.GetKey());
+    Line(out, REGENTRY_FIELDS[RegEntryField::value_name], entry.GetValueName());
+    Line(out, REGENTRY_FIELDS[RegEntryField::value_data], entry.GetValueData());
     if (entry.GetDwordData() != 0)
-        Line(out, "dword_data", static_cast<unsigned long>(entry.GetDwordData()));
-    out << "flags = " << FlagList(entry.GetFlags(), g_regEntryFlags) << '\n';
-    out << "type = " << NameOrNumber(entry.GetValueType() & 0xFFFF, g_valueTypes) << '\n';
+        Line(out, REGENTRY_FIELDS[RegEntryField::dword_data],
+             static_cast<unsigned long>(entry.GetDwordData()));
+    out << REGENTRY_FIELDS[RegEntryField::flags] << " = "
+        << FlagList(entry.GetFlags(), g_regEntryFlags) << '\n';
+    out << REGENTRY_FIELDS[RegEntryField::type] << " = "
+        << NameOrNumber(entry.GetValueType() & 0xFFFF, g_valueTypes) << '\n';
+}
+
+void DumpShortcut(std::ostream& out, const CSetupShortcut& s)
+{
+    Line(out, SHORTCUT_FIELDS[ShortcutField::link_path], s.GetLinkPath());
+    Line(out, SHORTCUT_FIELDS[ShortcutField::target], s.GetTarget());
+    Line(out, SHORTCUT_FIELDS[ShortcutField::working_dir], s.GetWorkingDir());
+    Line(out, SHORTCUT_FIELDS[ShortcutField::description], s.GetDescription());
+    Line(out, SHORTCUT_FIELDS[ShortcutField::icon_file], s.GetIconFile());
+    Line(out, SHORTCUT_FIELDS[ShortcutField::arguments], s.GetArguments());
+    Line(out, SHORTCUT_FIELDS[ShortcutField::icon_index], s.GetIconIndex());
+    Line(out, SHORTCUT_FIELDS[ShortcutField::hotkey], s.GetHotkey());
+    Line(out, SHORTCUT_FIELDS[ShortcutField::show_cmd], s.GetShowCmd());
 }
 
 void DumpFile(std::ostream& out, const CSetupFile& file)
 {
-    out << "\n[[files]]\n";
-    Line(out, "resource_name", file.GetResourceName());
-    Line(out, "file_name", file.GetFileName());
+    const std::string strFiles = INFO_FIELDS[InfoField::files];
+    out << '\n' << ArrayHeader(strFiles) << '\n';
+    Line(out, FILE_FIELDS[FileField::resource_name], file.GetResourceName());
+    Line(out, FILE_FIELDS[FileField::file_name], file.GetFileName());
     if (!file.GetFolder().IsEmpty())
-        Line(out, "folder", file.GetFolder());
-    out << "flags = " << FlagList(file.GetFlags(), g_fileFlags) << '\n';
-    const CSetupShortcut& s = file.GetShortcut();
-    if (!IsDefault(s)) {
-        out << "\n[files.shortcut]\n";
-        Line(out, "link_path", s.GetLinkPath());
-        Line(out, "target", s.GetTarget());
-        Line(out, "working_dir", s.GetWorkingDir());
-        Line(out, "description", s.GetDescription());
-        Line(out, "icon_file", s.GetIconFile());
-        Line(out, "arguments", s.GetArguments());
-        Line(out, "icon_index", s.GetIconIndex());
-        Line(out, "hotkey", s.GetHotkey());
-        Line(out, "show_cmd", s.GetShowCmd());
+        Line(out, FILE_FIELDS[FileField::folder], file.GetFolder());
+    out << FILE_FIELDS[FileField::flags] << " = " << FlagList(file.GetFlags(), g_fileFlags)
+        << '\n';
+    if (!IsDefault(file.GetShortcut())) {
+        out << "\n[" << strFiles << '.' << FILE_FIELDS[FileField::shortcut] << "]\n";
+        DumpShortcut(out, file.GetShortcut());
     }
     for (DWORD i = 0; i < file.GetRegEntryCount(); ++i)
-        DumpRegEntry(out, "[[files.registry]]", file.GetRegEntry(i));
+        DumpRegEntry(out, strFiles + "." + FILE_FIELDS[FileField::registry], file.GetRegEntry(i));
 }
 
 } // namespace
@@ -97,18 +114,19 @@ void DumpFile(std::ostream& out, const CSetupFile& file)
 std::string DumpManifest(const CSetupInfo& info)
 {
     std::ostringstream out;
-    Line(out, "schema", info.GetSchema());
-    Line(out, "product_name", info.GetProductName());
-    Line(out, "version_major", info.GetVersionMajor());
-    Line(out, "version_minor", info.GetVersionMinor());
-    Line(out, "folder_name", info.GetFolderName());
-    Line(out, "publisher", info.GetPublisher());
-    Line(out, "install_location", info.GetInstallLocation());
-    Line(out, "shortcut_folder", info.GetShortcutFolder());
-    Line(out, "install_shortcuts", info.GetInstallShortcuts());
+    Line(out, INFO_FIELDS[InfoField::schema], info.GetSchema());
+    Line(out, INFO_FIELDS[InfoField::product_name], info.GetProductName());
+    Line(out, INFO_FIELDS[InfoField::version_major], info.GetVersionMajor());
+    Line(out, INFO_FIELDS[InfoField::version_minor], info.GetVersionMinor());
+    Line(out, INFO_FIELDS[InfoField::folder_name], info.GetFolderName());
+    Line(out, INFO_FIELDS[InfoField::publisher], info.GetPublisher());
+    Line(out, INFO_FIELDS[InfoField::install_location], info.GetInstallLocation());
+    Line(out, INFO_FIELDS[InfoField::shortcut_folder], info.GetShortcutFolder());
+    // TOML wants the plain keys before the first table.
+    Line(out, INFO_FIELDS[InfoField::install_shortcuts], info.GetInstallShortcuts());
     for (DWORD i = 0; i < info.GetFileCount(); ++i)
         DumpFile(out, info.GetFile(i));
     for (DWORD i = 0; i < info.GetRegEntryCount(); ++i)
-        DumpRegEntry(out, "[[registry]]", info.GetRegEntry(i));
+        DumpRegEntry(out, INFO_FIELDS[InfoField::registry], info.GetRegEntry(i));
     return out.str();
 }

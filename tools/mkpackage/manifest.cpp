@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <initializer_list>
 #include <sstream>
 #include <system_error>
 
@@ -11,11 +10,16 @@
 #include "ansi.h"
 #include "names.h"
 #include "setupinfo.h"
+#include "setupnames.h"
 
 namespace {
 
 const std::int64_t DWORD_MAX = 0xFFFFFFFF;
 const std::int64_t INT_MIN32 = -2147483648LL;
+
+// The build's file behind a payload resource: a key of the manifest only,
+// not a field of the stream.
+const char PAYLOAD_KEY[] = "payload";
 
 // A 32-bit stream field held as int in memory: either a signed or an
 // unsigned reading of the same bits is accepted.
@@ -34,8 +38,10 @@ public:
 private:
     [[noreturn]] void Fail(const toml::source_region& where, const std::string& strKey,
                            const std::string& strMessage) const;
+    // Every key of the table names a field of the record, or is pszExtra.
+    template <typename Field>
     void CheckKeys(const toml::table& table, const std::string& strPath,
-                   std::initializer_list<const char*> keys) const;
+                   const FieldTable<Field>& fields, const char* pszExtra = nullptr) const;
     static std::string Join(const std::string& strPath, const char* pszKey);
     // The header that starts such a table in a manifest: "files.registry"
     // for the key "registry" of "files[0]".
@@ -56,7 +62,8 @@ private:
     void ReadRegEntry(const toml::table& table, const std::string& strPath, CSetupRegEntry& entry) const;
 
     template <typename Record>
-    void ReadRegEntries(const toml::table& table, const std::string& strPath, Record& owner) const;
+    void ReadRegEntries(const toml::table& table, const std::string& strPath, const char* pszKey,
+                        Record& owner) const;
 
     std::string m_strPath;
 };
@@ -92,15 +99,14 @@ std::string ManifestReader::Join(const std::string& strPath, const char* pszKey)
     return strPath.empty() ? std::string(pszKey) : strPath + "." + pszKey;
 }
 
+template <typename Field>
 void ManifestReader::CheckKeys(const toml::table& table, const std::string& strPath,
-                               std::initializer_list<const char*> keys) const
+                               const FieldTable<Field>& fields, const char* pszExtra) const
 {
     for (auto&& [key, value] : table) {
-        bool bKnown = false;
-        for (const char* pszKey : keys)
-            bKnown = bKnown || key.str() == pszKey;
-        if (!bKnown)
-            Fail(key.source(), Join(strPath, std::string(key.str()).c_str()), "unknown key");
+        const std::string strKey(key.str());
+        if (!fields.Contains(strKey) && !(pszExtra && strKey == pszExtra))
+            Fail(key.source(), Join(strPath, strKey.c_str()), "unknown key");
     }
 }
 
@@ -200,71 +206,79 @@ const toml::array* ManifestReader::Tables(const toml::table& table, const std::s
 void ManifestReader::ReadShortcut(const toml::table& table, const std::string& strPath,
                                   CSetupShortcut& shortcut) const
 {
-    CheckKeys(table, strPath, {"link_path", "target", "working_dir", "description", "icon_file",
-                               "arguments", "icon_index", "hotkey", "show_cmd"});
-    shortcut.SetLinkPath(String(table, strPath, "link_path"));
-    shortcut.SetTarget(String(table, strPath, "target"));
-    shortcut.SetWorkingDir(String(table, strPath, "working_dir"));
-    shortcut.SetDescription(String(table, strPath, "description"));
-    shortcut.SetIconFile(String(table, strPath, "icon_file"));
-    shortcut.SetArguments(String(table, strPath, "arguments"));
-    shortcut.SetIconIndex(AsInt(Integer(table, strPath, "icon_index", INT_MIN32, DWORD_MAX, 0)));
-    shortcut.SetHotkey(static_cast<WORD>(Integer(table, strPath, "hotkey", 0, 0xFFFF, 0)));
-    shortcut.SetShowCmd(AsInt(Integer(table, strPath, "show_cmd", INT_MIN32, DWORD_MAX, 0)));
+    const FieldTable<ShortcutField>& f = SHORTCUT_FIELDS;
+    CheckKeys(table, strPath, f);
+    shortcut.SetLinkPath(String(table, strPath, f[ShortcutField::link_path]));
+    shortcut.SetTarget(String(table, strPath, f[ShortcutField::target]));
+    shortcut.SetWorkingDir(String(table, strPath, f[ShortcutField::working_dir]));
+    shortcut.SetDescription(String(table, strPath, f[ShortcutField::description]));
+    shortcut.SetIconFile(String(table, strPath, f[ShortcutField::icon_file]));
+    shortcut.SetArguments(String(table, strPath, f[ShortcutField::arguments]));
+    shortcut.SetIconIndex(
+        AsInt(Integer(table, strPath, f[ShortcutField::icon_index], INT_MIN32, DWORD_MAX, 0)));
+    shortcut.SetHotkey(
+        static_cast<WORD>(Integer(table, strPath, f[ShortcutField::hotkey], 0, 0xFFFF, 0)));
+    shortcut.SetShowCmd(
+        AsInt(Integer(table, strPath, f[ShortcutField::show_cmd], INT_MIN32, DWORD_MAX, 0)));
 }
 
 void ManifestReader::ReadRegEntry(const toml::table& table, const std::string& strPath,
                                   CSetupRegEntry& entry) const
 {
-    CheckKeys(table, strPath, {"root", "key", "value_name", "value_data", "dword_data", "flags", "type"});
-    entry.SetRootKey(Named(table, strPath, "root", g_rootKeys, DWORD_MAX));
-    entry.SetKey(String(table, strPath, "key"));
-    entry.SetValueName(String(table, strPath, "value_name"));
-    entry.SetValueData(String(table, strPath, "value_data"));
-    entry.SetDwordData(static_cast<DWORD>(Integer(table, strPath, "dword_data", 0, DWORD_MAX, 0)));
-    entry.SetFlags(Flags(table, strPath, "flags", g_regEntryFlags));
+    const FieldTable<RegEntryField>& f = REGENTRY_FIELDS;
+    CheckKeys(table, strPath, f);
+    entry.SetRootKey(Named(table, strPath, f[RegEntryField::root], g_rootKeys, DWORD_MAX));
+    entry.SetKey(String(table, strPath, f[RegEntryField::key]));
+    entry.SetValueName(String(table, strPath, f[RegEntryField::value_name]));
+    entry.SetValueData(String(table, strPath, f[RegEntryField::value_data]));
+    entry.SetDwordData(
+        static_cast<DWORD>(Integer(table, strPath, f[RegEntryField::dword_data], 0, DWORD_MAX, 0)));
+    entry.SetFlags(Flags(table, strPath, f[RegEntryField::flags], g_regEntryFlags));
     // The stream keeps 16 bits of the type.
-    entry.SetValueType(Named(table, strPath, "type", g_valueTypes, 0xFFFF));
+    entry.SetValueType(Named(table, strPath, f[RegEntryField::type], g_valueTypes, 0xFFFF));
 }
 
 template <typename Record>
-void ManifestReader::ReadRegEntries(const toml::table& table, const std::string& strPath, Record& owner) const
+void ManifestReader::ReadRegEntries(const toml::table& table, const std::string& strPath,
+                                    const char* pszKey, Record& owner) const
 {
-    const toml::array* pEntries = Tables(table, strPath, "registry");
+    const toml::array* pEntries = Tables(table, strPath, pszKey);
     owner.SetRegEntryCount(pEntries ? static_cast<DWORD>(pEntries->size()) : 0);
     for (DWORD i = 0; i < owner.GetRegEntryCount(); ++i)
-        ReadRegEntry(*pEntries->get(i)->as_table(), Join(strPath, "registry") + "[" + std::to_string(i) + "]",
+        ReadRegEntry(*pEntries->get(i)->as_table(), Join(strPath, pszKey) + "[" + std::to_string(i) + "]",
                      owner.GetRegEntry(i));
 }
 
 void ManifestReader::ReadFile(const toml::table& table, const std::string& strPath, CSetupFile& file) const
 {
-    CheckKeys(table, strPath, {"payload", "resource_name", "file_name", "folder", "flags", "shortcut", "registry"});
-    if (!table.get("file_name"))
-        Fail(table.source(), Join(strPath, "file_name"), "missing key");
-    file.SetResourceName(String(table, strPath, "resource_name"));
-    file.SetFileName(String(table, strPath, "file_name"));
+    const FieldTable<FileField>& f = FILE_FIELDS;
+    CheckKeys(table, strPath, f, PAYLOAD_KEY);
+    if (!table.get(f[FileField::file_name]))
+        Fail(table.source(), Join(strPath, f[FileField::file_name]), "missing key");
+    file.SetResourceName(String(table, strPath, f[FileField::resource_name]));
+    file.SetFileName(String(table, strPath, f[FileField::file_name]));
     // Binding the folder also fills shortcut fields; the shortcut is set
     // as a whole below, so those stay as the manifest says.
-    file.SetFolder(String(table, strPath, "folder"));
-    file.SetFlags(Flags(table, strPath, "flags", g_fileFlags));
+    file.SetFolder(String(table, strPath, f[FileField::folder]));
+    file.SetFlags(Flags(table, strPath, f[FileField::flags], g_fileFlags));
     // The payload names the build's file behind the resource; the stream
     // does not carry it, so it only has to make sense.
-    if (const toml::node* pPayload = table.get("payload")) {
+    if (const toml::node* pPayload = table.get(PAYLOAD_KEY)) {
         if (!pPayload->as_string())
-            Fail(pPayload->source(), Join(strPath, "payload"), "expected a string");
+            Fail(pPayload->source(), Join(strPath, PAYLOAD_KEY), "expected a string");
         if (file.GetResourceName().IsEmpty())
-            Fail(pPayload->source(), Join(strPath, "payload"), "a payload needs a resource_name");
+            Fail(pPayload->source(), Join(strPath, PAYLOAD_KEY),
+                 std::string("a payload needs a ") + f[FileField::resource_name]);
     }
-    if (const toml::node* pShortcut = table.get("shortcut")) {
-        const std::string strShortcut = Join(strPath, "shortcut");
+    if (const toml::node* pShortcut = table.get(f[FileField::shortcut])) {
+        const std::string strShortcut = Join(strPath, f[FileField::shortcut]);
         if (!pShortcut->as_table())
             Fail(pShortcut->source(), strShortcut, "expected a table ([" + strShortcut + "])");
         ReadShortcut(*pShortcut->as_table(), strShortcut, file.GetShortcut());
     } else {
         file.GetShortcut() = CSetupShortcut();
     }
-    ReadRegEntries(table, strPath, file);
+    ReadRegEntries(table, strPath, f[FileField::registry], file);
 }
 
 void ManifestReader::Read(CSetupInfo& info)
@@ -279,24 +293,27 @@ void ManifestReader::Read(CSetupInfo& info)
     } catch (const toml::parse_error& e) {
         Fail(e.source(), std::string(), std::string(e.description()));
     }
-    CheckKeys(root, std::string(), {"schema", "product_name", "version_major", "version_minor", "folder_name",
-                                    "publisher", "install_location", "shortcut_folder", "install_shortcuts",
-                                    "files", "registry"});
-    info.SetSchema(static_cast<WORD>(Integer(root, std::string(), "schema", 0, 0xFFFF, SETUPINFO_SCHEMA)));
-    info.SetProductName(String(root, std::string(), "product_name"));
-    info.SetVersionMajor(String(root, std::string(), "version_major"));
-    info.SetVersionMinor(String(root, std::string(), "version_minor"));
-    info.SetFolderName(String(root, std::string(), "folder_name"));
-    info.SetPublisher(String(root, std::string(), "publisher"));
-    info.SetInstallLocation(String(root, std::string(), "install_location"));
-    info.SetShortcutFolder(String(root, std::string(), "shortcut_folder"));
-    info.SetInstallShortcuts(AsInt(Integer(root, std::string(), "install_shortcuts", INT_MIN32, DWORD_MAX, 1)));
+    const FieldTable<InfoField>& f = INFO_FIELDS;
+    const std::string strTop;
+    CheckKeys(root, strTop, f);
+    info.SetSchema(
+        static_cast<WORD>(Integer(root, strTop, f[InfoField::schema], 0, 0xFFFF, SETUPINFO_SCHEMA)));
+    info.SetProductName(String(root, strTop, f[InfoField::product_name]));
+    info.SetVersionMajor(String(root, strTop, f[InfoField::version_major]));
+    info.SetVersionMinor(String(root, strTop, f[InfoField::version_minor]));
+    info.SetFolderName(String(root, strTop, f[InfoField::folder_name]));
+    info.SetPublisher(String(root, strTop, f[InfoField::publisher]));
+    info.SetInstallLocation(String(root, strTop, f[InfoField::install_location]));
+    info.SetShortcutFolder(String(root, strTop, f[InfoField::shortcut_folder]));
+    info.SetInstallShortcuts(
+        AsInt(Integer(root, strTop, f[InfoField::install_shortcuts], INT_MIN32, DWORD_MAX, 1)));
 
-    const toml::array* pFiles = Tables(root, std::string(), "files");
+    const toml::array* pFiles = Tables(root, strTop, f[InfoField::files]);
     info.SetFileCount(pFiles ? static_cast<DWORD>(pFiles->size()) : 0);
     for (DWORD i = 0; i < info.GetFileCount(); ++i)
-        ReadFile(*pFiles->get(i)->as_table(), "files[" + std::to_string(i) + "]", info.GetFile(i));
-    ReadRegEntries(root, std::string(), info);
+        ReadFile(*pFiles->get(i)->as_table(),
+                 Join(strTop, f[InfoField::files]) + "[" + std::to_string(i) + "]", info.GetFile(i));
+    ReadRegEntries(root, strTop, f[InfoField::registry], info);
 }
 
 } // namespace

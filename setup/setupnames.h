@@ -1,0 +1,43 @@
+#ifndef SETUP_SETUPNAMES_H
+#define SETUP_SETUPNAMES_H
+
+#include <string>
+
+// The names of the setup information's fields, one table per record in the
+// order of the stream. The loader names the field a damaged stream fails in
+// by them, and mkpackage reads and writes them as the keys of a manifest.
+
+enum class InfoField {
+    schema, product_name, version_major, version_minor, folder_name, publisher,
+    install_location, shortcut_folder, files, registry, install_shortcuts, count
+};
+enum class FileField { resource_name, file_name, folder, flags, registry, shortcut, count };
+enum class RegEntryField { root, key, value_name, value_data, dword_data, flags, type, count };
+enum class ShortcutField {
+    link_path, target, working_dir, description, icon_file, arguments, icon_index, hotkey,
+    show_cmd, count
+};
+
+// The names of one record's fields, indexed by its Field enumeration.
+template <typename Field>
+struct FieldTable {
+    static const int COUNT = static_cast<int>(Field::count);
+
+    const char* operator[](Field field) const { return pszNames[static_cast<int>(field)]; }
+    bool Contains(const std::string& strName) const
+    {
+        for (const char* pszName : pszNames)
+            if (strName == pszName)
+                return true;
+        return false;
+    }
+
+    const char* pszNames[COUNT];
+};
+
+extern const FieldTable<InfoField> INFO_FIELDS;
+extern const FieldTable<FileField> FILE_FIELDS;
+extern const FieldTable<RegEntryField> REGENTRY_FIELDS;
+extern const FieldTable<ShortcutField> SHORTCUT_FIELDS;
+
+#endif
