@@ -17,3 +17,18 @@ const FieldTable<ShortcutField> SHORTCUT_FIELDS = {{
     "link_path", "target", "working_dir", "description", "icon_file", "arguments", "icon_index",
     "hotkey", "show_cmd",
 }};
+
+const NamedValue ROOT_KEYS[] = {
+    {"HKEY_CLASSES_ROOT", 0x80000000u},  {"HKEY_CURRENT_USER", 0x80000001u},
+    {"HKEY_LOCAL_MACHINE", 0x80000002u}, {"HKEY_USERS", 0x80000003u},
+    {"HKEY_CURRENT_CONFIG", 0x80000005u},
+};
+const int ROOT_KEY_COUNT = sizeof ROOT_KEYS / sizeof ROOT_KEYS[0];
+
+const char* RootKeyName(DWORD dwRoot)
+{
+    for (const NamedValue& root : ROOT_KEYS)
+        if (root.dwValue == dwRoot)
+            return root.pszName;
+    return nullptr;
+}

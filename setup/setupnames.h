@@ -3,9 +3,13 @@
 
 #include <string>
 
-// The names of the setup information's fields, one table per record in the
-// order of the stream. The loader names the field a damaged stream fails in
-// by them, and mkpackage reads and writes them as the keys of a manifest.
+#include "framework/types.h"
+
+// The names the setup information is spelled in: its fields, one table per
+// record in the order of the stream, and the registry roots its entries
+// name. The loader names the field a damaged stream fails in by them,
+// setup's log names the roots by them, and mkpackage reads and writes them
+// as the keys and values of a manifest.
 
 enum class InfoField {
     schema, product_name, version_major, version_minor, folder_name, publisher,
@@ -39,5 +43,20 @@ extern const FieldTable<InfoField> INFO_FIELDS;
 extern const FieldTable<FileField> FILE_FIELDS;
 extern const FieldTable<RegEntryField> REGENTRY_FIELDS;
 extern const FieldTable<ShortcutField> SHORTCUT_FIELDS;
+
+// A symbolic name and the stream value it stands for.
+struct NamedValue {
+    const char* pszName;
+    DWORD dwValue;
+};
+
+// The predefined roots an entry may name, by the handle values the stream
+// holds for them (those of <winreg.h>).
+extern const NamedValue ROOT_KEYS[];
+extern const int ROOT_KEY_COUNT;
+
+// The name of the root with handle value dwRoot, or null for one that is
+// not in the table.
+const char* RootKeyName(DWORD dwRoot);
 
 #endif

@@ -7,6 +7,7 @@
 #include "engine/installlog.h"
 #include "installer.h"
 #include "registry.h"
+#include "setupnames.h"
 
 #ifndef SETUP_HELP_LINK
 #error "SETUP_HELP_LINK, the product's support address, is a build setting"
@@ -25,18 +26,8 @@ const DWORD ROOT_LOCAL_MACHINE = 0x80000002;
 // The root's name for the log; the stream holds the predefined handles.
 LPCSTR RootName(DWORD dwRoot)
 {
-    switch (dwRoot) {
-    case 0x80000000:
-        return "HKEY_CLASSES_ROOT";
-    case 0x80000001:
-        return "HKEY_CURRENT_USER";
-    case ROOT_LOCAL_MACHINE:
-        return "HKEY_LOCAL_MACHINE";
-    case 0x80000003:
-        return "HKEY_USERS";
-    default:
-        return "(unknown root)";
-    }
+    const char* pszName = RootKeyName(dwRoot);
+    return pszName ? pszName : "(unknown root)";
 }
 
 void LogValue(const CInstallLog* pLog, DWORD dwRoot, const CString& strKey, const CString& strName,

@@ -43,4 +43,28 @@ TEST(SetupNames, TablesFollowTheStream)
     EXPECT_FALSE(FILE_FIELDS.Contains("payload")) << "a key of the manifest only";
 }
 
+// The handle values of <winreg.h>: HKEY_CURRENT_CONFIG is 0x80000005
+// (0x80000004 is HKEY_PERFORMANCE_DATA, which no entry names).
+TEST(SetupNames, RootKeysByTheirHandleValues)
+{
+    const struct {
+        DWORD dwRoot;
+        const char* pszName; // null: not a root an entry names
+    } cases[] = {
+        {0x80000000u, "HKEY_CLASSES_ROOT"},  {0x80000001u, "HKEY_CURRENT_USER"},
+        {0x80000002u, "HKEY_LOCAL_MACHINE"}, {0x80000003u, "HKEY_USERS"},
+        {0x80000004u, nullptr},              {0x80000005u, "HKEY_CURRENT_CONFIG"},
+        {0x80000006u, nullptr},              {0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dwRoot);
+        const char* pszName = RootKeyName(c.dwRoot);
+        if (c.pszName)
+            EXPECT_STREQ(pszName, c.pszName);
+        else
+            EXPECT_EQ(pszName, nullptr);
+    }
+    EXPECT_EQ(ROOT_KEY_COUNT, 5);
+}
+
 } // namespace

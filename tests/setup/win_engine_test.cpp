@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/fileinstall.h"
+#include "engine/installlog.h"
 #include "engine/regentries.h"
 #include "engine/restart.h"
 #include "installer.h"
@@ -179,6 +180,38 @@ TEST(RegistryEntries, WrittenByTheirValueType)
     EXPECT_TRUE(WriteRegistryEntry(entry));
     EXPECT_EQ(ReadValue(""), (std::pair<DWORD, std::string>{REG_SZ, std::string("\0", 1)}));
     RegDeleteKeyA(HKEY_CURRENT_USER, TEST_KEY);
+}
+
+// The log names each root as <winreg.h> does, HKEY_CURRENT_CONFIG among them.
+TEST(RegistryEntries, LogNamesTheRoot)
+{
+    TestFolder folder("log");
+    const std::string strLog = folder.File("setup.log");
+    const struct {
+        DWORD dwRoot;
+        HKEY hRoot;
+        const char* pszName;
+    } cases[] = {
+        {0x80000001, HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+        {0x80000005, HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"},
+    };
+    std::string strExpected;
+    {
+        CInstallLog log;
+        ASSERT_TRUE(log.Open(strLog.c_str()));
+        for (const auto& c : cases) {
+            CSetupRegEntry entry;
+            entry.SetRootKey(c.dwRoot);
+            entry.SetKey(TEST_KEY);
+            entry.SetValueName("v");
+            entry.SetValueData("text");
+            const BOOL bWritten = WriteRegistryEntry(entry, &log);
+            strExpected += std::string("Registry ") + c.pszName + "\\" + TEST_KEY + " v = text: " +
+                           (bWritten ? "written" : "failed") + "\r\n";
+            RegDeleteKeyA(c.hRoot, TEST_KEY);
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(strLog), strExpected);
 }
 
 TEST(RegistryEntries, SharedDllCountGoesUpFromWhatIsThere)

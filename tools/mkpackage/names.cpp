@@ -17,12 +17,6 @@ const NamedValue regEntryFlags[] = {
     {"RF_UNINSTALLONLY", RF_UNINSTALLONLY},
 };
 
-const NamedValue rootKeys[] = {
-    {"HKEY_CLASSES_ROOT", 0x80000000u}, {"HKEY_CURRENT_USER", 0x80000001u},
-    {"HKEY_LOCAL_MACHINE", 0x80000002u}, {"HKEY_USERS", 0x80000003u},
-    {"HKEY_CURRENT_CONFIG", 0x80000005u},
-};
-
 const NamedValue valueTypes[] = {
     {"RVT_STRING", RVT_STRING},
     {"RVT_DWORD", RVT_DWORD},
@@ -38,7 +32,7 @@ constexpr NameTable MakeTable(const NamedValue (&entries)[N])
 
 const NameTable g_fileFlags = MakeTable(fileFlags);
 const NameTable g_regEntryFlags = MakeTable(regEntryFlags);
-const NameTable g_rootKeys = MakeTable(rootKeys);
+const NameTable g_rootKeys{ROOT_KEYS, ROOT_KEY_COUNT};
 const NameTable g_valueTypes = MakeTable(valueTypes);
 
 bool NameTable::Find(const char* pszName, std::uint32_t& dwValue) const

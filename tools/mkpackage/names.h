@@ -3,13 +3,10 @@
 
 #include <cstdint>
 
+#include "setupnames.h"
+
 // The symbolic names a manifest may use for flag bits, root keys and
 // value types, with their stream values.
-struct NamedValue {
-    const char* pszName;
-    std::uint32_t dwValue;
-};
-
 struct NameTable {
     const NamedValue* pEntries;
     int nEntries;
@@ -22,7 +19,7 @@ struct NameTable {
 
 extern const NameTable g_fileFlags;     // FF_ bits
 extern const NameTable g_regEntryFlags; // RF_ bits
-extern const NameTable g_rootKeys;      // HKEY_ names of the predefined roots
+extern const NameTable g_rootKeys;      // HKEY_ names of the predefined roots (ROOT_KEYS)
 extern const NameTable g_valueTypes;    // RVT_ codes
 
 #endif
