@@ -47,9 +47,8 @@ BOOL CSetupInfo::CheckSystem() const
         AfxMessageBox(IDS_WINDOWS_TOO_OLD, MB_OK | MB_ICONSTOP);
         return FALSE;
     }
-    const CString strVersion = m_strVersionMajor + "." + m_strVersionMinor;
     CString strConfirm;
-    AfxFormatString2(strConfirm, IDS_CONFIRM_INSTALL, m_strProductName, strVersion);
+    AfxFormatString2(strConfirm, IDS_CONFIRM_INSTALL, m_strProductName, GetVersionText());
     if (IsWindowsNT() && !IsAdministrator()) {
         if (!AskYesNo(strConfirm, MB_ICONQUESTION))
             return FALSE;

@@ -99,7 +99,7 @@ BOOL CSetupInfo::BuildTargetFolders()
     m_strSystemDir = SystemFolder(&GetSystemDirectoryA);
     m_strTempDir = SystemFolder(&TempPath);
 
-    m_strDisplayName = m_strProductName + " " + m_strVersionMajor + "." + m_strVersionMinor;
+    m_strDisplayName = m_strProductName + " " + GetVersionText();
     m_strUninstallKey = UNINSTALL_KEY;
     EnsureTrailingBackslash(m_strUninstallKey);
     m_strUninstallKey += m_strDisplayName;

@@ -141,7 +141,7 @@ int CInstaller::CheckSystemUnattended()
     }
     CString strConfirm;
     AfxFormatString2(strConfirm, IDS_CONFIRM_INSTALL, m_setupInfo.GetProductName(),
-                     m_setupInfo.GetVersionMajor() + "." + m_setupInfo.GetVersionMinor());
+                     m_setupInfo.GetVersionText());
     return AfxMessageBox(strConfirm, MB_YESNO | MB_ICONQUESTION) == IDYES ? EXIT_INSTALLED
                                                                           : EXIT_CANCELLED;
 }

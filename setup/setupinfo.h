@@ -180,6 +180,9 @@ public:
     void SetVersionMajor(const CString& str) { m_strVersionMajor = str; }
     CString GetVersionMinor() const { return m_strVersionMinor; }
     void SetVersionMinor(const CString& str) { m_strVersionMinor = str; }
+    // "major.minor", as the product's version is shown and registered; a
+    // lone dot when both are empty.
+    CString GetVersionText() const { return m_strVersionMajor + "." + m_strVersionMinor; }
     CString GetFolderName() const { return m_strFolderName; }
     void SetFolderName(const CString& str) { m_strFolderName = str; }
     CString GetPublisher() const { return m_strPublisher; }

@@ -191,8 +191,9 @@ bool DeleteValue(HKEY hRoot, const std::string& strKey, const std::string& strNa
 
 class CUninstaller {
 public:
-    explicit CUninstaller(const CSetupInfo& info, const std::string& strDataPath)
-        : m_info(info), m_strDataPath(strDataPath)
+    CUninstaller(const CSetupInfo& info, const std::string& strDisplayName,
+                 const std::string& strDataPath)
+        : m_info(info), m_strDisplayName(strDisplayName), m_strDataPath(strDataPath)
     {
     }
 
@@ -202,10 +203,7 @@ public:
             RemoveFileEntry(m_info.GetFile(i));
         for (DWORD i = 0; i < m_info.GetRegEntryCount(); ++i)
             RemoveRegEntry(m_info.GetRegEntry(i));
-        const std::string strKey =
-            UNINSTALL_KEY + std::string(m_info.GetProductName()) + " " +
-            std::string(m_info.GetVersionMajor()) + "." + std::string(m_info.GetVersionMinor());
-        RemoveWholeKey(HKEY_LOCAL_MACHINE, strKey);
+        RemoveWholeKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY + m_strDisplayName);
         DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY);
         RemoveFile(m_strDataPath);
         RemoveFolder(std::string(m_info.GetInstallLocation()));
@@ -380,6 +378,8 @@ private:
     }
 
     const CSetupInfo& m_info;
+    // "Product major.minor": the name of its entry in the list of installed programs.
+    std::string m_strDisplayName;
     std::string m_strDataPath;
     std::vector<std::string> m_left;
     std::vector<std::string> m_scheduled;
@@ -426,8 +426,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
                     EXIT_FAILED);
 
     const std::string strProduct(info.GetProductName());
-    const std::string strDisplay = strProduct + " " + std::string(info.GetVersionMajor()) + "." +
-                                   std::string(info.GetVersionMinor());
+    const std::string strDisplay = strProduct + " " + std::string(info.GetVersionText());
     if (!cmd.bSilent &&
         MessageBoxA(nullptr,
                     ("Do you want to completely remove " + strDisplay +
@@ -435,7 +434,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
                     strProduct.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return EXIT_DECLINED;
 
-    CUninstaller uninstaller(info, cmd.strDataPath);
+    CUninstaller uninstaller(info, strDisplay, cmd.strDataPath);
     uninstaller.Run();
     if (!uninstaller.Left().empty()) {
         std::string strText = strDisplay + " could not be removed completely. Left in place:";

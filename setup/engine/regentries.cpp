@@ -171,8 +171,7 @@ BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD d
         bResult = FALSE;
     // What the list of installed programs shows beside the name, and the
     // command administrators' tools run to remove the product unattended.
-    if (!WriteMachineString(strKey, "DisplayVersion",
-                            info.GetVersionMajor() + "." + info.GetVersionMinor(), pLog))
+    if (!WriteMachineString(strKey, "DisplayVersion", info.GetVersionText(), pLog))
         bResult = FALSE;
     const CString strIcon = DisplayIconOf(info);
     if (!strIcon.IsEmpty() && !WriteMachineString(strKey, "DisplayIcon", strIcon, pLog))

@@ -370,6 +370,17 @@ TEST(SetupInfo, SettingStringDataMakesAStringEntry)
     EXPECT_EQ(entry.GetDwordData(), 5u);
 }
 
+TEST(SetupInfo, VersionTextIsMajorDotMinor)
+{
+    CSetupInfo info;
+    EXPECT_EQ(info.GetVersionText(), ".") << "both parts empty";
+    info.SetVersionMajor("2");
+    info.SetVersionMinor("3");
+    EXPECT_EQ(info.GetVersionText(), "2.3");
+    info.SetVersionMinor("");
+    EXPECT_EQ(info.GetVersionText(), "2.");
+}
+
 TEST(SetupInfo, HostVersionInfoIsZeroedWithItsSize)
 {
     CSetupInfo info;
