@@ -5,6 +5,7 @@
 #include "framework/winmsgbox.h"
 #include "framework/winres.h"
 #include "res/resource.h"
+#include "setupinfo.h"
 
 namespace {
 
@@ -19,11 +20,23 @@ BOOL AskYesNo(LPCSTR pszText, UINT nIcon)
 
 } // namespace
 
+void ReadWindowsVersion(CSetupInfo& info)
+{
+    OSVERSIONINFOA osvi = info.GetVersionInfo();
+    GetVersionExA(&osvi);
+    info.SetVersionInfo(osvi);
+}
+
 BOOL IsWindowsVersionSupported(const OSVERSIONINFOA& osvi)
 {
     const bool bWin32Platform =
         osvi.dwPlatformId == PLATFORM_WINDOWS_95 || osvi.dwPlatformId == PLATFORM_WINDOWS_NT;
     return bWin32Platform && osvi.dwMajorVersion >= 4;
+}
+
+BOOL IsWindowsSupported(const CSetupInfo& info)
+{
+    return IsWindowsVersionSupported(info.GetVersionInfo());
 }
 
 BOOL IsAdministrator()
@@ -33,23 +46,21 @@ BOOL IsAdministrator()
     return hManager ? TRUE : FALSE;
 }
 
-BOOL CSetupInfo::IsWindowsSupported() const
+CString ConfirmInstallText(const CSetupInfo& info)
 {
-    return IsWindowsVersionSupported(m_osvi);
+    CString strConfirm;
+    AfxFormatString2(strConfirm, IDS_CONFIRM_INSTALL, info.GetProductName(), info.GetVersionText());
+    return strConfirm;
 }
 
-// Refuses an unsupported Windows (message 3), asks to confirm the product
-// and version (message 1) and, on the NT family without administrator
-// rights, asks again (message 17) once message 1 was confirmed.
-BOOL CSetupInfo::CheckSystem() const
+BOOL CheckSystem(const CSetupInfo& info)
 {
-    if (!IsWindowsSupported()) {
+    if (!IsWindowsSupported(info)) {
         AfxMessageBox(IDS_WINDOWS_TOO_OLD, MB_OK | MB_ICONSTOP);
         return FALSE;
     }
-    CString strConfirm;
-    AfxFormatString2(strConfirm, IDS_CONFIRM_INSTALL, m_strProductName, GetVersionText());
-    if (IsWindowsNT() && !IsAdministrator()) {
+    const CString strConfirm = ConfirmInstallText(info);
+    if (info.IsWindowsNT() && !IsAdministrator()) {
         if (!AskYesNo(strConfirm, MB_ICONQUESTION))
             return FALSE;
         return AskYesNo(AfxLoadString(IDS_NOT_ADMINISTRATOR), MB_ICONEXCLAMATION);

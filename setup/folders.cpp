@@ -1,12 +1,16 @@
 #include "framework/winsupport.h"
 
+#include "folders.h"
+
 #include <shlobj.h>
 
+#include <type_traits>
+
+#include "framework/syslib.h"
 #include "framework/winguard.h"
 #include "macros.h"
 #include "registry.h"
 #include "setupinfo.h"
-#include "setupinfo_win32.h"
 
 namespace {
 
@@ -16,6 +20,13 @@ const char DEFAULT_PROGRAM_FILES[] = "C:\\Program Files\\";
 
 // The shell's buffer: MAX_PATH characters and the terminating zero.
 const int SHELL_PATH_SIZE = MAX_PATH + 1;
+
+struct ShellFunctions {
+    CSystemLibrary library{"SHELL32.DLL"};
+    PFNSHGETSPECIALFOLDERPATHA pfnGetSpecialFolderPath =
+        library.Find<std::remove_pointer<PFNSHGETSPECIALFOLDERPATHA>::type>(
+            "SHGetSpecialFolderPathA");
+};
 
 struct SpecialFolderCall {
     PFNSHGETSPECIALFOLDERPATHA pfn;
@@ -62,7 +73,13 @@ UINT WINAPI TempPath(LPSTR pszBuffer, UINT nSize)
 
 } // namespace
 
-CString CSetupInfo::GetSpecialFolder(int csidl) const
+PFNSHGETSPECIALFOLDERPATHA GetSpecialFolderFunction()
+{
+    static const ShellFunctions s_functions;
+    return s_functions.pfnGetSpecialFolderPath;
+}
+
+CString GetSpecialFolder(int csidl)
 {
     const PFNSHGETSPECIALFOLDERPATHA pfn = GetSpecialFolderFunction();
     if (!pfn)
@@ -77,31 +94,33 @@ CString CSetupInfo::GetSpecialFolder(int csidl) const
     return CString(szPath);
 }
 
-BOOL CSetupInfo::BuildTargetFolders()
+BOOL BuildTargetFolders(CSetupInfo& info)
 {
-    m_strProgramFilesDir = GetSpecialFolder(CSIDL_PROGRAM_FILES);
-    if (m_strProgramFilesDir.IsEmpty())
-        m_strProgramFilesDir = CurrentVersionValue("ProgramFilesDir");
-    if (m_strProgramFilesDir.IsEmpty())
-        m_strProgramFilesDir = DEFAULT_PROGRAM_FILES;
+    CString strProgramFiles = GetSpecialFolder(CSIDL_PROGRAM_FILES);
+    if (strProgramFiles.IsEmpty())
+        strProgramFiles = CurrentVersionValue("ProgramFilesDir");
+    if (strProgramFiles.IsEmpty())
+        strProgramFiles = DEFAULT_PROGRAM_FILES;
     else
-        EnsureTrailingBackslash(m_strProgramFilesDir);
+        EnsureTrailingBackslash(strProgramFiles);
+    info.SetProgramFilesDir(strProgramFiles);
 
     CString strCommonFiles = GetSpecialFolder(CSIDL_PROGRAM_FILES_COMMON);
     if (strCommonFiles.IsEmpty())
         strCommonFiles = CurrentVersionValue("CommonFilesDir");
     if (strCommonFiles.IsEmpty())
-        strCommonFiles = m_strProgramFilesDir + "Common Files\\";
+        strCommonFiles = strProgramFiles + "Common Files\\";
     else
         EnsureTrailingBackslash(strCommonFiles);
-    m_strSharedDir = strCommonFiles + "System\\";
+    info.SetSharedDir(strCommonFiles + "System\\");
 
-    m_strSystemDir = SystemFolder(&GetSystemDirectoryA);
-    m_strTempDir = SystemFolder(&TempPath);
+    info.SetSystemDir(SystemFolder(&GetSystemDirectoryA));
+    info.SetTempDir(SystemFolder(&TempPath));
 
-    m_strDisplayName = m_strProductName + " " + GetVersionText();
-    m_strUninstallKey = UNINSTALL_KEY;
-    EnsureTrailingBackslash(m_strUninstallKey);
-    m_strUninstallKey += m_strDisplayName;
+    const CString strDisplayName = info.GetProductName() + " " + info.GetVersionText();
+    info.SetDisplayName(strDisplayName);
+    CString strUninstallKey = UNINSTALL_KEY;
+    EnsureTrailingBackslash(strUninstallKey);
+    info.SetUninstallKey(strUninstallKey + strDisplayName);
     return TRUE;
 }

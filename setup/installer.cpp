@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include "checks.h"
+#include "folders.h"
 #include "engine/diskspace.h"
 #include "engine/fileinstall.h"
 #include "engine/regentries.h"
@@ -58,6 +59,11 @@ private:
 
 } // namespace
 
+CInstaller::CInstaller()
+{
+    ReadWindowsVersion(m_setupInfo);
+}
+
 CInstaller::~CInstaller()
 {
     RemoveTempFolder();
@@ -70,7 +76,7 @@ BOOL CInstaller::Run()
         m_nExitCode = EXIT_FAILED;
         return FALSE;
     }
-    m_setupInfo.BuildTargetFolders();
+    BuildTargetFolders(m_setupInfo);
     // The payload is staged in the folder of this run, not the shared one.
     m_setupInfo.SetTempDir(m_tempFolder.GetPath());
     m_nExitCode = m_options.Unattended() ? CheckSystemUnattended() : CheckSystemAsked();
@@ -108,7 +114,7 @@ CString CInstaller::ProposedInstallFolder() const
 
 CString CInstaller::ProposedShortcutFolder() const
 {
-    CString strFolder = m_setupInfo.GetSpecialFolder(CSIDL_PROGRAMS);
+    CString strFolder = GetSpecialFolder(CSIDL_PROGRAMS);
     EnsureTrailingBackslash(strFolder);
     return strFolder;
 }
@@ -120,9 +126,9 @@ BOOL CInstaller::ProposedShortcuts() const
 
 int CInstaller::CheckSystemAsked()
 {
-    if (m_setupInfo.CheckSystem())
+    if (CheckSystem(m_setupInfo))
         return EXIT_INSTALLED;
-    return m_setupInfo.IsWindowsSupported() ? EXIT_CANCELLED : EXIT_REFUSED;
+    return IsWindowsSupported(m_setupInfo) ? EXIT_CANCELLED : EXIT_REFUSED;
 }
 
 // Message 1 as the wizard asks it (answered Yes when boxes are suppressed);
@@ -130,7 +136,7 @@ int CInstaller::CheckSystemAsked()
 // refused rather than left to fail half-way, and message 17 is not asked.
 int CInstaller::CheckSystemUnattended()
 {
-    if (!m_setupInfo.IsWindowsSupported()) {
+    if (!IsWindowsSupported(m_setupInfo)) {
         AfxMessageBox(IDS_WINDOWS_TOO_OLD, MB_OK | MB_ICONSTOP);
         Log("System check: this version of Windows is not supported");
         return EXIT_REFUSED;
@@ -139,11 +145,9 @@ int CInstaller::CheckSystemUnattended()
         Log("System check: no administrator rights");
         return EXIT_REFUSED;
     }
-    CString strConfirm;
-    AfxFormatString2(strConfirm, IDS_CONFIRM_INSTALL, m_setupInfo.GetProductName(),
-                     m_setupInfo.GetVersionText());
-    return AfxMessageBox(strConfirm, MB_YESNO | MB_ICONQUESTION) == IDYES ? EXIT_INSTALLED
-                                                                          : EXIT_CANCELLED;
+    return AfxMessageBox(ConfirmInstallText(m_setupInfo), MB_YESNO | MB_ICONQUESTION) == IDYES
+               ? EXIT_INSTALLED
+               : EXIT_CANCELLED;
 }
 
 int CInstaller::RunWizard(BOOL& bFinished)

@@ -32,6 +32,8 @@ protected:
 // non-owning pointer.
 class CInstaller : public CInstallerBase {
 public:
+    // Reads the running Windows' version into the setup information.
+    CInstaller();
     // Removes the run's temporary folder, on every way out of the run.
     ~CInstaller() override;
 

@@ -39,12 +39,12 @@ CString ExpandMacros(CString strText, const CSetupFile& file)
 
 } // namespace
 
-BOOL CSetupFile::ExpandRegistryMacros()
+BOOL ExpandRegistryMacros(CSetupFile& file)
 {
-    for (DWORD i = 0; i < m_nRegEntries; ++i) {
-        CSetupRegEntry& entry = m_pRegEntries[i];
-        entry.SetValueName(ExpandMacros(entry.GetValueName(), *this));
-        entry.SetValueData(ExpandMacros(entry.GetValueData(), *this));
+    for (DWORD i = 0; i < file.GetRegEntryCount(); ++i) {
+        CSetupRegEntry& entry = file.GetRegEntry(i);
+        entry.SetValueName(ExpandMacros(entry.GetValueName(), file));
+        entry.SetValueData(ExpandMacros(entry.GetValueData(), file));
     }
     return TRUE;
 }

@@ -4,8 +4,10 @@
 #include "framework/cstring.h"
 #include "framework/types.h"
 
+class CSetupFile;
+
 // Path macros of a file's registry entries; case-sensitive, expanded in
-// this order by CSetupFile::ExpandRegistryMacros.
+// this order by ExpandRegistryMacros.
 extern const char MACRO_INSTALLLOCATION[]; // folder + file name
 extern const char MACRO_INSTALLPATH[];     // folder, with trailing backslash
 extern const char MACRO_INSTALLNAME[];     // file name
@@ -17,5 +19,10 @@ void EnsureTrailingBackslash(CString& strPath);
 // Replaces the first occurrence of pszName in strText (exact comparison)
 // by pszValue; later occurrences stay as written.
 void ReplaceMacro(CString& strText, LPCSTR pszName, LPCSTR pszValue);
+
+// Expands the path macros in the value names and string data of the
+// file's registry entries, with the folder the file is bound to; every
+// entry becomes a string entry. Always TRUE.
+BOOL ExpandRegistryMacros(CSetupFile& file);
 
 #endif

@@ -14,15 +14,10 @@ add_library(setupcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/setupinfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setupnames.cpp
 )
-# What the setup information asks of the running system, per host.
+# The system-DLL loader, which the uninstaller uses from its first
+# instruction on.
 if(WIN32)
-  # The shell binding loads its DLL through the system-DLL loader, which
-  # setup.exe and the uninstaller use from their first instruction on.
-  target_sources(setupcore PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/setupinfo_win32.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/framework/syslib.cpp)
-else()
-  target_sources(setupcore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/setupinfo_host.cpp)
+  target_sources(setupcore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/framework/syslib.cpp)
 endif()
 target_include_directories(setupcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(setupcore PRIVATE ${PROJECT_WARNINGS})

@@ -1,6 +1,5 @@
 #include "setupinfo.h"
 
-#include "setupinfo_system.h"
 #include "setupnames.h"
 
 #include <cassert>
@@ -183,13 +182,6 @@ CSetupInfo::CSetupInfo()
 {
     std::memset(&m_osvi, 0, sizeof m_osvi);
     m_osvi.dwOSVersionInfoSize = sizeof m_osvi;
-    QuerySystemVersion(m_osvi);
-    AcquireShellBinding();
-}
-
-CSetupInfo::~CSetupInfo()
-{
-    ReleaseShellBinding();
 }
 
 void CSetupInfo::Serialize(CArchive& ar)

@@ -137,11 +137,6 @@ public:
     // Replaces the entries by nCount default entries.
     void SetRegEntryCount(DWORD nCount);
 
-    // Expands the path macros in the value names and string data of the
-    // file's registry entries; every entry becomes a string entry. Always TRUE.
-    // (macros.cpp)
-    BOOL ExpandRegistryMacros();
-
 private:
     CString m_strResourceName;
     CString m_strFileName;
@@ -152,15 +147,12 @@ private:
     std::unique_ptr<CSetupRegEntry[]> m_pRegEntries;
 };
 
-// The whole setup information with its run-time fields.
+// The whole setup information with its run-time fields. Data only: what
+// the running system tells is filled in from outside (folders.h, checks.h).
 class CSetupInfo : public CObject {
 public:
-    // Reads the running system's version into the version info and takes
-    // a hold on the process-wide binding of the shell's special-folder
-    // function (setupinfo_system.h).
+    // The version info zeroed, its size field set.
     CSetupInfo();
-    // Releases the hold; the last CSetupInfo frees the shell's library.
-    ~CSetupInfo() override;
     CSetupInfo(const CSetupInfo&) = delete;
     CSetupInfo& operator=(const CSetupInfo&) = delete;
 
@@ -208,6 +200,7 @@ public:
 
     // Run-time fields, never serialised.
     const OSVERSIONINFOA& GetVersionInfo() const { return m_osvi; }
+    void SetVersionInfo(const OSVERSIONINFOA& osvi) { m_osvi = osvi; }
     // The platform id of the version info is that of the NT family (2).
     BOOL IsWindowsNT() const { return m_osvi.dwPlatformId == 2; }
     CString GetSystemDir() const { return m_strSystemDir; }
@@ -222,15 +215,6 @@ public:
     void SetUninstallKey(const CString& str) { m_strUninstallKey = str; }
     CString GetDisplayName() const { return m_strDisplayName; }
     void SetDisplayName(const CString& str) { m_strDisplayName = str; }
-
-    // Defined by the Windows program only. Target folders (folders.cpp):
-    // a special folder's path as the shell gives it, or empty.
-    CString GetSpecialFolder(int csidl) const;
-    BOOL BuildTargetFolders();
-    // System checks (checks.cpp): the version test alone, and the test with
-    // the user's confirmation. CheckSystem's FALSE ends setup quietly.
-    BOOL IsWindowsSupported() const;
-    BOOL CheckSystem() const;
 
 private:
     WORD m_wSchema = SETUPINFO_SCHEMA;

@@ -7,6 +7,7 @@
 #include "cmdline.h"
 #include "framework/winmsgbox.h"
 #include "installer.h"
+#include "macros.h"
 #include "res/resource.h"
 #include "wizard/wizarddialog.h"
 
@@ -40,7 +41,7 @@ BOOL RunFileActions(CInstaller& installer, CSetupFile& file)
             bResult = FALSE;
     }
     if (dwFlags & FF_REGISTRY) {
-        file.ExpandRegistryMacros();
+        ExpandRegistryMacros(file);
         for (DWORD i = 0; i < file.GetRegEntryCount(); ++i)
             if (!installer.WriteRegEntry(file.GetRegEntry(i)))
                 bResult = FALSE;

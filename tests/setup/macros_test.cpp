@@ -90,7 +90,7 @@ TEST_F(ExpandRegistryMacrosTest, ExpandsNamesAndDataOfEveryEntry)
     };
     CSetupFile& file = FileWith({cases[0].pszText, cases[1].pszText, cases[2].pszText, cases[3].pszText,
                                  cases[4].pszText, cases[5].pszText});
-    EXPECT_TRUE(file.ExpandRegistryMacros());
+    EXPECT_TRUE(ExpandRegistryMacros(file));
     for (DWORD i = 0; i < file.GetRegEntryCount(); ++i) {
         SCOPED_TRACE(cases[i].pszText);
         EXPECT_EQ(file.GetRegEntry(i).GetValueName(), cases[i].pszExpected);
@@ -105,7 +105,7 @@ TEST_F(ExpandRegistryMacrosTest, ReplacementsRunInTheirFixedOrder)
     CSetupFile& file = FileWith({"@INSTALLPATH", "@INSTALLNAME"});
     file.SetFolder("C:\\@RESOURCENAME\\");
     file.SetFileName("@INSTALLPATH");
-    file.ExpandRegistryMacros();
+    ExpandRegistryMacros(file);
     EXPECT_EQ(file.GetRegEntry(0).GetValueData(), "C:\\KRONVIK.EXE\\");
     EXPECT_EQ(file.GetRegEntry(1).GetValueData(), "@INSTALLPATH");
 }
@@ -116,7 +116,7 @@ TEST_F(ExpandRegistryMacrosTest, DwordEntriesBecomeStringEntries)
     CSetupRegEntry& entry = file.GetRegEntry(0);
     entry.SetValueType(RVT_DWORD);
     entry.SetDwordData(42);
-    file.ExpandRegistryMacros();
+    ExpandRegistryMacros(file);
     EXPECT_EQ(entry.GetValueType(), RVT_STRING);
     EXPECT_EQ(entry.GetValueData(), "kronvik.exe");
     EXPECT_EQ(entry.GetDwordData(), 42u);

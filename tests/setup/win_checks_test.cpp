@@ -38,6 +38,7 @@ void RunCases(const std::vector<Case>& cases, const char* pszMajor = "2", const 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         CSetupInfo info;
+        ReadWindowsVersion(info);
         info.SetProductName("Kronvik");
         info.SetVersionMajor(pszMajor);
         info.SetVersionMinor(pszMinor);
@@ -45,7 +46,7 @@ void RunCases(const std::vector<Case>& cases, const char* pszMajor = "2", const 
         BOOL bResult = FALSE;
         {
             MessageBoxDriver driver(c.answers);
-            bResult = info.CheckSystem();
+            bResult = CheckSystem(info);
             boxes = driver.Boxes();
         }
         EXPECT_EQ(bResult, c.bResult);
@@ -90,6 +91,7 @@ TEST(WindowsVersion, SupportedArePlatforms1And2FromMajorVersion4)
 TEST(CheckSystemOn95Family, OnlyTheConfirmationWhateverTheRights)
 {
     CSetupInfo info;
+    ReadWindowsVersion(info);
     ASSERT_EQ(info.GetVersionInfo().dwPlatformId, 1u);
     ASSERT_EQ(info.GetVersionInfo().dwMajorVersion, 4u);
     RunCases({
@@ -111,7 +113,8 @@ TEST(CheckSystemOn95Family, EmptyVersionIsShownAsALoneDot)
 TEST(CheckSystemUnsupported, RefusesWithMessage3)
 {
     CSetupInfo info;
-    ASSERT_FALSE(info.IsWindowsSupported())
+    ReadWindowsVersion(info);
+    ASSERT_FALSE(IsWindowsSupported(info))
         << "platform " << info.GetVersionInfo().dwPlatformId << " major "
         << info.GetVersionInfo().dwMajorVersion;
     RunCases({{"too old", {IDOK}, FALSE, {{TOO_OLD, MB_ICONSTOP}}}});
@@ -120,6 +123,7 @@ TEST(CheckSystemUnsupported, RefusesWithMessage3)
 TEST(CheckSystemOnNTAsAdministrator, OnlyTheConfirmation)
 {
     CSetupInfo info;
+    ReadWindowsVersion(info);
     ASSERT_TRUE(info.IsWindowsNT());
     ASSERT_GE(info.GetVersionInfo().dwMajorVersion, 4u);
     ASSERT_TRUE(IsAdministrator());
@@ -132,6 +136,7 @@ TEST(CheckSystemOnNTAsAdministrator, OnlyTheConfirmation)
 TEST(CheckSystemOnNTWithoutAdministrator, AsksAgainOnlyAfterTheConfirmation)
 {
     CSetupInfo info;
+    ReadWindowsVersion(info);
     ASSERT_TRUE(info.IsWindowsNT());
     ASSERT_GE(info.GetVersionInfo().dwMajorVersion, 4u);
     ASSERT_FALSE(IsAdministrator()) << "this run must have the service manager disabled";

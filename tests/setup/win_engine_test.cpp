@@ -17,6 +17,7 @@
 #include "engine/installlog.h"
 #include "engine/regentries.h"
 #include "engine/restart.h"
+#include "folders.h"
 #include "installer.h"
 #include "res/resource.h"
 #include "win_test_support.h"
@@ -309,7 +310,7 @@ std::vector<StatusEvent> InstallAndRecord(DWORD nFiles, DWORD nEntries, const st
     CInstaller installer;
     CSetupInfo& info = installer.GetSetupInfo();
     info.SetFolderName("Kronvik");
-    info.BuildTargetFolders();
+    BuildTargetFolders(info);
     info.SetFileCount(nFiles);
     for (DWORD i = 0; i < nFiles; ++i) {
         info.GetFile(i).SetResourceName("kronvik.exe");

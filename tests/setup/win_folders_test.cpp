@@ -7,9 +7,9 @@
 
 #include <shlobj.h>
 
+#include "folders.h"
 #include "registry.h"
 #include "setupinfo.h"
-#include "setupinfo_win32.h"
 
 namespace {
 
@@ -38,12 +38,11 @@ std::string Upper(std::string str)
 
 TEST(FoldersWithShell, SpecialFoldersComeFromTheShellWithoutTrailingBackslash)
 {
-    CSetupInfo info;
     ASSERT_NE(GetSpecialFolderFunction(), nullptr);
-    EXPECT_STREQ(info.GetSpecialFolder(CSIDL_PROGRAM_FILES), "C:\\Program Files");
-    EXPECT_STREQ(info.GetSpecialFolder(CSIDL_PROGRAM_FILES_COMMON),
+    EXPECT_STREQ(GetSpecialFolder(CSIDL_PROGRAM_FILES), "C:\\Program Files");
+    EXPECT_STREQ(GetSpecialFolder(CSIDL_PROGRAM_FILES_COMMON),
                  "C:\\Program Files\\Common Files");
-    EXPECT_EQ(info.GetSpecialFolder(0x7F), "") << "a folder the shell does not know";
+    EXPECT_EQ(GetSpecialFolder(0x7F), "") << "a folder the shell does not know";
 }
 
 TEST(FoldersWithShell, BuildsFoldersFromTheShell)
@@ -52,7 +51,7 @@ TEST(FoldersWithShell, BuildsFoldersFromTheShell)
     info.SetProductName("Kronvik");
     info.SetVersionMajor("2");
     info.SetVersionMinor("3");
-    EXPECT_TRUE(info.BuildTargetFolders());
+    EXPECT_TRUE(BuildTargetFolders(info));
     EXPECT_STREQ(info.GetProgramFilesDir(), "C:\\Program Files\\");
     EXPECT_STREQ(info.GetSharedDir(), "C:\\Program Files\\Common Files\\System\\");
     EXPECT_STREQ(info.GetDisplayName(), "Kronvik 2.3");
@@ -65,7 +64,7 @@ TEST(FoldersWithShell, BuildsFoldersFromTheShell)
     char szCurrent[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, szCurrent);
     SetEnvironmentVariableA("TMP", szCurrent);
-    EXPECT_TRUE(info.BuildTargetFolders());
+    EXPECT_TRUE(BuildTargetFolders(info));
     EXPECT_EQ(Upper(info.GetTempDir().GetString()), Upper(std::string(szCurrent) + "\\"));
 }
 
@@ -92,8 +91,8 @@ TEST(FoldersWithoutShell, RegistryValuesAndFixedFallbacks)
         SetCurrentVersionValue("ProgramFilesDir", c.pszProgramFiles);
         SetCurrentVersionValue("CommonFilesDir", c.pszCommonFiles);
         CSetupInfo info;
-        EXPECT_STREQ(info.GetSpecialFolder(CSIDL_PROGRAM_FILES), "");
-        EXPECT_TRUE(info.BuildTargetFolders());
+        EXPECT_STREQ(GetSpecialFolder(CSIDL_PROGRAM_FILES), "");
+        EXPECT_TRUE(BuildTargetFolders(info));
         EXPECT_STREQ(info.GetProgramFilesDir(), c.pszExpectedProgramFiles);
         EXPECT_STREQ(info.GetSharedDir(), c.pszExpectedShared);
         EXPECT_STREQ(info.GetDisplayName(), " .") << "empty product and version";

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "folders.h"
 #include "installer.h"
 #include "res/resource.h"
 #include "wizard/installingpage.h"
@@ -48,7 +49,7 @@ public:
         CoInitialize(nullptr);
         CSetupInfo& info = m_installer.GetSetupInfo();
         info.SetFolderName("Kronvik");
-        info.BuildTargetFolders();
+        BuildTargetFolders(info);
         m_wizard.AddPage(&m_welcome, IDD_WELCOME);
         m_wizard.AddPage(&m_location, IDD_LOCATION);
         m_wizard.AddPage(&m_installing, IDD_INSTALLING);
