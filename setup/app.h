@@ -2,6 +2,7 @@
 #define SETUP_APP_H
 
 #include "cmdline.h"
+#include "contract.h"
 #include "engine/installlog.h"
 #include "framework/winapp.h"
 

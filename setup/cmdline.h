@@ -3,17 +3,6 @@
 
 #include <string>
 
-// Process exit codes of setup.exe, the same for the wizard and the
-// unattended install, so that administrators' scripts can branch on them.
-enum SetupExitCode : int {
-    EXIT_INSTALLED = 0,
-    EXIT_USAGE = 1,           // unknown or malformed option
-    EXIT_CANCELLED = 2,       // cancelled or declined before anything was installed
-    EXIT_REFUSED = 3,         // the system checks refused
-    EXIT_FAILED = 4,          // something could not be installed
-    EXIT_RESTART_NEEDED = 5,  // installed; replacements wait for the next start
-};
-
 // The switches of an unattended install. Without any, every member keeps
 // its initial value and setup runs its wizard.
 struct SetupOptions {

@@ -6,16 +6,15 @@
 
 #include <type_traits>
 
+#include "contract.h"
+#include "framework/registry.h"
 #include "framework/syslib.h"
 #include "framework/winguard.h"
 #include "macros.h"
-#include "registry.h"
 #include "setupinfo.h"
 
 namespace {
 
-const char CURRENT_VERSION_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion";
-const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char DEFAULT_PROGRAM_FILES[] = "C:\\Program Files\\";
 
 // The shell's buffer: MAX_PATH characters and the terminating zero.
@@ -47,7 +46,7 @@ CString CurrentVersionValue(LPCSTR pszName)
 {
     CString strValue;
     CRegistryKey key;
-    if (key.Open(HKEY_LOCAL_MACHINE, CURRENT_VERSION_KEY, TRUE)) {
+    if (key.Open(HKEY_LOCAL_MACHINE, KEY_CURRENT_VERSION, TRUE)) {
         key.QueryString(strValue, pszName, CString());
         key.Close();
     }
@@ -119,7 +118,7 @@ BOOL BuildTargetFolders(CSetupInfo& info)
 
     const CString strDisplayName = info.GetProductName() + " " + info.GetVersionText();
     info.SetDisplayName(strDisplayName);
-    CString strUninstallKey = UNINSTALL_KEY;
+    CString strUninstallKey = KEY_UNINSTALL_LIST;
     EnsureTrailingBackslash(strUninstallKey);
     info.SetUninstallKey(strUninstallKey + strDisplayName);
     return TRUE;

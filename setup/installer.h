@@ -4,6 +4,7 @@
 #include "framework/winsupport.h"
 
 #include "cmdline.h"
+#include "contract.h"
 #include "engine/installlog.h"
 #include "framework/object.h"
 #include "framework/tempfolder.h"

@@ -14,10 +14,5 @@ add_library(setupcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/setupinfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setupnames.cpp
 )
-# The system-DLL loader, which the uninstaller uses from its first
-# instruction on.
-if(WIN32)
-  target_sources(setupcore PRIVATE ${CMAKE_CURRENT_LIST_DIR}/framework/syslib.cpp)
-endif()
 target_include_directories(setupcore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(setupcore PRIVATE ${PROJECT_WARNINGS})

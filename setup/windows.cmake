@@ -1,18 +1,26 @@
 # The Win32 layer of setup and setup.exe with the Kronvik package inside.
 find_program(IMAGEMAGICK_CONVERT convert REQUIRED)
 
-# Framework Win32 part and setup's Win32 modules; setup.exe and the Wine
-# tests link it.
-add_library(setupwin STATIC
+# The Win32 ground floor that setup.exe and its uninstaller share: the
+# framework's Win32 part, the system-DLL loader and the registry key.
+add_library(setupbase STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/ddx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/gdi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/syslib.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/tempfolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winapp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winguard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winmsgbox.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/framework/tempfolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winres.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/wnd.cpp
+)
+target_link_libraries(setupbase PUBLIC setupcore gdi32 advapi32 user32 kernel32)
+target_compile_options(setupbase PRIVATE ${PROJECT_WARNINGS})
+
+# Setup's Win32 modules; setup.exe and the Wine tests link it.
+add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/fileinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/installlog.cpp
@@ -33,12 +41,11 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/installer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/package.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/registry.cpp
 )
 target_include_directories(setupwin PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # Only DLLs the system protects (KnownDLLs) are imported; COMCTL32 and
 # VERSION are loaded from the system folder at run time (framework/syslib).
-target_link_libraries(setupwin PUBLIC setupcore shell32 ole32 uuid gdi32 advapi32 user32 kernel32)
+target_link_libraries(setupwin PUBLIC setupbase shell32 ole32 uuid gdi32 advapi32 user32 kernel32)
 target_compile_options(setupwin PRIVATE ${PROJECT_WARNINGS})
 # The support address written as "HelpLink" of the uninstall-list entry.
 set(SETUP_HELP_LINK "https://kronvik.example.org/support" CACHE STRING

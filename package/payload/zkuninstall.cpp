@@ -2,11 +2,11 @@
 // list of installed programs:
 //   zkuninstall.exe [/S] <path of uninstall.dat>   (the path quoted or not)
 // It removes what setup recorded in the uninstall data and nothing else.
-// Exit codes, those of setup's unattended install: 0 removed completely,
-// 1 no data file named or an unknown option, 2 the user said No (nothing
-// removed), 4 the data file is missing, unreadable, damaged or names an
-// unsafe path (nothing removed), or something could not be removed,
-// 5 removed, with files in use left for the next restart.
+// Exit codes, those of setup (contract.h): 0 removed completely, 1 no data
+// file named or an unknown option, 2 the user said No (nothing removed),
+// 4 the data file is missing, unreadable, damaged or names an unsafe path
+// (nothing removed), or something could not be removed, 5 removed, with
+// files in use left for the next restart.
 #include "framework/winsupport.h"
 
 #include <shlobj.h>
@@ -15,25 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "framework/registry.h"
 #include "framework/syslib.h"
 #include "folderpath.h"
 #include "setupinfo.h"
 
 namespace {
 
-const int EXIT_REMOVED = 0;
-const int EXIT_USAGE = 1;
-const int EXIT_DECLINED = 2;
-const int EXIT_FAILED = 4;
-const int EXIT_RESTART_NEEDED = 5;
-
 const char ERROR_TITLE[] = "Uninstall";
-const char APP_PATHS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
-const char SHARED_DLLS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
-const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 const char LINK_EXTENSION[] = ".lnk";
 const char USAGE[] = "Usage: zkuninstall.exe [/S] \"uninstall data file\"\n\n"
                      "/S\tremoves without asking and shows only errors.";
@@ -43,6 +36,12 @@ struct CommandLine {
     bool bUnknownOption = false;
     std::string strDataPath;
 };
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(),
+                                                  -1, b.c_str(), -1) == CSTR_EQUAL;
+}
 
 const char* SkipBlanks(const char* psz)
 {
@@ -60,7 +59,7 @@ CommandLine ParseCommandLine(const char* psz)
         const char* pszEnd = psz;
         while (*pszEnd && *pszEnd != ' ' && *pszEnd != '\t')
             ++pszEnd;
-        if (pszEnd - psz == 2 && (psz[1] == 'S' || psz[1] == 's'))
+        if (EqualNoCase(std::string(psz, pszEnd), UNINSTALL_SILENT_SWITCH))
             cmd.bSilent = true;
         else
             cmd.bUnknownOption = true;
@@ -82,12 +81,6 @@ bool IsSafeName(const std::string& str)
 {
     return !str.empty() && str != "." && str != ".." &&
            str.find_first_of("\\/:") == std::string::npos;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(),
-                                                  -1, b.c_str(), -1) == CSTR_EQUAL;
 }
 
 // A shortcut setup made: a .lnk file directly in the shortcut folder.
@@ -158,35 +151,24 @@ bool IsWindowsNT()
     return GetVersionExA(&osvi) && osvi.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
-bool KeyIsEmpty(HKEY hKey)
-{
-    DWORD nSubKeys = 0;
-    DWORD nValues = 0;
-    return RegQueryInfoKeyA(hKey, nullptr, nullptr, nullptr, &nSubKeys, nullptr, nullptr,
-                            &nValues, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
-           nSubKeys == 0 && nValues == 0;
-}
-
 // Deletes the key if nothing is left in it; true when it is gone.
 bool DeleteKeyIfEmpty(HKEY hRoot, const std::string& strKey)
 {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExA(hRoot, strKey.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    CRegistryKey key;
+    if (!key.Open(hRoot, strKey.c_str(), FALSE, KEY_READ))
         return true;
-    const bool bEmpty = KeyIsEmpty(hKey);
-    RegCloseKey(hKey);
-    return bEmpty && RegDeleteKeyA(hRoot, strKey.c_str()) == ERROR_SUCCESS;
+    const bool bEmpty = key.IsEmpty() != FALSE;
+    key.Close();
+    return bEmpty && CRegistryKey::DeleteKey(hRoot, strKey.c_str());
 }
 
 // Deletes one value; a value or key that is not there counts as deleted.
 bool DeleteValue(HKEY hRoot, const std::string& strKey, const std::string& strName)
 {
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExA(hRoot, strKey.c_str(), 0, KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+    CRegistryKey key;
+    if (!key.Open(hRoot, strKey.c_str(), FALSE, KEY_SET_VALUE))
         return true;
-    const LONG lResult = RegDeleteValueA(hKey, strName.c_str());
-    RegCloseKey(hKey);
-    return lResult == ERROR_SUCCESS || lResult == ERROR_FILE_NOT_FOUND;
+    return key.DeleteValue(strName.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 class CUninstaller {
@@ -203,8 +185,9 @@ public:
             RemoveFileEntry(m_info.GetFile(i));
         for (DWORD i = 0; i < m_info.GetRegEntryCount(); ++i)
             RemoveRegEntry(m_info.GetRegEntry(i));
-        RemoveWholeKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY + m_strDisplayName);
-        DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY);
+        RemoveWholeKey(HKEY_LOCAL_MACHINE,
+                       std::string(KEY_UNINSTALL_LIST) + "\\" + m_strDisplayName);
+        DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, KEY_SHARED_DLLS);
         RemoveFile(m_strDataPath);
         RemoveFolder(std::string(m_info.GetInstallLocation()));
     }
@@ -232,7 +215,7 @@ private:
             RemoveShortcut(strLink);
         if (dwFlags & FF_APPPATH)
             RemoveWholeKey(HKEY_LOCAL_MACHINE,
-                           std::string(APP_PATHS_KEY) + "\\" + std::string(file.GetFileName()));
+                           std::string(KEY_APP_PATHS) + "\\" + std::string(file.GetFileName()));
         for (DWORD i = 0; i < file.GetRegEntryCount(); ++i)
             RemoveRegEntry(file.GetRegEntry(i));
     }
@@ -241,31 +224,17 @@ private:
     // the file is to go. A file without a count is someone else's.
     bool ReleaseSharedFile(const std::string& strPath)
     {
-        HKEY hKey = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, 0, KEY_READ | KEY_SET_VALUE,
-                          &hKey) != ERROR_SUCCESS)
+        CRegistryKey key;
+        if (!key.Open(HKEY_LOCAL_MACHINE, KEY_SHARED_DLLS, FALSE, KEY_READ | KEY_SET_VALUE))
             return false;
         DWORD dwCount = 0;
-        DWORD dwType = 0;
-        DWORD cbData = sizeof dwCount;
-        bool bLast = false;
-        if (RegQueryValueExA(hKey, strPath.c_str(), nullptr, &dwType,
-                             reinterpret_cast<BYTE*>(&dwCount), &cbData) == ERROR_SUCCESS &&
-            dwType == REG_DWORD && dwCount > 0) {
-            bLast = dwCount == 1;
-            bool bWritten = false;
-            if (bLast) {
-                bWritten = RegDeleteValueA(hKey, strPath.c_str()) == ERROR_SUCCESS;
-            } else {
-                --dwCount;
-                bWritten = RegSetValueExA(hKey, strPath.c_str(), 0, REG_DWORD,
-                                          reinterpret_cast<const BYTE*>(&dwCount),
-                                          sizeof dwCount) == ERROR_SUCCESS;
-            }
-            if (!bWritten)
-                m_left.push_back(std::string("SharedDLLs: ") + strPath);
-        }
-        RegCloseKey(hKey);
+        if (!key.QueryDWORD(&dwCount, strPath.c_str(), 0) || dwCount == 0)
+            return false;
+        const bool bLast = dwCount == 1;
+        const BOOL bWritten =
+            bLast ? key.DeleteValue(strPath.c_str()) : key.SetDWORD(strPath.c_str(), dwCount - 1);
+        if (!bWritten)
+            m_left.push_back(std::string("SharedDLLs: ") + strPath);
         return bLast;
     }
 
@@ -341,17 +310,14 @@ private:
     // values go, then the key when nothing else is in it.
     void RemoveWholeKey(HKEY hRoot, const std::string& strKey)
     {
-        HKEY hKey = nullptr;
-        if (RegOpenKeyExA(hRoot, strKey.c_str(), 0, KEY_READ | KEY_SET_VALUE, &hKey) !=
-            ERROR_SUCCESS)
+        CRegistryKey key;
+        if (!key.Open(hRoot, strKey.c_str(), FALSE, KEY_READ | KEY_SET_VALUE))
             return;
-        char szName[256];
-        DWORD cchName = sizeof szName;
-        while (RegEnumValueA(hKey, 0, szName, &cchName, nullptr, nullptr, nullptr, nullptr) ==
-                   ERROR_SUCCESS &&
-               RegDeleteValueA(hKey, szName) == ERROR_SUCCESS)
-            cchName = sizeof szName;
-        RegCloseKey(hKey);
+        // Value 0 each time: the values behind a deleted one move up.
+        CString strName;
+        while (key.GetValueName(0, strName) && key.DeleteValue(strName)) {
+        }
+        key.Close();
         if (!DeleteKeyIfEmpty(hRoot, strKey))
             m_left.push_back(strKey);
     }

@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 
+#include "contract.h"
 #include "engine/installlog.h"
+#include "framework/registry.h"
 #include "installer.h"
-#include "registry.h"
 #include "setupnames.h"
 
 #ifndef SETUP_HELP_LINK
@@ -15,8 +16,6 @@
 
 namespace {
 
-const char APP_PATHS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
-const char SHARED_DLLS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 const char UNINSTALL_DATA_NAME[] = "uninstall.dat";
 const char STATUS_UPDATING_REGISTRY[] = "Updating Registry...";
 
@@ -75,8 +74,6 @@ CString Quoted(const CString& strPath)
     return "\"" + strPath + "\"";
 }
 
-const char SILENT_SWITCH[] = "/S";
-
 // The program the list shows the product's icon of: the first file
 // registered under App Paths that is already in place.
 CString DisplayIconOf(const CSetupInfo& info)
@@ -115,7 +112,7 @@ BOOL WriteRegistryEntry(const CSetupRegEntry& entry, const CInstallLog* pLog)
 
 BOOL WriteAppPath(const CSetupFile& file, const CInstallLog* pLog)
 {
-    const CString strKey = CString(APP_PATHS_KEY) + "\\" + file.GetFileName();
+    const CString strKey = CString(KEY_APP_PATHS) + "\\" + file.GetFileName();
     const BOOL bDefault =
         WriteMachineString(strKey, "", file.GetFolder() + file.GetFileName(), pLog);
     const BOOL bPath = WriteMachineString(strKey, "Path", file.GetFolder(), pLog);
@@ -126,15 +123,15 @@ BOOL RaiseSharedDllCount(const CSetupFile& file, const CInstallLog* pLog)
 {
     const CString strName = file.GetFolder() + file.GetFileName();
     CRegistryKey key;
-    if (!key.Open(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, TRUE)) {
-        LogValue(pLog, ROOT_LOCAL_MACHINE, SHARED_DLLS_KEY, strName, "+1", FALSE);
+    if (!key.Open(HKEY_LOCAL_MACHINE, KEY_SHARED_DLLS, TRUE)) {
+        LogValue(pLog, ROOT_LOCAL_MACHINE, KEY_SHARED_DLLS, strName, "+1", FALSE);
         return FALSE;
     }
     DWORD dwCount = 0;
     key.QueryDWORD(&dwCount, strName, 0);
     const BOOL bResult = key.SetDWORD(strName, dwCount + 1);
     key.Close();
-    LogValue(pLog, ROOT_LOCAL_MACHINE, SHARED_DLLS_KEY, strName, DecimalText(dwCount + 1), bResult);
+    LogValue(pLog, ROOT_LOCAL_MACHINE, KEY_SHARED_DLLS, strName, DecimalText(dwCount + 1), bResult);
     return bResult;
 }
 
@@ -146,7 +143,7 @@ CString UninstallCommandLine(const CSetupInfo& info, const CSetupFile& file)
 
 CString QuietUninstallCommandLine(const CSetupInfo& info, const CSetupFile& file)
 {
-    return Quoted(file.GetFolder() + file.GetFileName()) + " " + SILENT_SWITCH + " " +
+    return Quoted(file.GetFolder() + file.GetFileName()) + " " + UNINSTALL_SILENT_SWITCH + " " +
            Quoted(info.GetInstallLocation() + UNINSTALL_DATA_NAME);
 }
 

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "cmdline.h"
+#include "contract.h"
 #include "framework/winmsgbox.h"
 #include "installer.h"
 #include "macros.h"

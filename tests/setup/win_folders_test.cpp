@@ -8,7 +8,7 @@
 #include <shlobj.h>
 
 #include "folders.h"
-#include "registry.h"
+#include "framework/registry.h"
 #include "setupinfo.h"
 
 namespace {

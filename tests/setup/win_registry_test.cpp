@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
-#include "registry.h"
+#include "framework/registry.h"
 
 namespace {
 
@@ -174,6 +176,89 @@ TEST_F(RegistryKeyTest, OperationsOnAClosedKeyFailWithTheRegistryCode)
     EXPECT_FALSE(closed.QueryDWORD(&dwOut, "Name", 5));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(dwOut, 5u);
+}
+
+TEST_F(RegistryKeyTest, OpenAsksForTheAccessGiven)
+{
+    ASSERT_TRUE(m_key.SetString("Name", "value"));
+    CRegistryKey reader;
+    ASSERT_TRUE(reader.Open(HKEY_CURRENT_USER, TEST_ROOT, FALSE, KEY_READ));
+    CString strValue;
+    EXPECT_TRUE(reader.QueryString(strValue, "Name", ""));
+    EXPECT_STREQ(strValue, "value");
+    SetLastError(0);
+    EXPECT_FALSE(reader.SetString("Name", "other")) << "a key opened for reading only";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    reader.Close();
+
+    const std::string strNew = std::string(TEST_ROOT) + "\\Made";
+    ASSERT_TRUE(reader.Open(HKEY_CURRENT_USER, strNew.c_str(), TRUE, KEY_READ | KEY_SET_VALUE));
+    EXPECT_TRUE(reader.SetDWORD("Count", 1));
+}
+
+TEST_F(RegistryKeyTest, ValuesAreListedAndDeleted)
+{
+    EXPECT_TRUE(m_key.IsEmpty());
+    ASSERT_TRUE(m_key.SetString("First", "1"));
+    ASSERT_TRUE(m_key.SetDWORD("Second", 2));
+    EXPECT_FALSE(m_key.IsEmpty());
+
+    std::vector<std::string> names;
+    CString strName("kept");
+    DWORD nIndex = 0;
+    while (m_key.GetValueName(nIndex, strName)) {
+        names.push_back(strName.GetString());
+        ++nIndex;
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"First", "Second"}));
+    strName = "kept";
+    EXPECT_FALSE(m_key.GetValueName(nIndex, strName));
+    EXPECT_STREQ(strName, "kept") << "a failure leaves the name as it was";
+
+    SetLastError(1234);
+    EXPECT_TRUE(m_key.DeleteValue("First"));
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_FALSE(m_key.DeleteValue("First"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(m_key.DeleteValue("Second"));
+    EXPECT_TRUE(m_key.IsEmpty());
+}
+
+TEST_F(RegistryKeyTest, ValueNamesOfUpTo255Characters)
+{
+    const std::string strLongest(255, 'n');
+    ASSERT_TRUE(m_key.SetString(strLongest.c_str(), "x"));
+    CString strName;
+    EXPECT_TRUE(m_key.GetValueName(0, strName));
+    EXPECT_EQ(strName.GetString(), strLongest);
+    ASSERT_TRUE(m_key.DeleteValue(strLongest.c_str()));
+
+    const std::string strLonger(256, 'n');
+    ASSERT_TRUE(m_key.SetString(strLonger.c_str(), "x"));
+    EXPECT_FALSE(m_key.GetValueName(0, strName));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
+}
+
+TEST_F(RegistryKeyTest, AKeyWithASubkeyIsNotEmptyAndDeleteKeyRemovesAnEmptyOne)
+{
+    const std::string strChild = std::string(TEST_ROOT) + "\\Child";
+    CRegistryKey child;
+    ASSERT_TRUE(child.Open(HKEY_CURRENT_USER, strChild.c_str(), TRUE));
+    child.Close();
+    EXPECT_FALSE(m_key.IsEmpty());
+
+    SetLastError(1234);
+    EXPECT_TRUE(CRegistryKey::DeleteKey(HKEY_CURRENT_USER, strChild.c_str()));
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_FALSE(child.Open(HKEY_CURRENT_USER, strChild.c_str(), FALSE));
+    EXPECT_TRUE(m_key.IsEmpty());
+    EXPECT_FALSE(CRegistryKey::DeleteKey(HKEY_CURRENT_USER, strChild.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    CRegistryKey closed;
+    EXPECT_FALSE(closed.IsEmpty()) << "a key that cannot be asked";
 }
 
 TEST_F(RegistryKeyTest, DestroyingAnOpenObjectClosesItsKey)

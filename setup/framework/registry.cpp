@@ -1,6 +1,6 @@
 #include "framework/winsupport.h"
 
-#include "registry.h"
+#include "framework/registry.h"
 
 #include <cstring>
 #include <new>
@@ -17,15 +17,18 @@ BOOL Succeeded(LONG lResult)
     return lResult == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
+// The longest value name of the 95 family's registry.
+const DWORD MAX_VALUE_NAME = 255;
+
 } // namespace
 
-BOOL CRegistryKey::Open(HKEY hRoot, LPCSTR pszSubKey, BOOL bCreate)
+BOOL CRegistryKey::Open(HKEY hRoot, LPCSTR pszSubKey, BOOL bCreate, REGSAM samDesired)
 {
     char szNoClass[] = "";
     const LONG lResult =
         bCreate ? RegCreateKeyExA(hRoot, pszSubKey, 0, szNoClass, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, nullptr, &m_hKey, nullptr)
-                : RegOpenKeyExA(hRoot, pszSubKey, 0, KEY_ALL_ACCESS, &m_hKey);
+                                  samDesired, nullptr, &m_hKey, nullptr)
+                : RegOpenKeyExA(hRoot, pszSubKey, 0, samDesired, &m_hKey);
     if (lResult != ERROR_SUCCESS)
         m_hKey = nullptr;
     return Succeeded(lResult);
@@ -95,4 +98,34 @@ BOOL CRegistryKey::QueryDWORD(DWORD* pdwOut, LPCSTR pszName, DWORD dwDefault)
     *pdwOut = dwDefault;
     SetLastError(static_cast<DWORD>(lSize));
     return FALSE;
+}
+
+BOOL CRegistryKey::DeleteValue(LPCSTR pszName)
+{
+    return Succeeded(RegDeleteValueA(m_hKey, pszName));
+}
+
+BOOL CRegistryKey::GetValueName(DWORD nIndex, CString& strName)
+{
+    char szName[MAX_VALUE_NAME + 1];
+    DWORD cchName = sizeof szName;
+    if (!Succeeded(RegEnumValueA(m_hKey, nIndex, szName, &cchName, nullptr, nullptr, nullptr,
+                                 nullptr)))
+        return FALSE;
+    strName = CString(szName, static_cast<int>(cchName));
+    return TRUE;
+}
+
+BOOL CRegistryKey::IsEmpty() const
+{
+    DWORD nSubKeys = 0;
+    DWORD nValues = 0;
+    return Succeeded(RegQueryInfoKeyA(m_hKey, nullptr, nullptr, nullptr, &nSubKeys, nullptr,
+                                      nullptr, &nValues, nullptr, nullptr, nullptr, nullptr)) &&
+           nSubKeys == 0 && nValues == 0;
+}
+
+BOOL CRegistryKey::DeleteKey(HKEY hRoot, LPCSTR pszSubKey)
+{
+    return Succeeded(RegDeleteKeyA(hRoot, pszSubKey));
 }
