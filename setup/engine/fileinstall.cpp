@@ -16,10 +16,6 @@
 namespace {
 
 const char TEMP_FILE_PREFIX[] = "Setup";
-const char PENDING_SUFFIX[] = ".new";
-const char WININIT_SECTION[] = "rename";
-const char WININIT_NAME[] = "\\WININIT.INI";
-const DWORD MOVE_AT_RESTART = MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT;
 
 // The version query of VERSION.DLL, which is not a known system DLL and so
 // is bound from the system folder on first use and kept to the end.
@@ -148,20 +144,6 @@ int CompareFileVersions(LPCSTR pszPathA, LPCSTR pszPathB)
     return 0;
 }
 
-BOOL GetShortLowerPath(CString& strPath)
-{
-    if (strPath.IsEmpty())
-        return TRUE;
-    char szShort[MAX_PATH];
-    const DWORD nLength = GetShortPathNameA(strPath, szShort, MAX_PATH);
-    // A longer answer did not fit: taking it would name another file.
-    if (nLength == 0 || nLength >= MAX_PATH)
-        return FALSE;
-    CharLowerA(szShort);
-    strPath = szShort;
-    return TRUE;
-}
-
 UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName,
                           const CString& strTempDir, const CString& strDestDir, DWORD dwNewSize)
 {
@@ -185,40 +167,6 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
     if (!HasFreeSpace(strRoot, dwNeeded))
         return CR_NO_SPACE;
     return CopyIntoPlace(strSource, strDest);
-}
-
-BOOL ScheduleReplacement(CString& strSource, const CString& strDest, BOOL bWindowsNT,
-                         BOOL* pbMoved)
-{
-    const CString strPending = strDest + PENDING_SUFFIX;
-    *pbMoved = MoveFileA(strSource, strPending);
-    if (*pbMoved)
-        strSource = strPending;
-    if (bWindowsNT)
-        return MoveFileExA(strSource, strDest, MOVE_AT_RESTART);
-
-    CString strShortSource = strSource;
-    CString strShortDest = strDest;
-    GetShortLowerPath(strShortSource);
-    GetShortLowerPath(strShortDest);
-    char szWindows[MAX_PATH];
-    const UINT nLength = GetWindowsDirectoryA(szWindows, MAX_PATH);
-    if (nLength == 0 || nLength >= MAX_PATH)
-        return FALSE;
-    const CString strIni = CString(szWindows) + WININIT_NAME;
-    return WritePrivateProfileStringA(WININIT_SECTION, strShortDest, strShortSource, strIni);
-}
-
-BOOL ScheduleRemoval(const CString& strFolder, BOOL bWindowsNT)
-{
-    // WININIT.INI deletes files only, and its one "NUL" key a second
-    // program would overwrite: on the 95 family the empty folder stays.
-    if (!bWindowsNT)
-        return FALSE;
-    CString strPath = strFolder;
-    if (strPath.Right(1) == "\\")
-        strPath = strPath.Left(strPath.GetLength() - 1);
-    return MoveFileExA(strPath, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file)

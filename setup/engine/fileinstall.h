@@ -30,29 +30,12 @@ BOOL GetFileVersion(LPCSTR pszPath, WORD* pwMajor, WORD* pwMinor, WORD* pwBuild,
 // -1 when b's is higher.
 int CompareFileVersions(LPCSTR pszPathA, LPCSTR pszPathB);
 
-// Replaces the path by its short form in lower case. An empty path counts
-// as success; on failure the path is left as it was.
-BOOL GetShortLowerPath(CString& strPath);
-
 // The copy of CInstaller::CopyPackageFile: the temporary file
 // strTempDir + strTempName goes to strDestDir + strFileName unless the
 // present file has the same or a higher version; the space test gives
 // credit for the size of a file being replaced.
 UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName,
                           const CString& strTempDir, const CString& strDestDir, DWORD dwNewSize);
-
-// Schedules the replacement of strDest by strSource at the next start:
-// strSource is first moved to strDest + ".new" (and then names it), then
-// the move is registered with the system (NT family) or written into the
-// "rename" section of WININIT.INI (Windows 95 family).
-BOOL ScheduleReplacement(CString& strSource, const CString& strDest, BOOL bWindowsNT,
-                         BOOL* pbMoved);
-
-// Schedules the deletion of strFolder (trailing backslash or not) at the
-// next start, after the replacements scheduled before it, in the system's
-// delayed-move list; a folder is deleted then only if empty. FALSE on the
-// 95 family, whose WININIT.INI cannot delete folders.
-BOOL ScheduleRemoval(const CString& strFolder, BOOL bWindowsNT);
 
 // CInstaller::InstallFile.
 BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file);
