@@ -24,14 +24,19 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/fileinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/installlog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/package.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/regentries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/restart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/sequence.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/shortcut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/uninstalldata.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/directorydialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/installingpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/locationpage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard/progresscontrols.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/progresswindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/setupwizard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/welcomepage.cpp
@@ -40,7 +45,6 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/checks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/installer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/package.cpp
 )
 target_include_directories(setupwin PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # Only DLLs the system protects (KnownDLLs) are imported; COMCTL32 and

@@ -3,7 +3,7 @@
 
 #include "framework/winsupport.h"
 
-#include "package.h"
+#include "engine/package.h"
 #include "setupinfo.h"
 
 // The drive at pszRoot (such as C:\) has at least dwBytes free. FALSE for

@@ -6,16 +6,17 @@
 #include <new>
 
 #include "engine/diskspace.h"
+#include "engine/package.h"
+#include "engine/restart.h"
+#include "engine/session.h"
 #include "framework/exceptions.h"
 #include "framework/syslib.h"
 #include "framework/winmsgbox.h"
 #include "framework/winres.h"
-#include "installer.h"
 #include "res/resource.h"
+#include "setupinfo.h"
 
 namespace {
-
-const char TEMP_FILE_PREFIX[] = "Setup";
 
 // The version query of VERSION.DLL, which is not a known system DLL and so
 // is bound from the system folder on first use and kept to the end.
@@ -64,6 +65,22 @@ CString DestinationFolder(const CSetupInfo& info, DWORD dwFlags)
         return info.GetSharedDir();
     }
     return info.GetInstallLocation();
+}
+
+// Moves strSource beside strDest as strDest + ".new" (then strSource names
+// it; *pbMoved tells) and schedules it to replace strDest at the next
+// start. TRUE, with the restart required, when scheduled. A source that
+// could not be moved is kept in the temporary folder until the restart.
+BOOL ReplaceAtRestart(CInstallSession& session, CString& strSource, const CString& strDest,
+                      BOOL* pbMoved)
+{
+    const BOOL bScheduled =
+        ScheduleReplacement(strSource, strDest, session.GetSetupInfo().IsWindowsNT(), pbMoved);
+    if (bScheduled)
+        session.GetRestartPlan().Require();
+    if (bScheduled && !*pbMoved)
+        session.GetPackage().KeepTempFile(strSource);
+    return bScheduled;
 }
 
 } // namespace
@@ -169,16 +186,16 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
     return CopyIntoPlace(strSource, strDest);
 }
 
-BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file)
+BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file)
 {
-    const CSetupInfo& info = installer.GetSetupInfo();
+    const CSetupInfo& info = session.GetSetupInfo();
     const CString strFileName = file.GetFileName();
     char szTempFile[MAX_PATH] = "";
     DWORD dwSize = 0;
-    if (GetTempFileNameA(info.GetTempDir(), TEMP_FILE_PREFIX, 0, szTempFile) == 0 ||
-        !installer.ExtractPackageFile(file.GetResourceName(), szTempFile, &dwSize)) {
+    if (GetTempFileNameA(info.GetTempDir(), PACKAGE_TEMP_PREFIX, 0, szTempFile) == 0 ||
+        !session.GetPackage().ExtractFile(file.GetResourceName(), szTempFile, &dwSize)) {
         ShowFileMessage(IDS_FILE_EXTRACT_FAILED, strFileName, MB_OK | MB_ICONERROR);
-        installer.Log("File " + strFileName + ": failed, cannot be extracted");
+        session.Log("File " + strFileName + ": failed, cannot be extracted");
         if (szTempFile[0])
             DeleteFileA(szTempFile);
         return FALSE;
@@ -192,8 +209,7 @@ BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file)
     // The log's word for the result; "copied" also when the same version
     // was in place already.
     LPCSTR pszLogged = "copied";
-    switch (installer.CopyPackageFile(strTempName, strFileName, info.GetTempDir(), strDestDir,
-                                      dwSize)) {
+    switch (CopyWithVersionCheck(strTempName, strFileName, info.GetTempDir(), strDestDir, dwSize)) {
     case CR_OK:
         bResult = TRUE;
         break;
@@ -208,7 +224,7 @@ BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file)
     default: {
         CString strSource = strTempPath;
         BOOL bMoved = FALSE;
-        bResult = installer.ReplaceAtRestart(strSource, strDestDir + strFileName, &bMoved);
+        bResult = ReplaceAtRestart(session, strSource, strDestDir + strFileName, &bMoved);
         bKeepTemp = bMoved || bResult;
         pszLogged = bResult ? "scheduled for the restart" : "failed, cannot be replaced";
         if (!bResult)
@@ -216,7 +232,7 @@ BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file)
         break;
     }
     }
-    installer.Log("File " + strDestDir + strFileName + ": " + pszLogged);
+    session.Log("File " + strDestDir + strFileName + ": " + pszLogged);
     if (!bKeepTemp)
         DeleteFileA(strTempPath);
     if (bResult)

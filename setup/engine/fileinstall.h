@@ -5,7 +5,7 @@
 
 #include "framework/cstring.h"
 
-class CInstaller;
+class CInstallSession;
 class CSetupFile;
 
 // Results of the version-aware copy; only these four occur.
@@ -30,14 +30,16 @@ BOOL GetFileVersion(LPCSTR pszPath, WORD* pwMajor, WORD* pwMinor, WORD* pwBuild,
 // -1 when b's is higher.
 int CompareFileVersions(LPCSTR pszPathA, LPCSTR pszPathB);
 
-// The copy of CInstaller::CopyPackageFile: the temporary file
+// The copy step of InstallPackageFile: the temporary file
 // strTempDir + strTempName goes to strDestDir + strFileName unless the
 // present file has the same or a higher version; the space test gives
 // credit for the size of a file being replaced.
 UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName,
                           const CString& strTempDir, const CString& strDestDir, DWORD dwNewSize);
 
-// CInstaller::InstallFile.
-BOOL InstallPackageFile(CInstaller& installer, CSetupFile& file);
+// One file entry: extraction into the temporary folder, the version-aware
+// copy, and the replacement at the next start for a file in use. Shows its
+// own failure messages; on success the entry is bound to its folder.
+BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file);
 
 #endif

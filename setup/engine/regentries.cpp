@@ -6,8 +6,10 @@
 
 #include "contract.h"
 #include "engine/installlog.h"
+#include "engine/session.h"
+#include "engine/uninstalldata.h"
 #include "framework/registry.h"
-#include "installer.h"
+#include "setupinfo.h"
 #include "setupnames.h"
 
 #ifndef SETUP_HELP_LINK
@@ -16,7 +18,6 @@
 
 namespace {
 
-const char UNINSTALL_DATA_NAME[] = "uninstall.dat";
 const char STATUS_UPDATING_REGISTRY[] = "Updating Registry...";
 
 // The roots of the entries this program builds itself.
@@ -138,13 +139,13 @@ BOOL RaiseSharedDllCount(const CSetupFile& file, const CInstallLog* pLog)
 CString UninstallCommandLine(const CSetupInfo& info, const CSetupFile& file)
 {
     return Quoted(file.GetFolder() + file.GetFileName()) + " " +
-           Quoted(info.GetInstallLocation() + UNINSTALL_DATA_NAME);
+           Quoted(UninstallDataPath(info));
 }
 
 CString QuietUninstallCommandLine(const CSetupInfo& info, const CSetupFile& file)
 {
     return Quoted(file.GetFolder() + file.GetFileName()) + " " + UNINSTALL_SILENT_SWITCH + " " +
-           Quoted(info.GetInstallLocation() + UNINSTALL_DATA_NAME);
+           Quoted(UninstallDataPath(info));
 }
 
 BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD dwSizeKiB,
@@ -191,21 +192,22 @@ DWORD ReadVersionNumber(LPCSTR pszText)
     return static_cast<DWORD>(std::strtoul(pszText, nullptr, 10));
 }
 
-BOOL WritePackageEntries(CInstaller& installer, WORD wShare)
+BOOL WritePackageEntries(CInstallSession& session, WORD wShare)
 {
-    const CSetupInfo& info = installer.GetSetupInfo();
+    const CSetupInfo& info = session.GetSetupInfo();
+    CProgress& progress = session.GetProgress();
     const DWORD nEntries = info.GetRegEntryCount();
     if (nEntries == 0) {
-        installer.StepProgress(wShare);
+        progress.Step(wShare);
         return TRUE;
     }
-    installer.SetStatusText(STATUS_UPDATING_REGISTRY);
+    progress.SetStatusText(STATUS_UPDATING_REGISTRY);
     const WORD wPerEntry = static_cast<WORD>(wShare / nEntries);
     BOOL bResult = TRUE;
     for (DWORD i = 0; i < nEntries; ++i) {
-        if (!installer.WriteRegEntry(info.GetRegEntry(i)))
+        if (!WriteRegistryEntry(info.GetRegEntry(i), session.GetLog()))
             bResult = FALSE;
-        installer.StepProgress(wPerEntry);
+        progress.Step(wPerEntry);
     }
     return bResult;
 }

@@ -5,8 +5,8 @@
 
 #include "framework/cstring.h"
 
-class CInstaller;
 class CInstallLog;
+class CInstallSession;
 class CSetupFile;
 class CSetupInfo;
 class CSetupRegEntry;
@@ -44,6 +44,6 @@ DWORD ReadVersionNumber(LPCSTR pszText);
 
 // The registry phase: the package-wide entries as stored, wShare progress
 // points spread over them.
-BOOL WritePackageEntries(CInstaller& installer, WORD wShare);
+BOOL WritePackageEntries(CInstallSession& session, WORD wShare);
 
 #endif

@@ -8,6 +8,23 @@
 // What waits for the next start of Windows: files that replace files in
 // use, folders that go after them, and the restart itself.
 
+// Whether the installation left something for the next start, and whether
+// setup may offer that start.
+class CRestartPlan {
+public:
+    // A replacement waits for the next start; never cleared.
+    void Require() { m_bRequired = TRUE; }
+    BOOL IsRequired() const { return m_bRequired; }
+
+    // Under /NORESTART Windows is never restarted, nor is a restart offered.
+    void SetNoRestart(BOOL bNoRestart) { m_bNoRestart = bNoRestart; }
+    BOOL MayOffer() const { return !m_bNoRestart; }
+
+private:
+    BOOL m_bRequired = FALSE;
+    BOOL m_bNoRestart = FALSE;
+};
+
 // Replaces the path by its short form in lower case. An empty path counts
 // as success; on failure the path is left as it was.
 BOOL GetShortLowerPath(CString& strPath);

@@ -2,20 +2,26 @@
 
 #include "engine/sequence.h"
 
-#include <commctrl.h>
-
-#include "cmdline.h"
 #include "contract.h"
+#include "engine/diskspace.h"
+#include "engine/fileinstall.h"
+#include "engine/progress.h"
+#include "engine/regentries.h"
+#include "engine/restart.h"
+#include "engine/session.h"
+#include "engine/shortcut.h"
+#include "engine/uninstalldata.h"
 #include "framework/winmsgbox.h"
-#include "installer.h"
 #include "macros.h"
 #include "res/resource.h"
-#include "wizard/wizarddialog.h"
+#include "setupinfo.h"
 
 namespace {
 
-const WORD PROGRESS_END = 100;
-const DWORD STEP_PAUSE_MS = 50;
+// Progress points of the three phases; they add up to PROGRESS_END.
+const WORD FILES_SHARE = 80;
+const WORD REGISTRY_SHARE = 15;
+const WORD UNINSTALL_SHARE = 5;
 
 const char STATUS_COPYING_FILES[] = "Copying Files...";
 const char STATUS_COPYING[] = "Copying ";
@@ -23,77 +29,65 @@ const char STATUS_FINISHED[] = "Finished.";
 
 // The actions that follow a successful install, in the order of the flags
 // 0x04, 0x01, 0x20, 0x08, 0x10; each runs whatever the others gave.
-BOOL RunFileActions(CInstaller& installer, CSetupFile& file)
+BOOL RunFileActions(CInstallSession& session, CSetupFile& file)
 {
-    const CSetupInfo& info = installer.GetSetupInfo();
+    const CSetupInfo& info = session.GetSetupInfo();
+    const CInstallLog* pLog = session.GetLog();
     const DWORD dwFlags = file.GetFlags();
     BOOL bResult = TRUE;
-    if ((dwFlags & FF_APPPATH) && !installer.RegisterAppPath(file))
+    if ((dwFlags & FF_APPPATH) && !WriteAppPath(file, pLog))
         bResult = FALSE;
-    if ((dwFlags & FF_SHARED) && !installer.AddSharedDllRef(file))
+    if ((dwFlags & FF_SHARED) && !RaiseSharedDllCount(file, pLog))
         bResult = FALSE;
-    if ((dwFlags & FF_UNINSTALLER) && !installer.RegisterUninstaller(file))
+    if ((dwFlags & FF_UNINSTALLER) &&
+        !WriteUninstallEntry(info, file, PackageSizeKiB(info, session.GetPackage().GetResource()),
+                             pLog))
         bResult = FALSE;
     if (info.GetInstallShortcuts() && (dwFlags & FF_SHORTCUT)) {
-        const BOOL bCreated = installer.CreateShortcut(file.GetShortcut());
-        installer.Log("Shortcut " + file.GetShortcut().GetLinkPath() + ": " +
-                      (bCreated ? "created" : "failed"));
+        const BOOL bCreated = CreateShortcutIn(info.GetShortcutFolder(), file.GetShortcut());
+        session.Log("Shortcut " + file.GetShortcut().GetLinkPath() + ": " +
+                    (bCreated ? "created" : "failed"));
         if (!bCreated)
             bResult = FALSE;
     }
     if (dwFlags & FF_REGISTRY) {
         ExpandRegistryMacros(file);
         for (DWORD i = 0; i < file.GetRegEntryCount(); ++i)
-            if (!installer.WriteRegEntry(file.GetRegEntry(i)))
+            if (!WriteRegistryEntry(file.GetRegEntry(i), pLog))
                 bResult = FALSE;
     }
     return bResult;
 }
 
 // Message 6 and what follows from its answer; under /NORESTART message 7
-// at once.
-void OfferRestart(CInstaller& installer)
+// at once. The run's temporary folder goes before the restart, as the
+// process ends with the system.
+void OfferRestart(CInstallSession& session)
 {
-    if (installer.GetOptions().bNoRestart ||
+    if (!session.GetRestartPlan().MayOffer() ||
         AfxMessageBox(IDS_ASK_RESTART, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         AfxMessageBox(IDS_RESTART_LATER, MB_OK | MB_ICONINFORMATION);
         return;
     }
-    installer.Log("Restart of Windows requested");
-    if (!installer.RestartWindows(installer.GetSetupInfo().IsWindowsNT()))
+    session.Log("Restart of Windows requested");
+    const BOOL bWindowsNT = session.GetSetupInfo().IsWindowsNT();
+    session.GetPackage().RemoveTempFolder(bWindowsNT);
+    if (!RequestRestart(bWindowsNT))
         AfxMessageBox(IDS_RESTART_FAILED, MB_OK | MB_ICONERROR);
 }
 
 } // namespace
 
-void ResetProgressBar(CWnd& bar)
+BOOL InstallPackageFiles(CInstallSession& session, WORD wShare)
 {
-    bar.SendMessage(PBM_SETRANGE, 0, MAKELPARAM(0, PROGRESS_END));
-    bar.SendMessage(PBM_SETSTEP, 1);
-    bar.SendMessage(PBM_SETPOS, 0);
-}
-
-WORD StepProgressBar(CWnd& bar, WORD wPos, WORD wCount)
-{
-    const WORD wLeft = wPos < PROGRESS_END ? static_cast<WORD>(PROGRESS_END - wPos) : 0;
-    const WORD wSteps = wCount < wLeft ? wCount : wLeft;
-    for (WORD i = 0; i < wSteps; ++i) {
-        bar.SendMessage(PBM_STEPIT);
-        ++wPos;
-        Sleep(STEP_PAUSE_MS);
-    }
-    return wPos;
-}
-
-BOOL InstallPackageFiles(CInstaller& installer, WORD wShare)
-{
-    CSetupInfo& info = installer.GetSetupInfo();
+    CSetupInfo& info = session.GetSetupInfo();
+    CProgress& progress = session.GetProgress();
     const DWORD nFiles = info.GetFileCount();
     if (nFiles == 0) {
-        installer.StepProgress(wShare);
+        progress.Step(wShare);
         return TRUE;
     }
-    installer.SetStatusText(STATUS_COPYING_FILES);
+    progress.SetStatusText(STATUS_COPYING_FILES);
     const WORD wPerFile = static_cast<WORD>(wShare / nFiles);
     BOOL bResult = TRUE;
     for (DWORD i = 0; i < nFiles; ++i) {
@@ -101,52 +95,41 @@ BOOL InstallPackageFiles(CInstaller& installer, WORD wShare)
         if (file.GetFlags() & FF_REMOVEONLY) {
             file.SetFolder(info.GetInstallLocation());
         } else {
-            installer.SetStatusText(CString(STATUS_COPYING) + file.GetFileName());
-            if (!installer.InstallFile(file) || !RunFileActions(installer, file))
+            progress.SetStatusText(CString(STATUS_COPYING) + file.GetFileName());
+            if (!InstallPackageFile(session, file) || !RunFileActions(session, file))
                 bResult = FALSE;
         }
-        installer.StepProgress(wPerFile);
+        progress.Step(wPerFile);
     }
     return bResult;
 }
 
-int InstallAndReport(CInstaller& installer, CWnd* pProgress, CWnd* pStatus)
+int InstallAndReport(CInstallSession& session, CProgressSink* pSink)
 {
-    installer.SetProgressCtrl(pProgress);
-    installer.SetStatusCtrl(pStatus);
-    installer.InitProgress();
+    CProgress& progress = session.GetProgress();
+    progress.Attach(pSink);
+    progress.Init();
 
     BOOL bOk = TRUE;
-    if (!installer.InstallFiles())
+    if (!InstallPackageFiles(session, FILES_SHARE))
         bOk = FALSE;
-    if (!installer.UpdateRegistry())
+    if (!WritePackageEntries(session, REGISTRY_SHARE))
         bOk = FALSE;
-    if (!installer.SaveUninstallData())
+    if (!SaveUninstallData(session, UNINSTALL_SHARE))
         bOk = FALSE;
-    installer.AdvanceProgressTo(PROGRESS_END);
-    installer.SetStatusText(STATUS_FINISHED);
-    // The controls belong to the caller; no pointer to them is kept.
-    installer.SetProgressCtrl(nullptr);
-    installer.SetStatusCtrl(nullptr);
+    progress.AdvanceTo(PROGRESS_END);
+    progress.SetStatusText(STATUS_FINISHED);
+    // The sink belongs to the caller; no pointer to it is kept.
+    progress.Attach(nullptr);
 
     if (!bOk) {
         AfxMessageBox(IDS_INSTALL_FAILED, MB_OK | MB_ICONERROR);
         return EXIT_FAILED;
     }
-    if (!installer.IsRestartRequired()) {
+    if (!session.GetRestartPlan().IsRequired()) {
         AfxMessageBox(IDS_INSTALL_SUCCEEDED, MB_OK | MB_ICONINFORMATION);
         return EXIT_INSTALLED;
     }
-    OfferRestart(installer);
+    OfferRestart(session);
     return EXIT_RESTART_NEEDED;
-}
-
-void RunInstallSequence(CInstaller& installer, CWizardDialog& wizard, CWnd& progress, CWnd& status)
-{
-    wizard.EnableBack(FALSE);
-    wizard.EnableNext(FALSE);
-    wizard.EnableFinish(FALSE);
-    wizard.GetDlgItem(IDCANCEL).EnableWindow(FALSE);
-    installer.SetInstallResult(InstallAndReport(installer, &progress, &status));
-    wizard.EnableFinish(TRUE);
 }

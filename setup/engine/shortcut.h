@@ -34,7 +34,7 @@ private:
     int m_nShowCmd = 0;
 };
 
-// CInstaller::CreateShortcut: the link path becomes strFolder + the link
+// A file's shortcut in strFolder: the link path becomes strFolder + the link
 // name (also when the save fails), the link is saved, and the shell is told
 // that the folder changed.
 BOOL CreateShortcutIn(const CString& strFolder, CSetupShortcut& shortcut);

@@ -3,12 +3,22 @@
 
 #include "framework/winsupport.h"
 
+#include "framework/cstring.h"
+
+class CInstallSession;
 class CSetupInfo;
 
-// Stores the setup information, as the installation left it, into
-// "uninstall.dat" in the install folder, replacing an earlier one. A write
-// error is reported with the exception's own box; FALSE when the file
-// cannot be created or written.
+// "uninstall.dat" in the install folder: what the uninstaller is given.
+CString UninstallDataPath(const CSetupInfo& info);
+
+// Stores the setup information, as the installation left it, into the
+// uninstall data file, replacing an earlier one. A write error is reported
+// with the exception's own box; FALSE when the file cannot be created or
+// written.
 BOOL StoreUninstallData(CSetupInfo& info);
+
+// The uninstall phase of the install sequence: the data stored and logged,
+// then wShare progress points.
+BOOL SaveUninstallData(CInstallSession& session, WORD wShare);
 
 #endif

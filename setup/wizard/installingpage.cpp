@@ -4,6 +4,7 @@
 
 #include "engine/sequence.h"
 #include "res/resource.h"
+#include "wizard/progresscontrols.h"
 #include "wizard/wizarddialog.h"
 
 CInstallingPage::CInstallingPage()
@@ -29,10 +30,15 @@ void CInstallingPage::OnSetActive()
     RunInstall();
 }
 
-// The whole installation, inside the Next command that showed the page.
+// The whole installation, inside the Next command that showed the page:
+// every button of the frame off while it runs, then Finish the way out.
 void CInstallingPage::RunInstall()
 {
-    CWnd progress = GetDlgItem(IDC_PROGRESS);
-    CWnd status = GetDlgItem(IDC_STATUS);
-    RunInstallSequence(*m_pInstaller, *m_pWizard, progress, status);
+    m_pWizard->EnableBack(FALSE);
+    m_pWizard->EnableNext(FALSE);
+    m_pWizard->EnableFinish(FALSE);
+    m_pWizard->GetDlgItem(IDCANCEL).EnableWindow(FALSE);
+    CProgressControls controls(*this);
+    m_nInstallResult = InstallAndReport(*m_pSession, &controls);
+    m_pWizard->EnableFinish(TRUE);
 }

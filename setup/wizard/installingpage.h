@@ -4,7 +4,7 @@
 #include "framework/gdi.h"
 #include "wizard/wizardpage.h"
 
-class CInstaller;
+class CInstallSession;
 
 // Last page: progress bar and status line of the installation, which runs
 // as soon as the page has been shown.
@@ -15,9 +15,12 @@ public:
     // The frame calls it once the page is painted.
     void OnSetActive() override;
 
+    // The install sequence's exit code; negative until it has run.
+    int GetInstallResult() const { return m_nInstallResult; }
+
     CStatic m_wndTitle;
     // Not owned; set by the driver before the wizard runs.
-    CInstaller* m_pInstaller = nullptr;
+    CInstallSession* m_pSession = nullptr;
     CBitmap m_bmpLarge;
 
 protected:
@@ -26,6 +29,8 @@ protected:
 
 private:
     void RunInstall();
+
+    int m_nInstallResult = -1;
 };
 
 #endif

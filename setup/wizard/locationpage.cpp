@@ -4,9 +4,11 @@
 
 #include <shlobj.h>
 
+#include "engine/diskspace.h"
 #include "engine/fileinstall.h"
+#include "engine/session.h"
+#include "engine/target.h"
 #include "framework/winmsgbox.h"
-#include "installer.h"
 #include "macros.h"
 #include "res/resource.h"
 #include "wizard/directorydialog.h"
@@ -27,6 +29,13 @@ CLocationPage::CLocationPage()
 {
 }
 
+void CLocationPage::Propose(const InstallTarget& target)
+{
+    m_strInstallFolder = target.strInstallFolder;
+    m_strShortcutFolder = target.strShortcutFolder;
+    m_bInstallShortcuts = target.bInstallShortcuts ? 1 : 0;
+}
+
 void CLocationPage::DoDataExchange(CDataExchange* pDX)
 {
     DDX_Control(pDX, IDC_TITLE, m_wndTitle);
@@ -39,14 +48,6 @@ BOOL CLocationPage::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
     SetTitleFont(m_wndTitle);
-
-    m_strInstallFolder = m_pInstaller->ProposedInstallFolder();
-    m_strShortcutFolder = m_pInstaller->ProposedShortcutFolder();
-    // A package (or /NOSHORTCUTS) that switches shortcuts off shows the
-    // check box cleared, so the page says what will happen; the user may
-    // still turn them on.
-    m_bInstallShortcuts = m_pInstaller->ProposedShortcuts() ? 1 : 0;
-    UpdateData(FALSE);
     EnableShortcutFolder();
 
     ShowLargePictureOnLargeFonts(m_bmpLarge, IDB_LOCATION_LARGE);
@@ -92,7 +93,7 @@ void CLocationPage::EnableShortcutFolder()
 
 void CLocationPage::OnBrowseInstallFolder()
 {
-    const CString strFolderName = m_pInstaller->GetSetupInfo().GetFolderName();
+    const CString strFolderName = m_pSession->GetSetupInfo().GetFolderName();
     CDirectoryDialog browser;
     if (!browser.BrowseForFolder(m_strInstallFolder, INSTALL_FOLDER_PROMPT + strFolderName, 0))
         return;
@@ -126,12 +127,12 @@ int CLocationPage::OnWizardNext()
         return -1;
     }
 
-    CSetupInfo& info = m_pInstaller->GetSetupInfo();
+    CSetupInfo& info = m_pSession->GetSetupInfo();
     info.SetInstallShortcuts(m_bInstallShortcuts);
     info.SetInstallLocation(m_strInstallFolder);
     info.SetShortcutFolder(m_strShortcutFolder);
 
-    if (!m_pInstaller->CheckDiskSpace()) {
+    if (!HasSpaceForPackage(info, m_pSession->GetPackage().GetResource())) {
         AfxMessageBox(IDS_LOCATION_NO_SPACE, MB_OK | MB_ICONEXCLAMATION);
         return -1;
     }

@@ -5,7 +5,8 @@
 #include "framework/gdi.h"
 #include "wizard/wizardpage.h"
 
-class CInstaller;
+class CInstallSession;
+struct InstallTarget;
 
 // Second page: the install folder and, if shortcuts are wanted, their
 // folder. Next checks the choices, writes them into the setup information,
@@ -13,6 +14,12 @@ class CInstaller;
 class CLocationPage : public CWizardPage {
 public:
     CLocationPage();
+
+    // What the page shows first; before the wizard runs. A target without
+    // shortcuts (the package's or /NOSHORTCUTS) shows the check box
+    // cleared, so the page says what will happen; the user may still turn
+    // them on.
+    void Propose(const InstallTarget& target);
 
     void OnSetActive() override;
     int OnWizardNext() override;
@@ -22,7 +29,7 @@ public:
     CString m_strShortcutFolder;
     int m_bInstallShortcuts = 1;
     // Not owned; set by the driver before the wizard runs.
-    CInstaller* m_pInstaller = nullptr;
+    CInstallSession* m_pSession = nullptr;
     CBitmap m_bmpLarge;
 
 protected:

@@ -1,10 +1,9 @@
 // Parts of the install engine that a run of setup.exe cannot show from
 // outside: the version comparison on all four parts, the reading of
 // version texts, short paths, and the exact walk of the progress bar,
-// recorded inside this process while its own wizard installs a package.
+// recorded by a sink of this process while a session installs a package.
 #include "framework/winsupport.h"
 
-#include <commctrl.h>
 #include <objbase.h>
 
 #include <gtest/gtest.h>
@@ -13,19 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include "contract.h"
 #include "engine/fileinstall.h"
 #include "engine/installlog.h"
+#include "engine/progress.h"
 #include "engine/regentries.h"
 #include "engine/restart.h"
+#include "engine/sequence.h"
+#include "engine/session.h"
 #include "folders.h"
-#include "installer.h"
-#include "res/resource.h"
+#include "win_msgbox_driver.h"
 #include "win_test_support.h"
-#include "wizard/installingpage.h"
-#include "wizard/locationpage.h"
-#include "wizard/setupwizard.h"
-#include "wizard/welcomepage.h"
-#include "wizard_robot.h"
 
 namespace {
 
@@ -277,38 +274,28 @@ TEST(ShortPaths, LowerCaseShortFormOrUnchanged)
     EXPECT_EQ(std::string(strPath), szShort);
 }
 
-// What the Installing page's controls were told, as seen by a hook on the
-// thread that runs the wizard: each status text with the number of steps
-// the bar had taken when it came, and whether the page was visible then.
-struct StatusEvent {
-    std::string strText;
-    int nSteps;
-    bool bPageVisible;
+// What the install sequence showed: each status text with the number of
+// steps the bar had taken when it came.
+class RecordingSink : public CProgressSink {
+public:
+    void ResetBar() override { ++m_nResets; }
+    void StepBar() override { ++m_nSteps; }
+    void ShowStatus(LPCSTR pszText) override { m_events.push_back({pszText, m_nSteps}); }
+
+    std::vector<std::pair<std::string, int>> m_events;
+    int m_nSteps = 0;
+    int m_nResets = 0;
 };
 
-std::vector<StatusEvent> g_events;
-int g_nSteps = 0;
-
-LRESULT CALLBACK RecordProgress(int nCode, WPARAM wParam, LPARAM lParam)
-{
-    const CWPRETSTRUCT* pMsg = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    if (nCode == HC_ACTION) {
-        if (pMsg->message == PBM_STEPIT)
-            ++g_nSteps;
-        else if (pMsg->message == WM_SETTEXT && GetDlgCtrlID(pMsg->hwnd) == IDC_STATUS)
-            g_events.push_back({reinterpret_cast<const char*>(pMsg->lParam), g_nSteps,
-                                IsWindowVisible(GetParent(pMsg->hwnd)) != FALSE});
-    }
-    return CallNextHookEx(nullptr, nCode, wParam, lParam);
-}
-
 // A package of nFiles copies of the test payload and nEntries string
-// values under HKEY_CURRENT_USER, installed by the wizard of this process.
-std::vector<StatusEvent> InstallAndRecord(DWORD nFiles, DWORD nEntries, const std::string& strFolder)
+// values under HKEY_CURRENT_USER, installed into strFolder by the
+// sequence of a session of this process, without a wizard.
+void InstallAndRecord(DWORD nFiles, DWORD nEntries, const std::string& strFolder,
+                      RecordingSink& sink)
 {
     CoInitialize(nullptr);
-    CInstaller installer;
-    CSetupInfo& info = installer.GetSetupInfo();
+    CInstallSession session;
+    CSetupInfo& info = session.GetSetupInfo();
     info.SetFolderName("Kronvik");
     BuildTargetFolders(info);
     info.SetFileCount(nFiles);
@@ -324,46 +311,21 @@ std::vector<StatusEvent> InstallAndRecord(DWORD nFiles, DWORD nEntries, const st
         entry.SetValueName(("v" + std::to_string(i)).c_str());
         entry.SetValueData("x");
     }
-    CSetupWizard wizard;
-    CInstallingPage installing;
-    CWelcomePage welcome;
-    CLocationPage location;
-    wizard.AddPage(&welcome, IDD_WELCOME);
-    wizard.AddPage(&location, IDD_LOCATION);
-    wizard.AddPage(&installing, IDD_INSTALLING);
-    location.m_pInstaller = &installer;
-    installing.m_pInstaller = &installer;
+    info.SetInstallLocation(strFolder.c_str());
+    EXPECT_TRUE(CreateDirectoryA(strFolder.c_str(), nullptr));
 
-    g_events.clear();
-    g_nSteps = 0;
-    const HHOOK hHook = SetWindowsHookExA(WH_CALLWNDPROCRET, &RecordProgress, nullptr,
-                                          GetCurrentThreadId());
-    EXPECT_NE(hHook, nullptr);
-    char szDirectory[MAX_PATH] = "";
-    GetCurrentDirectoryA(MAX_PATH, szDirectory);
-    RunWithRobot([&] { return wizard.DoModal(); },
-                 [&](WizardRobot& robot) {
-                     robot.ClickPage(IDC_ACCEPT);
-                     robot.ClickFrame(12324);
-                     ASSERT_TRUE(robot.WaitForPage(IDD_LOCATION));
-                     WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), strFolder);
-                     robot.ClickFrame(12324);
-                     const WizardRobot::Box create = robot.WaitForBox();
-                     ASSERT_NE(create.hWnd, nullptr);
-                     robot.Answer(create, IDYES);
-                     ASSERT_TRUE(robot.WaitForPage(IDD_INSTALLING));
-                     const WizardRobot::Box closing = robot.WaitForBoxWithin(60000);
-                     ASSERT_NE(closing.hWnd, nullptr);
-                     EXPECT_EQ(closing.strText, "Installation was completed successfully.");
-                     robot.Answer(closing, IDOK);
-                     robot.Sync();
-                     robot.ClickFrame(12325);
-                 });
-    UnhookWindowsHookEx(hHook);
-    SetCurrentDirectoryA(szDirectory);
+    std::vector<AnsweredBox> boxes;
+    {
+        MessageBoxDriver driver({IDOK});
+        EXPECT_EQ(InstallAndReport(session, &sink), EXIT_INSTALLED);
+        boxes = driver.Boxes();
+    }
+    std::vector<std::string> texts;
+    for (const AnsweredBox& box : boxes)
+        texts.push_back(box.strText);
+    EXPECT_EQ(texts, std::vector<std::string>{"Installation was completed successfully."});
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Kronvik engine test");
     CoUninitialize();
-    return g_events;
 }
 
 struct ProgressCase {
@@ -407,14 +369,11 @@ TEST(Progress, EachPhaseWalksItsShareAndTheRestIsWalkedAtTheEnd)
         SCOPED_TRACE(c.pszName);
         TestFolder work("progress");
         const std::string strFolder = work.File("Kronvik") + "\\";
-        const std::vector<StatusEvent> events = InstallAndRecord(c.nFiles, c.nEntries, strFolder);
-        std::vector<std::pair<std::string, int>> seen;
-        for (const StatusEvent& e : events) {
-            seen.push_back({e.strText, e.nSteps});
-            EXPECT_TRUE(e.bPageVisible) << e.strText << ": the page is shown before it installs";
-        }
-        EXPECT_EQ(seen, c.expected);
-        EXPECT_EQ(g_nSteps, 100) << "exactly 100 steps in all";
+        RecordingSink sink;
+        InstallAndRecord(c.nFiles, c.nEntries, strFolder, sink);
+        EXPECT_EQ(sink.m_events, c.expected);
+        EXPECT_EQ(sink.m_nSteps, 100) << "exactly 100 steps in all";
+        EXPECT_EQ(sink.m_nResets, 1) << "the bar is reset once, before the first step";
         for (DWORD i = 0; i < c.nFiles; ++i)
             DeleteFileA((strFolder + "f" + std::to_string(i) + ".txt").c_str());
         DeleteFileA((strFolder + "uninstall.dat").c_str());

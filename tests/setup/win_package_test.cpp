@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/package.h"
 #include "framework/winres.h"
-#include "installer.h"
-#include "package.h"
 #include "win_test_support.h"
 
 namespace {
@@ -26,7 +25,7 @@ protected:
     TempPathOverride m_tempOverride;
     TestFolder m_work;
     CPackageResource m_resource;
-    CInstaller m_installer;
+    CInstallPackage m_package;
 };
 
 TEST_F(PackageTest, FindMatchesTypesAndNamesWithoutRegardToCase)
@@ -100,18 +99,18 @@ TEST_F(PackageTest, ExtractPackageFile)
 {
     const std::string strTarget = m_work.File("kronvik.exe");
     DWORD dwSize = 12345;
-    EXPECT_TRUE(m_installer.ExtractPackageFile("kronvik.exe", strTarget.c_str(), &dwSize));
+    EXPECT_TRUE(m_package.ExtractFile("kronvik.exe", strTarget.c_str(), &dwSize));
     EXPECT_EQ(dwSize, TEST_PAYLOAD.size());
     EXPECT_EQ(ReadFileBytes(strTarget), TEST_PAYLOAD);
 
     dwSize = 12345;
-    EXPECT_FALSE(m_installer.ExtractPackageFile("missing.bin", m_work.File("m").c_str(), &dwSize));
+    EXPECT_FALSE(m_package.ExtractFile("missing.bin", m_work.File("m").c_str(), &dwSize));
     EXPECT_EQ(dwSize, 12345u) << "a missing resource leaves the size untouched";
 
-    EXPECT_FALSE(m_installer.ExtractPackageFile("empty.bin", m_work.File("e").c_str(), &dwSize));
+    EXPECT_FALSE(m_package.ExtractFile("empty.bin", m_work.File("e").c_str(), &dwSize));
     EXPECT_EQ(dwSize, 0u);
     EXPECT_FALSE(FileExists(m_work.File("e")));
-    EXPECT_FALSE(m_installer.ExtractPackageFile("setupinf.dat", m_work.File("s").c_str(), &dwSize))
+    EXPECT_FALSE(m_package.ExtractFile("setupinf.dat", m_work.File("s").c_str(), &dwSize))
         << "only type Files holds payload";
 }
 
@@ -130,9 +129,9 @@ TEST_F(PackageTest, ExtractToTempFileMakesASetupFileInAFolderOfTheRun)
     decoys.insert(decoys.end(), std::begin(DECOY_FOLDERS), std::end(DECOY_FOLDERS));
     std::sort(decoys.begin(), decoys.end());
     {
-        CInstaller installer;
+        CInstallPackage package;
         CString strTempPath;
-        ASSERT_TRUE(installer.ExtractToTempFile("setupinf.dat", "Install", strTempPath));
+        ASSERT_TRUE(package.ExtractToTempFile("setupinf.dat", "Install", strTempPath));
         std::vector<std::string> entries = m_temp.Entries();
         std::vector<std::string> added;
         std::set_difference(entries.begin(), entries.end(), decoys.begin(), decoys.end(),
@@ -150,7 +149,7 @@ TEST_F(PackageTest, ExtractToTempFileMakesASetupFileInAFolderOfTheRun)
             << static_cast<LPCSTR>(strTempPath);
         EXPECT_EQ(ReadFileBytes(strTempPath.GetString()), TEST_PAYLOAD);
     }
-    // The installer gone, so is its folder, file and all; the decoys stay as they were.
+    // The package gone, so is its folder, file and all; the decoys stay as they were.
     EXPECT_EQ(m_temp.Entries(), decoys);
     for (const char* pszName : DECOY_FILES)
         EXPECT_EQ(ReadFileBytes(m_temp.File(pszName)), "decoy") << pszName;
@@ -174,7 +173,7 @@ TEST_F(PackageTest, TemporaryFolderIsCleanAfterFailedExtractions)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         CString strTempPath;
-        EXPECT_FALSE(m_installer.ExtractToTempFile(c.pszName, c.pszType, strTempPath));
+        EXPECT_FALSE(m_package.ExtractToTempFile(c.pszName, c.pszType, strTempPath));
         EXPECT_TRUE(m_temp.Files().empty()) << "only the run's folder, no file";
     }
 }
@@ -183,14 +182,14 @@ TEST_F(PackageTest, ExtractToTempFileFailsWhenTheTemporaryFolderIsMissing)
 {
     const TempPathOverride missing(m_temp.File("gone"));
     CString strTempPath;
-    EXPECT_FALSE(m_installer.ExtractToTempFile("setupinf.dat", "Install", strTempPath));
+    EXPECT_FALSE(m_package.ExtractToTempFile("setupinf.dat", "Install", strTempPath));
     EXPECT_TRUE(m_temp.Files().empty()) << "only the run's folder, no file";
 }
 
 TEST_F(PackageTest, LicenceLinesEndInCrLfAlsoTheLastOne)
 {
     CString strText("old text");
-    EXPECT_TRUE(m_installer.LoadLicenceText(strText));
+    EXPECT_TRUE(m_package.LoadLicenceText(strText));
     EXPECT_STREQ(strText, "First line\r\nSecond line\r\nThird line\r\n");
     EXPECT_TRUE(m_temp.Files().empty()) << "only the run's folder, no file";
 }
@@ -211,7 +210,7 @@ TEST_F(PackageTest, MissingLicenceLeavesTheTextAsItIs)
         ASSERT_TRUE(hModule);
         AfxSetResourceHandle(hModule.Get());
         CString strText("kept");
-        EXPECT_TRUE(m_installer.LoadLicenceText(strText));
+        EXPECT_TRUE(m_package.LoadLicenceText(strText));
         EXPECT_STREQ(strText, "kept");
         EXPECT_TRUE(m_resource.Find("setupinf.dat", "Install")) << "the rest of the package stays";
         m_resource.Release();

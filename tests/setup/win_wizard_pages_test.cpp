@@ -1,7 +1,8 @@
-// The setup's wizard and pages built in this process as CInstaller::Run
-// builds them, driven by the robot from a second thread: what only the
-// program's own process can see (fonts, brushes, bitmaps, the folder
-// browser's tree) and the keyboard on the pages.
+// The setup's wizard and pages built in this process as CInstaller's
+// RunWizard builds them, driven by the robot from a second thread: what
+// only the program's own process can see (fonts, brushes, bitmaps, the
+// folder browser's tree, the Installing page while it installs) and the
+// keyboard on the pages.
 #include "framework/winsupport.h"
 
 #include <commctrl.h>
@@ -13,10 +14,13 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "cmdline.h"
+#include "engine/session.h"
+#include "engine/target.h"
 #include "folders.h"
-#include "installer.h"
 #include "res/resource.h"
 #include "wizard/installingpage.h"
 #include "wizard/locationpage.h"
@@ -39,7 +43,7 @@ std::string CurrentDirectory()
     return szPath;
 }
 
-// The frame and the three pages with an installer whose setup information
+// The frame and the three pages with a session whose setup information
 // has the shipped package's folder name and the machine's folders.
 class InProcessWizard {
 public:
@@ -47,21 +51,23 @@ public:
     {
         // As setup.exe's start-up does: the shell's browser needs COM.
         CoInitialize(nullptr);
-        CSetupInfo& info = m_installer.GetSetupInfo();
+        CSetupInfo& info = m_session.GetSetupInfo();
         info.SetFolderName("Kronvik");
         BuildTargetFolders(info);
         m_wizard.AddPage(&m_welcome, IDD_WELCOME);
         m_wizard.AddPage(&m_location, IDD_LOCATION);
         m_wizard.AddPage(&m_installing, IDD_INSTALLING);
         m_welcome.m_strLicense = "Licence text\r\nsecond line\r\n";
-        m_location.m_pInstaller = &m_installer;
-        m_installing.m_pInstaller = &m_installer;
+        m_location.m_pSession = &m_session;
+        m_installing.m_pSession = &m_session;
     }
 
     // Runs the wizard modally while script drives it; whatever the script
-    // leaves open is cancelled or finished. The result is DoModal's.
+    // leaves open is cancelled or finished. The result is DoModal's. The
+    // location page proposes what a run without switches proposes.
     INT_PTR Run(const std::function<void(WizardRobot&)>& script)
     {
+        m_location.Propose(ProposeTarget(m_session.GetSetupInfo(), SetupOptions()));
         const std::string strDirectory = CurrentDirectory();
         const INT_PTR nResult = RunWithRobot([this] { return m_wizard.DoModal(); }, script);
         // The location page's folder creation moves the current directory.
@@ -71,7 +77,7 @@ public:
 
     ~InProcessWizard() { CoUninitialize(); }
 
-    CInstaller m_installer;
+    CInstallSession m_session;
     CSetupWizard m_wizard;
     CInstallingPage m_installing;
     CWelcomePage m_welcome;
@@ -109,6 +115,31 @@ void RemoveInstallFolder(const std::string& strFolder)
 {
     DeleteFileA((strFolder + "\\uninstall.dat").c_str());
     RemoveDirectoryA(strFolder.c_str());
+}
+
+// What the Installing page's controls were told, as seen by a hook on the
+// thread that runs the wizard: each status text with the number of steps
+// the bar had taken when it came, and whether the page was visible then.
+struct StatusEvent {
+    std::string strText;
+    int nSteps;
+    bool bPageVisible;
+};
+
+std::vector<StatusEvent> g_events;
+int g_nSteps = 0;
+
+LRESULT CALLBACK RecordProgress(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    const CWPRETSTRUCT* pMsg = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (nCode == HC_ACTION) {
+        if (pMsg->message == PBM_STEPIT)
+            ++g_nSteps;
+        else if (pMsg->message == WM_SETTEXT && GetDlgCtrlID(pMsg->hwnd) == IDC_STATUS)
+            g_events.push_back({reinterpret_cast<const char*>(pMsg->lParam), g_nSteps,
+                                IsWindowVisible(GetParent(pMsg->hwnd)) != FALSE});
+    }
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
 }
 
 bool CommandLineHas(const char* pszOption)
@@ -210,6 +241,34 @@ TEST(PageLook, TitleFontColoursAndPictureOfEachPage)
                                IDC_STATUS, WM_CTLCOLORSTATIC},
                        bLarge);
     });
+    RemoveInstallFolder(work.File("Kronvik"));
+}
+
+// The page is painted before the installation starts inside it, and its
+// bar walks exactly to the end. The package is empty: 95 points go by
+// before the uninstall data, the last 5 before "Finished.".
+TEST(InstallingPage, ShownBeforeItInstallsAndItsBarWalksToTheEnd)
+{
+    TestFolder work("installing");
+    InProcessWizard wizard;
+    g_events.clear();
+    g_nSteps = 0;
+    const HHOOK hHook = SetWindowsHookExA(WH_CALLWNDPROCRET, &RecordProgress, nullptr,
+                                          GetCurrentThreadId());
+    ASSERT_NE(hHook, nullptr);
+    wizard.Run([&](WizardRobot& robot) {
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        ASSERT_NO_FATAL_FAILURE(GoToInstallingPage(robot, work.File("Kronvik\\")));
+    });
+    UnhookWindowsHookEx(hHook);
+    std::vector<std::pair<std::string, int>> seen;
+    for (const StatusEvent& e : g_events) {
+        seen.push_back({e.strText, e.nSteps});
+        EXPECT_TRUE(e.bPageVisible) << e.strText << ": the page is shown before it installs";
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{{"Saving Uninstall Data...", 95},
+                                                               {"Finished.", 100}}));
+    EXPECT_EQ(g_nSteps, 100) << "exactly 100 steps in all";
     RemoveInstallFolder(work.File("Kronvik"));
 }
 
@@ -401,7 +460,7 @@ TEST(LocationChoices, NextWritesThemIntoTheSetupInformation)
             robot.Answer(box, IDYES);
             EXPECT_TRUE(robot.WaitForPage(IDD_INSTALLING));
         });
-        const CSetupInfo& info = wizard.m_installer.GetSetupInfo();
+        const CSetupInfo& info = wizard.m_session.GetSetupInfo();
         EXPECT_STREQ(info.GetInstallLocation(), c.strStored.c_str());
         EXPECT_STREQ(info.GetShortcutFolder(), strShortcutFolder.c_str());
         EXPECT_EQ(info.GetInstallShortcuts(), c.bShortcuts);
@@ -414,7 +473,7 @@ TEST(LocationChoices, NextWritesThemIntoTheSetupInformation)
 TEST(LocationChoices, PackageWithoutShortcutsStartsWithTheCheckBoxCleared)
 {
     InProcessWizard wizard;
-    wizard.m_installer.GetSetupInfo().SetInstallShortcuts(FALSE);
+    wizard.m_session.GetSetupInfo().SetInstallShortcuts(FALSE);
     wizard.Run([](WizardRobot& robot) {
         ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
         EXPECT_FALSE(WizardRobot::Checked(robot.PageItem(IDC_INSTALL_SHORTCUTS)));

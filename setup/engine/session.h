@@ -1,0 +1,47 @@
+#ifndef SETUP_ENGINE_SESSION_H
+#define SETUP_ENGINE_SESSION_H
+
+#include "framework/winsupport.h"
+
+#include "engine/package.h"
+#include "engine/progress.h"
+#include "engine/restart.h"
+#include "framework/cstring.h"
+#include "setupinfo.h"
+
+class CInstallLog;
+
+// What one installation works on, and every step of the engine takes: the
+// setup information, the package it comes from, the log, the progress
+// shown and the restart the installation leaves waiting. The driver makes
+// one per run; the wizard's pages and the unattended run reach it by
+// reference.
+class CInstallSession {
+public:
+    CInstallSession() = default;
+    // The run's temporary folder goes, or is scheduled to go after the
+    // replacements that wait for the next start.
+    ~CInstallSession();
+    CInstallSession(const CInstallSession&) = delete;
+    CInstallSession& operator=(const CInstallSession&) = delete;
+
+    CSetupInfo& GetSetupInfo() { return m_info; }
+    const CSetupInfo& GetSetupInfo() const { return m_info; }
+    CInstallPackage& GetPackage() { return m_package; }
+    CProgress& GetProgress() { return m_progress; }
+    CRestartPlan& GetRestartPlan() { return m_restart; }
+
+    // The log every step is written to; not owned, null for none.
+    void SetLog(const CInstallLog* pLog) { m_pLog = pLog; }
+    const CInstallLog* GetLog() const { return m_pLog; }
+    void Log(const CString& strLine) const;
+
+private:
+    CSetupInfo m_info;
+    CInstallPackage m_package;
+    CProgress m_progress;
+    CRestartPlan m_restart;
+    const CInstallLog* m_pLog = nullptr;
+};
+
+#endif
