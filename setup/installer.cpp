@@ -3,8 +3,6 @@
 #include "installer.h"
 
 #include "checks.h"
-#include "engine/diskspace.h"
-#include "engine/fileinstall.h"
 #include "engine/sequence.h"
 #include "engine/target.h"
 #include "folders.h"
@@ -19,9 +17,6 @@
 #include "wizard/welcomepage.h"
 
 namespace {
-
-// Shorter texts cannot name a folder (the location page's own limit).
-const int MIN_FOLDER_LENGTH = 3;
 
 // Makes a window the application's main window for the object's lifetime,
 // so that message boxes and the folder browser are owned by it and no
@@ -132,26 +127,18 @@ int CInstaller::RunWizard(BOOL& bFinished)
 // sequence on the progress window (/SILENT) or on nothing (/VERYSILENT).
 int CInstaller::RunUnattended(BOOL& bInstalled)
 {
-    CSetupInfo& info = m_session.GetSetupInfo();
-    const InstallTarget target = ProposeTarget(info, m_options);
-    info.SetInstallLocation(target.strInstallFolder);
-    info.SetShortcutFolder(target.strShortcutFolder);
-    info.SetInstallShortcuts(target.bInstallShortcuts);
-    m_session.Log("Install folder: " + info.GetInstallLocation());
-    if (info.GetInstallShortcuts()) {
-        m_session.Log("Shortcut folder: " + info.GetShortcutFolder());
-        if (info.GetShortcutFolder().GetLength() < MIN_FOLDER_LENGTH) {
-            AfxMessageBox(IDS_SELECT_SHORTCUT_LOCATION, MB_OK | MB_ICONINFORMATION);
-            return EXIT_FAILED;
-        }
-    }
-    if (!HasSpaceForPackage(info, m_session.GetPackage().GetResource())) {
-        AfxMessageBox(IDS_LOCATION_NO_SPACE, MB_OK | MB_ICONEXCLAMATION);
+    InstallTarget target = ProposeTarget(m_session.GetSetupInfo(), m_options);
+    m_session.Log("Install folder: " + target.strInstallFolder);
+    if (target.bInstallShortcuts)
+        m_session.Log("Shortcut folder: " + target.strShortcutFolder);
+    switch (AcceptTarget(m_session, target)) {
+    case TARGET_ACCEPTED:
+        break;
+    case TARGET_DECLINED:
+        return EXIT_CANCELLED;
+    default:
         return EXIT_FAILED;
     }
-    BOOL bDeclined = FALSE;
-    if (!CreateFolder(info.GetInstallLocation(), TRUE, &bDeclined))
-        return bDeclined ? EXIT_CANCELLED : EXIT_FAILED;
 
     CProgressWindow window;
     const CMainWindowScope mainWindow(&window);

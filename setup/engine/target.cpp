@@ -5,9 +5,21 @@
 #include <shlobj.h>
 
 #include "cmdline.h"
+#include "engine/diskspace.h"
+#include "engine/fileinstall.h"
+#include "engine/session.h"
 #include "folders.h"
+#include "framework/winmsgbox.h"
 #include "macros.h"
+#include "res/resource.h"
 #include "setupinfo.h"
+
+namespace {
+
+// Shorter texts cannot name a folder; "C:" becomes "C:\" and passes.
+const int MIN_FOLDER_LENGTH = 3;
+
+} // namespace
 
 InstallTarget ProposeTarget(const CSetupInfo& info, const SetupOptions& options)
 {
@@ -20,4 +32,32 @@ InstallTarget ProposeTarget(const CSetupInfo& info, const SetupOptions& options)
     EnsureTrailingBackslash(target.strShortcutFolder);
     target.bInstallShortcuts = info.GetInstallShortcuts() && !options.bNoShortcuts;
     return target;
+}
+
+TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target)
+{
+    EnsureTrailingBackslash(target.strInstallFolder);
+    EnsureTrailingBackslash(target.strShortcutFolder);
+    if (target.strInstallFolder.GetLength() < MIN_FOLDER_LENGTH) {
+        AfxMessageBox(IDS_SELECT_LOCATION, MB_OK | MB_ICONINFORMATION);
+        return TARGET_REFUSED;
+    }
+    if (target.bInstallShortcuts && target.strShortcutFolder.GetLength() < MIN_FOLDER_LENGTH) {
+        AfxMessageBox(IDS_SELECT_SHORTCUT_LOCATION, MB_OK | MB_ICONINFORMATION);
+        return TARGET_REFUSED;
+    }
+
+    CSetupInfo& info = session.GetSetupInfo();
+    info.SetInstallShortcuts(target.bInstallShortcuts);
+    info.SetInstallLocation(target.strInstallFolder);
+    info.SetShortcutFolder(target.strShortcutFolder);
+
+    if (!HasSpaceForPackage(info, session.GetPackage().GetResource())) {
+        AfxMessageBox(IDS_LOCATION_NO_SPACE, MB_OK | MB_ICONEXCLAMATION);
+        return TARGET_REFUSED;
+    }
+    BOOL bDeclined = FALSE;
+    if (!CreateFolder(target.strInstallFolder, TRUE, &bDeclined))
+        return bDeclined ? TARGET_DECLINED : TARGET_REFUSED;
+    return TARGET_ACCEPTED;
 }

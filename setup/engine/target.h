@@ -5,6 +5,7 @@
 
 #include "framework/cstring.h"
 
+class CInstallSession;
 class CSetupInfo;
 struct SetupOptions;
 
@@ -21,5 +22,20 @@ struct InstallTarget {
 // menu's Programs, and the package's shortcut flag unless /NOSHORTCUTS.
 // Folders end in a backslash.
 InstallTarget ProposeTarget(const CSetupInfo& info, const SetupOptions& options);
+
+enum TargetVerdict {
+    TARGET_ACCEPTED, // in the setup information, and the install folder exists
+    TARGET_REFUSED,  // a message told why; nothing was created
+    TARGET_DECLINED, // the user did not want the missing install folder created
+};
+
+// The location page's Next and the unattended run's check of the proposal,
+// in this order: both folders get one trailing backslash; an install
+// folder shorter than "C:\" is refused with message 19, and so is a
+// shortcut folder (message 20) when shortcuts are wanted; the target goes
+// into the setup information; the install drive must hold the payload
+// (message 18); a missing install folder is created once the user agreed
+// (message 4), a failure reported with message 5.
+TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target);
 
 #endif

@@ -4,11 +4,8 @@
 
 #include <shlobj.h>
 
-#include "engine/diskspace.h"
-#include "engine/fileinstall.h"
 #include "engine/session.h"
 #include "engine/target.h"
-#include "framework/winmsgbox.h"
 #include "macros.h"
 #include "res/resource.h"
 #include "wizard/directorydialog.h"
@@ -18,9 +15,6 @@ namespace {
 
 const char INSTALL_FOLDER_PROMPT[] = "Please select the root directory for \\";
 const char SHORTCUT_FOLDER_PROMPT[] = "Please select the folder for the program shortcut(s).";
-
-// Shorter texts cannot name a folder; "C:" becomes "C:\" and passes.
-const int MIN_FOLDER_LENGTH = 3;
 
 } // namespace
 
@@ -116,28 +110,12 @@ void CLocationPage::OnBrowseShortcutFolder()
 int CLocationPage::OnWizardNext()
 {
     UpdateData(TRUE);
-    EnsureTrailingBackslash(m_strInstallFolder);
-    EnsureTrailingBackslash(m_strShortcutFolder);
-    if (m_strInstallFolder.GetLength() < MIN_FOLDER_LENGTH) {
-        AfxMessageBox(IDS_SELECT_LOCATION, MB_OK | MB_ICONINFORMATION);
-        return -1;
-    }
-    if (m_bInstallShortcuts && m_strShortcutFolder.GetLength() < MIN_FOLDER_LENGTH) {
-        AfxMessageBox(IDS_SELECT_SHORTCUT_LOCATION, MB_OK | MB_ICONINFORMATION);
-        return -1;
-    }
-
-    CSetupInfo& info = m_pSession->GetSetupInfo();
-    info.SetInstallShortcuts(m_bInstallShortcuts);
-    info.SetInstallLocation(m_strInstallFolder);
-    info.SetShortcutFolder(m_strShortcutFolder);
-
-    if (!HasSpaceForPackage(info, m_pSession->GetPackage().GetResource())) {
-        AfxMessageBox(IDS_LOCATION_NO_SPACE, MB_OK | MB_ICONEXCLAMATION);
-        return -1;
-    }
-    // CreateFolder asks before it creates and reports its own failure.
-    if (!CreateFolder(m_strInstallFolder, TRUE))
-        return -1;
-    return 0;
+    InstallTarget target;
+    target.strInstallFolder = m_strInstallFolder;
+    target.strShortcutFolder = m_strShortcutFolder;
+    target.bInstallShortcuts = m_bInstallShortcuts;
+    const TargetVerdict verdict = AcceptTarget(*m_pSession, target);
+    m_strInstallFolder = target.strInstallFolder;
+    m_strShortcutFolder = target.strShortcutFolder;
+    return verdict == TARGET_ACCEPTED ? 0 : -1;
 }
