@@ -19,8 +19,15 @@ add_library(setupbase STATIC
 target_link_libraries(setupbase PUBLIC setupcore gdi32 advapi32 user32 kernel32)
 target_compile_options(setupbase PRIVATE ${PROJECT_WARNINGS})
 
-# Setup's Win32 modules; setup.exe and the Wine tests link it.
-add_library(setupwin STATIC
+# Setup's layers above it, each a library that links what lies below:
+# the engine, with the system's answers it stands on (target folders,
+# version, rights); the wizard; the driver, which setup.exe and the Wine
+# tests link. Only DLLs the system protects (KnownDLLs) are imported;
+# COMCTL32 and VERSION are loaded from the system folder at run time
+# (framework/syslib).
+add_library(setupengine STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/checks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/fileinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/installlog.cpp
@@ -33,6 +40,10 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/engine/shortcut.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/uninstalldata.cpp
+)
+target_link_libraries(setupengine PUBLIC setupbase shell32 ole32 uuid advapi32 user32 kernel32)
+
+add_library(setupwizard STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wizard/directorydialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/installingpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/locationpage.cpp
@@ -42,15 +53,15 @@ add_library(setupwin STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wizard/welcomepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/wizarddialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/wizardpage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/checks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/installer.cpp
 )
-target_include_directories(setupwin PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-# Only DLLs the system protects (KnownDLLs) are imported; COMCTL32 and
-# VERSION are loaded from the system folder at run time (framework/syslib).
-target_link_libraries(setupwin PUBLIC setupbase shell32 ole32 uuid gdi32 advapi32 user32 kernel32)
-target_compile_options(setupwin PRIVATE ${PROJECT_WARNINGS})
+target_link_libraries(setupwizard PUBLIC setupengine shell32 ole32 gdi32 user32 kernel32)
+
+add_library(setupwin STATIC ${CMAKE_CURRENT_LIST_DIR}/installer.cpp)
+target_link_libraries(setupwin PUBLIC setupwizard)
+
+foreach(layer setupengine setupwizard setupwin)
+  target_compile_options(${layer} PRIVATE ${PROJECT_WARNINGS})
+endforeach()
 # The support address written as "HelpLink" of the uninstall-list entry.
 set(SETUP_HELP_LINK "https://kronvik.example.org/support" CACHE STRING
     "Support web address of the product, for the list of installed programs")
