@@ -1,6 +1,6 @@
 # The portable ground floor of setup: the framework's portable classes, the
-# setup information and the pure path-macro helpers. Built in every tree;
-# the Windows program and the host tools link it.
+# setup information with its names, the pure path helpers and the command
+# line. Built in every tree; the Windows programs and the host tools link it.
 add_library(setupcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cmdline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folderpath.cpp
