@@ -33,7 +33,14 @@ enum { HOST_MAX_PATH = MAX_PATH, WIDE_MAX_PATH = 2048 };
 // tool holds one file open at a time.
 enum { FIRST_HANDLE = 5, MAX_OPEN_FILES = 16 };
 
-HANDLE aOpenFiles[MAX_OPEN_FILES];
+// An open file, with the cluster size of the volume that holds it (0 when
+// the system did not tell) for the length of its cluster tip.
+struct OpenedFile {
+    HANDLE hFile;
+    ufsize uClusterBytes;
+};
+
+OpenedFile aOpenFiles[MAX_OPEN_FILES];
 
 // 1970-01-01 in FILETIME ticks, the 100 ns since 1601-01-01.
 const uint64_t UNIX_EPOCH_IN_FILETIME = 116444736000000000ULL;
@@ -433,11 +440,27 @@ HANDLE openFolder(const WidePath &folder)
     return handle.release();
 }
 
-int16_t toHandle(HANDLE hFile)
+// The bytes of one cluster of the volume that holds path; 0 when the
+// system does not tell.
+ufsize clusterBytesOf(const WidePath &path)
+{
+    WidePath volume;
+    DWORD dwSectorsPerCluster;
+    DWORD dwBytesPerSector;
+    DWORD dwFreeClusters;
+    DWORD dwTotalClusters;
+    if (!GetVolumePathNameW(path.wsz, volume.wsz, WIDE_MAX_PATH)
+        || !GetDiskFreeSpaceW(volume.wsz, &dwSectorsPerCluster, &dwBytesPerSector, &dwFreeClusters, &dwTotalClusters))
+        return 0;
+    return static_cast<ufsize>(dwSectorsPerCluster) * dwBytesPerSector;
+}
+
+int16_t toHandle(HANDLE hFile, ufsize uClusterBytes)
 {
     for (int i = 0; i < MAX_OPEN_FILES; ++i) {
-        if (aOpenFiles[i] == nullptr) {
-            aOpenFiles[i] = hFile;
+        if (aOpenFiles[i].hFile == nullptr) {
+            aOpenFiles[i].hFile = hFile;
+            aOpenFiles[i].uClusterBytes = uClusterBytes;
             return static_cast<int16_t>(FIRST_HANDLE + i);
         }
     }
@@ -446,18 +469,27 @@ int16_t toHandle(HANDLE hFile)
     return -1;
 }
 
-// The open file behind a handle, null for a handle that is not open.
-HANDLE fromHandle(int16_t iFile)
+// The entry of the handle table behind a handle, null for a number that
+// is no handle.
+OpenedFile *openedFileOf(int16_t iFile)
 {
     if (iFile < FIRST_HANDLE || iFile >= FIRST_HANDLE + MAX_OPEN_FILES)
         return nullptr;
-    return aOpenFiles[iFile - FIRST_HANDLE];
+    return &aOpenFiles[iFile - FIRST_HANDLE];
+}
+
+// The open file behind a handle, null for a handle that is not open.
+HANDLE fromHandle(int16_t iFile)
+{
+    const OpenedFile *pOpen = openedFileOf(iFile);
+    return pOpen != nullptr ? pOpen->hFile : nullptr;
 }
 
 // Opens an existing regular disk file for reading and writing, itself and
 // reached through no link. With bSingleLink a file with more than one hard
 // link is refused: its data belongs to names outside the target too.
-HANDLE openRegularFile(const char *szPath, DWORD dwShare, bool bSingleLink)
+// *puClusterBytes receives the cluster size of its volume.
+HANDLE openRegularFile(const char *szPath, DWORD dwShare, bool bSingleLink, ufsize *puClusterBytes)
 {
     WidePath path;
     BY_HANDLE_FILE_INFORMATION info;
@@ -471,6 +503,7 @@ HANDLE openRegularFile(const char *szPath, DWORD dwShare, bool bSingleLink)
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
+    *puClusterBytes = clusterBytesOf(path);
     return file.release();
 }
 
@@ -749,8 +782,9 @@ void dosOpenStandardStreams()
 // core reports the file as wiped but not deleted.
 int16_t dosOpen(const char *szPath)
 {
-    HANDLE hFile = openRegularFile(szPath, FILE_SHARE_READ, true);
-    return hFile != nullptr ? toHandle(hFile) : -1;
+    ufsize uClusterBytes = 0;
+    HANDLE hFile = openRegularFile(szPath, FILE_SHARE_READ, true, &uClusterBytes);
+    return hFile != nullptr ? toHandle(hFile, uClusterBytes) : -1;
 }
 
 // The sharing mode of dosOpen and dosOpenUnshared holds for as long as the
@@ -765,12 +799,13 @@ bool dosHeldExclusively(int16_t)
 int16_t dosOpenUnshared(const char *szPath, bool *pbInUse)
 {
     *pbInUse = false;
-    HANDLE hFile = openRegularFile(szPath, 0, false);
+    ufsize uClusterBytes = 0;
+    HANDLE hFile = openRegularFile(szPath, 0, false, &uClusterBytes);
     if (hFile == nullptr) {
         *pbInUse = GetLastError() == ERROR_SHARING_VIOLATION;
         return -1;
     }
-    return toHandle(hFile);
+    return toHandle(hFile, uClusterBytes);
 }
 
 // CREATE_NEW fails for any existing name, a link included, so nothing is
@@ -793,7 +828,7 @@ int16_t dosCreateNew(const char *szPath, bool *pbExists)
         *pbExists = dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS;
         return -1;
     }
-    return toHandle(hFile);
+    return toHandle(hFile, clusterBytesOf(path));
 }
 
 bool dosClose(int16_t iFile)
@@ -801,7 +836,7 @@ bool dosClose(int16_t iFile)
     HANDLE hFile = fromHandle(iFile);
     if (hFile == nullptr)
         return false;
-    aOpenFiles[iFile - FIRST_HANDLE] = nullptr;
+    openedFileOf(iFile)->hFile = nullptr;
     return CloseHandle(hFile) != 0;
 }
 
@@ -932,9 +967,17 @@ bool dosFindData(int16_t, ufsize uFrom, ufsize *puStart, ufsize *puEnd)
     return true;
 }
 
-ufsize dosTipLength(int16_t)
+// The rest of the file's last cluster: a length on a cluster boundary has
+// none, and neither has a file whose volume did not tell its clusters.
+ufsize dosTipLength(int16_t iFile)
 {
-    return 0;
+    const OpenedFile *pOpen = openedFileOf(iFile);
+    LARGE_INTEGER liLength;
+    if (pOpen == nullptr || pOpen->hFile == nullptr || pOpen->uClusterBytes == 0
+        || !GetFileSizeEx(pOpen->hFile, &liLength) || liLength.QuadPart < 0)
+        return 0;
+    const ufsize uUsed = static_cast<ufsize>(liLength.QuadPart) % pOpen->uClusterBytes;
+    return uUsed != 0 ? pOpen->uClusterBytes - uUsed : 0;
 }
 
 // Alternate data streams of NTFS are not reached yet (see the README's

@@ -206,6 +206,45 @@ TEST(Win32Length, SetLengthLeavesThePosition)
     EXPECT_EQ(wine::readFile(file), std::string("01\0\0AB", 6));
 }
 
+// The cluster tip is the rest of the file's last cluster, in the cluster
+// size the system reports for the volume (Wine: the block size of the host
+// folder's file system), whichever way the file was opened.
+TEST(Win32Tips, TipIsTheRestOfTheLastClusterOfTheVolume)
+{
+    DWORD dwSectorsPerCluster = 0;
+    DWORD dwBytesPerSector = 0;
+    DWORD dwFree = 0;
+    DWORD dwTotal = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceW(L"E:\\", &dwSectorsPerCluster, &dwBytesPerSector, &dwFree, &dwTotal));
+    const uint64_t uCluster = static_cast<uint64_t>(dwSectorsPerCluster) * dwBytesPerSector;
+    ASSERT_GT(uCluster, 1u);
+    const std::string folder = wine::testFolder() + "\\";
+    const uint64_t aLengths[] = { 0, 1, uCluster - 1, uCluster, uCluster + 1, 3 * uCluster + 100 };
+    for (uint64_t uLength : aLengths) {
+        SCOPED_TRACE(uLength);
+        const std::string file = folder + "f" + std::to_string(uLength);
+        wine::writeFile(file, std::string(uLength, 'x'));
+        const uint64_t uExpected = uLength % uCluster != 0 ? uCluster - uLength % uCluster : 0;
+        const int16_t iFile = dosOpen(file.c_str());
+        ASSERT_GE(iFile, 0);
+        EXPECT_EQ(dosTipLength(iFile), uExpected);
+        EXPECT_TRUE(dosClose(iFile));
+        bool bInUse = true;
+        const int16_t iUnshared = dosOpenUnshared(file.c_str(), &bInUse);
+        ASSERT_GE(iUnshared, 0);
+        EXPECT_EQ(dosTipLength(iUnshared), uExpected);
+        EXPECT_TRUE(dosClose(iUnshared));
+    }
+    bool bExists = true;
+    const int16_t iNew = dosCreateNew((folder + "new").c_str(), &bExists);
+    ASSERT_GE(iNew, 0);
+    uint16_t uWritten = 0;
+    EXPECT_TRUE(dosWrite(iNew, "n", 1, &uWritten));
+    EXPECT_EQ(dosTipLength(iNew), uCluster - 1);
+    EXPECT_TRUE(dosClose(iNew));
+    EXPECT_EQ(dosTipLength(iNew), 0u) << "a closed handle";
+}
+
 // O: is a small tmpfs: a write that meets the end of the space succeeds
 // with what fitted, down to the last byte, and the drive is full afterwards.
 TEST(Win32FullDisk, WritesFillTheDriveAndReportShortCounts)
