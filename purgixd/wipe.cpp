@@ -299,7 +299,7 @@ bool wipeIdentifiedFile(PurgixContext *context, DosFileId *pId, bool *pbOpened)
             && dosHeldExclusively(context->m_iFile);
     if (bCompleted && !context->m_bNoDelete)
         bCompleted = dosEraseExtraData(context->m_iFile) && dosSetLength(context->m_iFile, 0)
-            && resetFileTime(context->m_iFile) && dosCommit(context->m_iFile);
+            && resetFileTime(context->m_iFile);
     return closeTarget(context) && bCompleted;
 }
 
