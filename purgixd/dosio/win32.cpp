@@ -1033,7 +1033,11 @@ bool dosRemoveFolder(const char *szPath)
 }
 
 // A folder handle opened for writing can be flushed: the system writes out
-// the folder's entries.
+// the folder's entries. Windows may refuse a user who is no administrator
+// the open or the flush, and offers no other way to force the entries out;
+// a commit refused for rights (ERROR_ACCESS_DENIED) is left to the file
+// system, which writes them out itself, and counts as done, or no erase by
+// an ordinary user could succeed. Any other failure is one.
 bool dosCommitFolder(const char *szPath)
 {
     WidePath path;
@@ -1041,9 +1045,10 @@ bool dosCommitFolder(const char *szPath)
     if (!toWidePath(szPath, &path))
         return false;
     parentOf(path, &parent);
-    ScopedHandle folder(CreateFileW(parent.wsz, GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
-        OPEN_ITSELF, nullptr));
-    return folder.isOpen() && FlushFileBuffers(folder.get()) != 0;
+    ScopedHandle folder(CreateFileW(parent.wsz, GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING, OPEN_ITSELF, nullptr));
+    if (folder.isOpen() && FlushFileBuffers(folder.get()))
+        return true;
+    return GetLastError() == ERROR_ACCESS_DENIED;
 }
 
 // Only reparse points that stand for another name (symbolic links,
