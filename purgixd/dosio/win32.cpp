@@ -980,8 +980,9 @@ ufsize dosTipLength(int16_t iFile)
     return uUsed != 0 ? pOpen->uClusterBytes - uUsed : 0;
 }
 
-// Alternate data streams of NTFS are not reached yet (see the README's
-// limits).
+// The alternate data streams of NTFS are not overwritten (see the README's
+// limits): Wine, where this build is tested, keeps none, so no erasure of
+// them could be checked.
 bool dosEraseExtraData(int16_t)
 {
     return true;
