@@ -17,7 +17,7 @@ const char szBanner[] = "PurgixD - data eraser, version %s\n"
                         "Copyright (C) 2026 the PurgixD developers. Erased data cannot be brought back.\n";
 const char szUsage[] =
     "Usage:\n"
-    "  purgixd [Data] [-passes passes] [-silent]\n"
+    "  purgixd [Data] [-passes passes] [-verify] [-silent]\n"
     "\n"
     "  Data:\n"
     "\n"
@@ -37,6 +37,7 @@ const char szUsage[] =
     "     -notips\t\t Do not erase cluster tip area\n"
     "    -allfiles\t\tErase all files on a drive\n"
     "    -passes\t\tNumber of overwriting passes (default 1)\n"
+    "    -verify\t\tRead back and compare what the last pass wrote\n"
     "    -silent\t\tNothing to standard output\n";
 const char szPurgixAllConfirmation[] = "Are you sure you want to erase all files on drive %c: [y/N]? ";
 
@@ -71,6 +72,7 @@ const Option OPTIONS[] = {
     { "-subfolders", FlagOption, NoAction, 0, 0, &PurgixContext::m_bSubFolders },
     { "-keepfolder", FlagOption, NoAction, 0, 0, &PurgixContext::m_bKeepFolder },
     { "-notips", FlagOption, NoAction, 0, 0, &PurgixContext::m_bNoClusterTips },
+    { "-verify", FlagOption, NoAction, 0, 0, &PurgixContext::m_bVerify },
 };
 
 bool sameIgnoringCase(const char *szLeft, const char *szRight)

@@ -254,6 +254,59 @@ ufsize holeAhead(int16_t iFile, ufsize uOffset, ufsize uLength, ufsize uDataEnd,
     return uHole >= uLength ? uLength : uHole / uBlock * uBlock;
 }
 
+// The generator's state as the buffer carries it at the start of a pass.
+enum { STATE_WORDS = 55 };
+
+// Whether [uOffset, uOffset + uLength) of the file, as the storage holds
+// it, equals pExpected.
+bool storedAs(int16_t iFile, ufsize uOffset, const uint8_t *pExpected, ufsize uLength)
+{
+    uint8_t aStored[DOS_READ_BACK_PIECE];
+    for (ufsize uDone = 0; uDone < uLength;) {
+        const ufsize uLeft = uLength - uDone;
+        const uint16_t uPiece = static_cast<uint16_t>(uLeft < ufsize(DOS_READ_BACK_PIECE) ? uLeft : ufsize(DOS_READ_BACK_PIECE));
+        uint16_t uRead = 0;
+        if (!dosReadStored(iFile, uOffset + uDone, aStored, uPiece, &uRead) || uRead != uPiece
+            || memcmp(aStored, pExpected + uDone, uPiece) != 0)
+            return false;
+        uDone += uPiece;
+    }
+    return true;
+}
+
+// -verify: the last pass made again from the generator state saved at its
+// start, block by block in the buffer, and compared with what the storage
+// holds, so that no copy of the file is kept. Blocks the pass left out (holes)
+// are left out again; past the end of the file's old data only what the file
+// now holds is compared, as a full drive may have cut the last writes short.
+// The buffer ends with the state the pass ended with.
+bool verifyLastPass(PurgixContext *context, const uint32_t *puSaved, ufsize uDataEnd)
+{
+    ufsize uFileEnd = 0;
+    if (!dosSeekEnd(context->m_iFile, &uFileEnd))
+        return false;
+    memcpy(context->m_puBuffer, puSaved, STATE_WORDS * sizeof(uint32_t));
+    ufsize uOffset = context->m_uStart;
+    ufsize uLength = context->m_uSize;
+    DataStretch stretch = { 0, 0 };
+    bool bSame = true;
+    while (uLength != 0) {
+        if (context->m_bStop)
+            return false;
+        const ufsize uSkip = holeAhead(context->m_iFile, uOffset, uLength, uDataEnd, context->m_uBufferSize, &stretch);
+        const ufsize uBlock = uSkip != 0 ? uSkip : (uLength < context->m_uBufferSize ? uLength : context->m_uBufferSize);
+        if (uSkip == 0) {
+            ACFill(context->m_puBuffer, context->m_uBufferSize / 4u);
+            const ufsize uHeld = uOffset >= uFileEnd ? 0 : (uFileEnd - uOffset < uBlock ? uFileEnd - uOffset : uBlock);
+            if (bSame && !storedAs(context->m_iFile, uOffset, reinterpret_cast<const uint8_t *>(context->m_puBuffer), uHeld))
+                bSame = false;
+        }
+        uLength -= uBlock;
+        uOffset += uBlock;
+    }
+    return bSame;
+}
+
 void clearProgress()
 {
     fputs(szClearProgress, stdout);
@@ -651,11 +704,14 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
     // is wasted: what it writes is not overwritten. The file is let go at
     // once, so that it waits no longer.
     bool bHeld = true;
+    uint32_t auLastPassState[STATE_WORDS];
 
     ACSeed(context->m_puBuffer);
     // Counted wider than the pass count, which may be 65535: a 16-bit counter
     // would wrap before passing it.
     for (uint32_t uPass = 1; bHeld && uPass <= context->m_uPasses; ++uPass) {
+        if (uPass == context->m_uPasses)
+            memcpy(auLastPassState, context->m_puBuffer, sizeof auLastPassState);
         if (!dosSeekSet(context->m_iFile, context->m_uStart)) {
             bCompleted = false;
             break;
@@ -704,6 +760,8 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
         if (context->m_bShowProgress)
             drawProgress(context, szBar, iProgress, fProgress);
     }
+    if (bCompleted && context->m_bVerify)
+        bCompleted = verifyLastPass(context, auLastPassState, uDataEnd);
     ACSave(context->m_puBuffer);
     if (context->m_bShowProgress)
         clearProgress();

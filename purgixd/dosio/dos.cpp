@@ -373,6 +373,21 @@ bool dosCommit(int16_t iFile)
     return bOk;
 }
 
+// DOS keeps no cache of its own beyond its sector buffers, which the commit
+// wrote out; a disk cache such as SMARTDRV may still answer the read.
+bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead)
+{
+    *puRead = 0;
+    DosRegs regs;
+    if (!call(0x4201, static_cast<uint16_t>(iFile), 0, 0, &regs))
+        return false;
+    const uint32_t uPosition = static_cast<uint32_t>(regs.dx) << 16 | regs.ax;
+    bool bOk = dosSeekSet(iFile, uOffset) && call(0x3F00, static_cast<uint16_t>(iFile), uLength, nearOffset(pData), &regs);
+    if (bOk)
+        *puRead = regs.ax;
+    return dosSeekSet(iFile, uPosition) && bOk;
+}
+
 bool dosSeekSet(int16_t iFile, ufsize uOffset)
 {
     if (uOffset > 0xFFFFFFFFu)

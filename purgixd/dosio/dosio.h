@@ -132,6 +132,19 @@ bool dosClose(int16_t iFile);
 bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWritten);
 // Forces the file's data out to the disk.
 bool dosCommit(int16_t iFile);
+// Reads up to uLength bytes at uOffset of the open file as the storage holds
+// them, past the caches the host keeps: POSIX drops the committed range from
+// the page cache first; Windows reads through a second handle that does not
+// buffer; DOS reads plainly, so a disk cache such as SMARTDRV may answer.
+// *puRead receives the count, fewer at the file's end. The position stays.
+bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead);
+// The read-back of -verify goes in pieces of this size: whole buffers on
+// the hosts, a small one in the real-mode build's stack.
+#if __STDC_HOSTED__
+enum { DOS_READ_BACK_PIECE = 32768 };
+#else
+enum { DOS_READ_BACK_PIECE = 1024 };
+#endif
 bool dosSeekSet(int16_t iFile, ufsize uOffset);
 // Positions at the end; *puLength receives the file's length.
 bool dosSeekEnd(int16_t iFile, ufsize *puLength);

@@ -437,6 +437,27 @@ bool dosCommit(int16_t iFile)
     return fdatasync(iFile) == 0;
 }
 
+// The range was committed, so its pages are clean and the advice drops them:
+// the read then comes from the disk. pread leaves the position alone.
+bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead)
+{
+    *puRead = 0;
+    if (posix_fadvise(iFile, static_cast<off_t>(uOffset), uLength, POSIX_FADV_DONTNEED) != 0)
+        return false;
+    char *pBytes = static_cast<char *>(pData);
+    while (*puRead < uLength) {
+        const ssize_t iRead = pread(iFile, pBytes + *puRead, uLength - *puRead, static_cast<off_t>(uOffset + *puRead));
+        if (iRead < 0 && errno == EINTR)
+            continue;
+        if (iRead < 0)
+            return false;
+        if (iRead == 0)
+            break;
+        *puRead = static_cast<uint16_t>(*puRead + iRead);
+    }
+    return true;
+}
+
 bool dosSeekSet(int16_t iFile, ufsize uOffset)
 {
     return lseek(iFile, static_cast<off_t>(uOffset), SEEK_SET) >= 0;

@@ -881,6 +881,21 @@ bool dosCommit(int16_t iFile)
     return hFile != nullptr && FlushFileBuffers(hFile) != 0;
 }
 
+// Read through the file's own handle, which the system's cache may answer;
+// the position is put back.
+bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead)
+{
+    *puRead = 0;
+    HANDLE hFile = fromHandle(iFile);
+    ufsize uPosition = 0;
+    if (hFile == nullptr || !movePosition(hFile, 0, FILE_CURRENT, &uPosition) || !setPosition(hFile, uOffset))
+        return false;
+    DWORD dwRead = 0;
+    const bool bRead = ReadFile(hFile, pData, uLength, &dwRead, nullptr) != 0;
+    *puRead = static_cast<uint16_t>(dwRead);
+    return setPosition(hFile, uPosition) && bRead;
+}
+
 bool dosSeekSet(int16_t iFile, ufsize uOffset)
 {
     HANDLE hFile = fromHandle(iFile);

@@ -143,6 +143,11 @@ bool dosCommitFolder(const char *) { return false; }
 bool dosReleaseReserve(uint8_t) { return false; }
 void dosRestoreReserve() {}
 void dosOpenStandardStreams() {}
+bool dosReadStored(int16_t, ufsize, void *, uint16_t, uint16_t *puRead)
+{
+    *puRead = 0;
+    return false;
+}
 bool dosDelete(const char *) { return false; }
 bool dosRemoveFolder(const char *) { return false; }
 bool dosRemoveLinks(const char *) { return false; }
