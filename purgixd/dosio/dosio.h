@@ -112,7 +112,8 @@ void dosOpenStandardStreams();
 // A file with more than one hard link is refused: its data belongs to names
 // outside the target too. The file is held so that no other process writes
 // it unseen while it is open: the open fails when another process has it
-// open, and dosHeldExclusively tells whether one opened it since.
+// open (on Windows: open for writing; one that only reads does not stop
+// it), and dosHeldExclusively tells whether one opened it since.
 int16_t dosOpen(const char *szPath);
 // False once another process may have opened the file since dosOpen or
 // dosOpenUnshared (POSIX: the write lease taken there was broken). A file
@@ -165,12 +166,14 @@ bool dosIsSameFile(const char *szPath, const DosFileId *pId);
 // holes, or cannot tell, everything from uFrom on is data.
 bool dosFindData(int16_t iFile, ufsize uFrom, ufsize *puStart, ufsize *puEnd);
 // Bytes the drive holds for the open file beyond its end: the rest of its
-// last cluster and what was allocated ahead; 0 when the host cannot tell.
+// last cluster and, on POSIX, what was allocated ahead; 0 when the host
+// cannot tell.
 ufsize dosTipLength(int16_t iFile);
 // Overwrites and removes what the file keeps beside its contents (POSIX:
 // its user and trusted extended attributes, where Samba keeps Windows
 // streams); true when none of it is left. Hosts that keep nothing of the
-// kind have nothing to do.
+// kind have nothing to do; Windows leaves the streams of NTFS (a limit the
+// README names).
 bool dosEraseExtraData(int16_t iFile);
 
 bool dosGetAttributes(const char *szPath, uint8_t *puAttrib);
@@ -180,7 +183,9 @@ bool dosRename(const char *szOldPath, const char *szNewPath);
 bool dosDelete(const char *szPath);
 bool dosRemoveFolder(const char *szPath);
 // Forces the entries of the folder that holds szPath out to the disk, so
-// that names given and removed there survive a power cut as they are.
+// that names given and removed there survive a power cut as they are. On
+// Windows a commit refused for rights is left to the file system and counts
+// as done.
 bool dosCommitFolder(const char *szPath);
 // Removes the symbolic links, junctions and other reparse points of a folder
 // as links, never touching their targets, so that the folder can be removed
