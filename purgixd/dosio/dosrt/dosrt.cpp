@@ -224,6 +224,13 @@ void dosrtFarWrite(uint16_t uSegment, uint16_t uOffset, const void *pFrom, uint1
                  : "memory");
 }
 
+uint16_t dosrtDataSegment()
+{
+    uint16_t uSegment;
+    asm("movw %%ds, %0" : "=r"(uSegment));
+    return uSegment;
+}
+
 uint16_t dosrtPsp()
 {
     return uPspSegment;
