@@ -45,6 +45,7 @@ const char MSG_ROOT_REFUSED[] = "PurgixD: refused to erase root folder %s\n";
 const char MSG_NO_MEMORY_FOR_FOLDER[] = "PurgixD: not enough memory to list folder %s\n";
 const char MSG_LEFT_OVER[] = "PurgixD: found %s, a temporary file left by an earlier run; erase it with -file\n";
 const char MSG_FREE_SPACE_LEFT[] = "PurgixD: could not wipe %s KiB of free space on drive %c: (%s)\n";
+const char MSG_NAMES_LEFT[] = "PurgixD: failed to erase the names of deleted files in folder %s\n";
 const char LEFT_OVER_PATTERN[] = "prxd\?\?\?\?.tmp";
 
 // Why free space stayed out of the fill's reach, by DosReserveOwner.
@@ -188,8 +189,8 @@ bool joinMatch(char *szOut, const char *szFolder, const char *szName)
     return joinPath(szOut, szFolder, szName);
 }
 
-// Reports a listing that failed, naming the folder without its separator.
-void reportListingFailure(const char *szFolder)
+// Writes a result message naming a folder without its separator.
+void reportFolder(const char *szFormat, const char *szFolder)
 {
     char szShown[DOS_MAX_PATH];
     if (!joinPath(szShown, szFolder[0] != '\0' ? szFolder : ".", ""))
@@ -197,7 +198,12 @@ void reportListingFailure(const char *szFolder)
     const size_t uLength = strlen(szShown);
     if (uLength > 1 && dosIsSeparator(szShown[uLength - 1]) && szShown[uLength - 2] != ':')
         szShown[uLength - 1] = '\0';
-    reportFile(MSG_FAILED_TO_LIST, szShown);
+    reportFile(szFormat, szShown);
+}
+
+void reportListingFailure(const char *szFolder)
+{
+    reportFolder(MSG_FAILED_TO_LIST, szFolder);
 }
 
 // Writes a result message naming szFolder followed by szName, also when the
@@ -371,7 +377,9 @@ bool isGone(const char *szPath)
 enum Disposal { Deleted, NotDeleted, NotCommitted };
 
 // The end of the disposal of an overwritten file, already truncated and
-// with its times at zero: seven new names, then deletion under the last.
+// with its times at zero: its long name erased, seven new names, then
+// deletion under the last. A long name that cannot be erased keeps the file
+// as it is (NotDeleted): renamed, the file would leave it behind.
 // Each step by name is taken only while the name still stands for the file
 // that was overwritten (*pId): one swapped for another file meanwhile is
 // left alone. The folder is committed after the renames and after the
@@ -382,6 +390,8 @@ enum Disposal { Deleted, NotDeleted, NotCommitted };
 // directory slot may have dropped it.
 Disposal deleteWipedFile(const char *szPath, const DosFileId *pId, char *szScrambledName)
 {
+    if (!dosEraseLongName(szPath))
+        return NotDeleted;
     if (!overwriteFileName(szPath, szScrambledName, pId) || !dosIsSameFile(szScrambledName, pId)) {
         if (isGone(szScrambledName) && isGone(szPath))
             return dosCommitFolder(szPath) ? Deleted : NotCommitted;
@@ -442,6 +452,20 @@ bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
     return true;
 }
 
+// Overwrites what the free entries of a folder keep of deleted names (a
+// rename that moved an entry left the old name behind); a failure is said,
+// after the progress line is cleared where one may be showing.
+bool eraseFreeNames(const char *szFolder, bool bShow, bool bClearProgress)
+{
+    if (dosEraseFreeNames(szFolder))
+        return true;
+    if (bShow && bClearProgress)
+        clearProgress();
+    if (bShow)
+        reportFolder(MSG_NAMES_LEFT, szFolder);
+    return false;
+}
+
 // Strips one trailing separator of a node's path in place.
 void stripSeparator(char *szPath)
 {
@@ -450,12 +474,14 @@ void stripSeparator(char *szPath)
         szPath[uLength - 1] = '\0';
 }
 
-// Removes one emptied folder under its seventh random name; false, with the
-// name put back, when it cannot be removed.
+// Removes one emptied folder, its long name erased first, under its seventh
+// random name; false, with the name put back, when it cannot be removed.
 bool removeFolder(const char *szPath)
 {
     char szLastName[DOS_MAX_PATH] = "";
     dosRemoveLinks(szPath);
+    if (!dosEraseLongName(szPath))
+        return false;
     overwriteFileName(szPath, szLastName);
     if (dosRemoveFolder(szLastName))
         return dosCommitFolder(szLastName);
@@ -679,6 +705,61 @@ uint32_t uCounter;
 // one line reports it and nothing listed after it is erased instead.
 bool bWalkOutOfMemory;
 
+// wipeMatchingClusterTips, telling the caller whether the folder was listed.
+bool wipeListedClusterTips(PurgixContext *context, bool *pbListed)
+{
+    *pbListed = false;
+    bool bCompleted = true;
+    const bool bShow = !context->m_bSilent;
+    char szBar[BAR_LENGTH + 1];
+    const bool bOriginalShowProgress = context->m_bShowProgress;
+    const char *szPattern = context->m_szFileName;
+    if (szPattern == nullptr || strlen(szPattern) >= DOS_MAX_PATH)
+        return false;
+    char szPath[DOS_MAX_PATH];
+    splitFolderPart(szPattern, szPath);
+
+    DosFind find;
+    if (!dosFindFirst(szPattern, FILE_SEARCH_MASK, &find)) {
+        if (find.bFailed && bShow) {
+            clearProgress();
+            reportListingFailure(szPath);
+        }
+        *pbListed = !find.bFailed;
+        return *pbListed;
+    }
+    *pbListed = true;
+    do {
+        if (context->m_bStop) {
+            bCompleted = false;
+            break;
+        }
+        if (bShow)
+            drawClusterTipMarker(szBar, uCounter, context->m_szShowName[0]);
+        char szCurrentFile[DOS_MAX_PATH];
+        bool bFits = joinMatch(szCurrentFile, szPath, find.szName);
+        uint8_t uAttrib = DOS_ATTR_NORMAL;
+        if (bFits) {
+            context->m_szFileName = szCurrentFile;
+            dosGetAttributes(szCurrentFile, &uAttrib);
+            dosSetAttributes(szCurrentFile, DOS_ATTR_NORMAL);
+        }
+        if (!bFits || !wipeClusterTip(context)) {
+            if (bShow) {
+                clearProgress();
+                reportPath(MSG_TIP_FAILED, szPath, find.szName);
+            }
+            bCompleted = false;
+        }
+        if (bFits)
+            dosSetAttributes(szCurrentFile, uAttrib);
+        ++uCounter;
+    } while (dosFindNext(&find));
+    dosFindClose(&find);
+    context->m_bShowProgress = bOriginalShowProgress;
+    return bCompleted;
+}
+
 } // namespace
 
 bool wipeFileWithPseudoRandom(PurgixContext *context)
@@ -822,6 +903,7 @@ bool wipeMatchingFiles(PurgixContext *context)
     }
     char szPath[DOS_MAX_PATH] = "";
     splitFolderPart(szPattern, szPath);
+    bool bDeleted = false;
 
     DosFind find;
     if (!dosFindFirst(szPattern, FILE_SEARCH_MASK, &find)) {
@@ -852,8 +934,12 @@ bool wipeMatchingFiles(PurgixContext *context)
         context->m_szShowName = shownName(find.szName, szShownName);
         if (!eraseMatchedFile(context, szCurrentFile))
             bCompleted = false;
+        else if (!context->m_bNoDelete)
+            bDeleted = true;
     } while (dosFindNext(&find));
     dosFindClose(&find);
+    if (bDeleted && !eraseFreeNames(szPath, bShow, false))
+        bCompleted = false;
     return bCompleted;
 }
 
@@ -931,7 +1017,13 @@ bool removeFolders(List **root, bool bShowErrors)
             if (bShowErrors)
                 reportFile(MSG_FAILED_TO_REMOVE, szFolder);
             bResult = false;
+            continue;
         }
+        // The folder's old names are in its parent's free entries now.
+        char szParent[DOS_MAX_PATH];
+        splitFolderPart(szFolder, szParent);
+        if (!eraseFreeNames(szParent, bShowErrors, false))
+            bResult = false;
     }
     return bResult;
 }
@@ -1037,6 +1129,7 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
     if (context == nullptr)
         return false;
     bool bCompleted = false;
+    bool bNamesErased = true;
     const char *szDrive = context->m_szFileName;
     char szPath[DOS_MAX_PATH];
     List *plDirectories = nullptr;
@@ -1049,8 +1142,12 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
         }
         char szPattern[DOS_MAX_PATH];
         context->m_szFileName = szPattern;
-        if (!folderPattern(context, szPattern, listData(plNode)) || !wipeMatchingClusterTips(context))
+        bool bListed = false;
+        if (!folderPattern(context, szPattern, listData(plNode)) || !wipeListedClusterTips(context, &bListed))
             bCompleted = false;
+        // Then what the folder's free entries keep of deleted names.
+        if (bListed && !eraseFreeNames(listData(plNode), !context->m_bSilent, true))
+            bNamesErased = false;
     }
     // The summary only when every tip was reached; each failure has said
     // itself.
@@ -1062,60 +1159,13 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
     if (plDirectories != nullptr)
         listDestroy(&plDirectories);
     context->m_szFileName = szDrive;
-    return bCompleted;
+    return bCompleted && bNamesErased;
 }
 
 bool wipeMatchingClusterTips(PurgixContext *context)
 {
-    if (context == nullptr)
-        return false;
-    bool bCompleted = true;
-    const bool bShow = !context->m_bSilent;
-    char szBar[BAR_LENGTH + 1];
-    const bool bOriginalShowProgress = context->m_bShowProgress;
-    const char *szPattern = context->m_szFileName;
-    if (szPattern == nullptr || strlen(szPattern) >= DOS_MAX_PATH)
-        return false;
-    char szPath[DOS_MAX_PATH];
-    splitFolderPart(szPattern, szPath);
-
-    DosFind find;
-    if (!dosFindFirst(szPattern, FILE_SEARCH_MASK, &find)) {
-        if (find.bFailed && bShow) {
-            clearProgress();
-            reportListingFailure(szPath);
-        }
-        return !find.bFailed;
-    }
-    do {
-        if (context->m_bStop) {
-            bCompleted = false;
-            break;
-        }
-        if (bShow)
-            drawClusterTipMarker(szBar, uCounter, context->m_szShowName[0]);
-        char szCurrentFile[DOS_MAX_PATH];
-        bool bFits = joinMatch(szCurrentFile, szPath, find.szName);
-        uint8_t uAttrib = DOS_ATTR_NORMAL;
-        if (bFits) {
-            context->m_szFileName = szCurrentFile;
-            dosGetAttributes(szCurrentFile, &uAttrib);
-            dosSetAttributes(szCurrentFile, DOS_ATTR_NORMAL);
-        }
-        if (!bFits || !wipeClusterTip(context)) {
-            if (bShow) {
-                clearProgress();
-                reportPath(MSG_TIP_FAILED, szPath, find.szName);
-            }
-            bCompleted = false;
-        }
-        if (bFits)
-            dosSetAttributes(szCurrentFile, uAttrib);
-        ++uCounter;
-    } while (dosFindNext(&find));
-    dosFindClose(&find);
-    context->m_bShowProgress = bOriginalShowProgress;
-    return bCompleted;
+    bool bListed = false;
+    return context != nullptr && wipeListedClusterTips(context, &bListed);
 }
 
 bool wipeClusterTip(PurgixContext *context)

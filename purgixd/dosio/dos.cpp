@@ -7,6 +7,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "dosfat.h"
 #include "dosrt/dosrt.h"
 
 namespace {
@@ -489,11 +490,15 @@ bool dosEraseExtraData(int16_t)
     return true;
 }
 
-// AH=56h fails when the new name exists.
+// AH=56h fails when the new name exists. A folder renamed is no longer
+// where dosfat.cpp found it last.
 bool dosRename(const char *szOldPath, const char *szNewPath)
 {
+    uint8_t uAttrib = 0;
     if (!pathFits(szOldPath, true) || !pathFits(szNewPath, true))
         return false;
+    if (!dosGetAttributes(szOldPath, &uAttrib) || (uAttrib & DOS_ATTR_DIRECTORY) != 0)
+        fatForgetFolders();
     DosRegs regs = { 0x5600, 0, 0, nearOffset(szOldPath), 0, nearOffset(szNewPath) };
     return dosrtCall(&regs);
 }
@@ -505,7 +510,32 @@ bool dosDelete(const char *szPath)
 
 bool dosRemoveFolder(const char *szPath)
 {
+    fatForgetFolders();
     return pathFits(szPath, true) && call(0x3A00, 0, 0, nearOffset(szPath));
+}
+
+bool dosEraseLongName(const char *szPath)
+{
+    return pathFits(szPath, true) && fatEraseLongName(szPath);
+}
+
+// DOS resolves a folder given with its separator, or as a bare drive, by
+// its "." entry: C:\DATA\. and C:. are the folders C:\DATA and C:'s current.
+bool dosEraseFreeNames(const char *szFolder)
+{
+    char szPath[DOS_MAX_PATH];
+    const size_t uLength = strlen(szFolder);
+    if (!pathFits(szFolder, true) || uLength + 2 > sizeof szPath)
+        return false;
+    memcpy(szPath, szFolder, uLength + 1);
+    if (uLength == 0 || dosIsSeparator(szPath[uLength - 1]) || szPath[uLength - 1] == ':')
+        memcpy(szPath + uLength, ".", 2);
+    return fatEraseFreeNames(szPath);
+}
+
+bool dosRootFolderFull(uint8_t uDrive)
+{
+    return fatRootFull(uDrive);
 }
 
 // AH=0Dh writes every modified disk buffer, the directory sectors among

@@ -187,6 +187,23 @@ bool dosRemoveFolder(const char *szPath);
 // Windows a commit refused for rights is left to the file system and counts
 // as done.
 bool dosCommitFolder(const char *szPath);
+// Overwrites the long name the host keeps for the file or folder szPath
+// beside the name it goes by, and removes it, so that the renames and the
+// deletion that follow leave none of it; true when none is left. DOS: the
+// long-name entries Windows 95 and later write before an 8.3 entry, which a
+// DOS without long-name services leaves live. Hosts whose files have one
+// name only have nothing to do.
+bool dosEraseLongName(const char *szPath);
+// Overwrites the names that the free entries of folder szFolder still hold,
+// keeping the entries free; true when none is left. DOS: a deleted entry
+// keeps its name but the first byte, and a long name whose file is gone
+// stays live. Hosts that give the tool no way to the raw entries of a
+// folder have nothing to do (their limits are in the README).
+bool dosEraseFreeNames(const char *szFolder);
+// Whether the root folder of drive uDrive (1 for A) has no room for one
+// more name: on DOS the FAT12 and FAT16 root holds a fixed number of
+// entries. Never on the other hosts.
+bool dosRootFolderFull(uint8_t uDrive);
 // Removes the symbolic links, junctions and other reparse points of a folder
 // as links, never touching their targets, so that the folder can be removed
 // after its files were erased. Always true on DOS, which has none.

@@ -691,6 +691,25 @@ bool dosRemoveLinks(const char *szFolder)
     return bOk;
 }
 
+// A directory entry here holds the one name a file has, and a program that
+// works through files gets no way to the raw blocks of a folder: what a
+// file system keeps of deleted names (vfat's deleted entries) is out of
+// reach, as the README says.
+bool dosEraseLongName(const char *)
+{
+    return true;
+}
+
+bool dosEraseFreeNames(const char *)
+{
+    return true;
+}
+
+bool dosRootFolderFull(uint8_t)
+{
+    return false;
+}
+
 bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
 {
     pFind->pHost = nullptr;

@@ -1095,6 +1095,24 @@ bool dosRemoveLinks(const char *szFolder)
     return bOk;
 }
 
+// The long name is the name Windows goes by, and renaming it replaces it;
+// the raw entries of a folder, where FAT keeps deleted names, are out of
+// reach of a program that works through files, as the README says.
+bool dosEraseLongName(const char *)
+{
+    return true;
+}
+
+bool dosEraseFreeNames(const char *)
+{
+    return true;
+}
+
+bool dosRootFolderFull(uint8_t)
+{
+    return false;
+}
+
 bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
 {
     pFind->pHost = nullptr;

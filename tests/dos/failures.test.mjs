@@ -20,6 +20,7 @@ const CASES = [
   ["full_disk", "-disk A:"],
   ["write_protected_file", "-file B:\\DATA\\*.*"],
   ["write_protected_disk", "-disk B: -notips"],
+  ["write_protected_names", "-disk B:"],
   ["full_root_file", "-file E:\\F7.TXT"],
   ["ctrl_c_large_file", "-file C:\\BIG.DAT -passes 5"],
   ["ctrl_c_silent", "-file C:\\SILENT.DAT -passes 5 -silent"],
@@ -44,6 +45,8 @@ before(async () => {
   img.makeFolder(b, "\\DATA");
   img.putFile(b, "\\DATA\\ONE.TXT", Buffer.alloc(300, MARKER), dir);
   img.putFile(b, "\\DATA\\TWO.TXT", Buffer.alloc(900, MARKER), dir);
+  img.putFile(b, "\\DATA\\GONE.TXT", "deleted", dir);
+  img.deleteFile(b, "\\DATA\\GONE.TXT");
   // E: has a root folder with no free slot: 223 files and the volume label.
   const e = img.makeImage(dir, "e.img", "floppy");
   const host = path.join(dir, "root");
@@ -151,4 +154,17 @@ test("a full root folder: the file is gone and reported erased", () => {
   assert.ok(!live.includes("\\F7.TXT"));
   const check = img.checkFileSystem(path.join(dir, "E.after.img"));
   assert.ok(check.clean, check.report);
+});
+
+// The walk reaches B:\DATA, which holds the entry of a deleted file: the
+// emulator drops the write of its sector to the read-only image, and the
+// read-back finds the name still there.
+test("a write-protected disk: the names of deleted files that could not be overwritten are said", () => {
+  const got = cases.write_protected_names;
+  const line = dosText("PurgixD: failed to erase the names of deleted files in folder B:\\DATA");
+  assert.ok(got.stdout.includes(CLEAR + line), got.stdout);
+  assert.equal(got.stdout.split("failed to erase the names").length, 2, "only B:\\DATA held a deleted name");
+  assert.ok(!got.stdout.includes("wiped"), got.stdout);
+  assert.equal(got.exitCode, 1);
+  assert.ok(images.B.equals(before_.B));
 });
