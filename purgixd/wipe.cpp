@@ -45,6 +45,7 @@ const char MSG_ROOT_REFUSED[] = "PurgixD: refused to erase root folder %s\n";
 const char MSG_NO_MEMORY_FOR_FOLDER[] = "PurgixD: not enough memory to list folder %s\n";
 const char MSG_LEFT_OVER[] = "PurgixD: found %s, a temporary file left by an earlier run; erase it with -file\n";
 const char MSG_FREE_SPACE_LEFT[] = "PurgixD: could not wipe %s KiB of free space on drive %c: (%s)\n";
+const char MSG_ROOT_FULL[] = "PurgixD: free space not wiped: the root folder of drive %c: is full and no other folder took a temporary file\n";
 const char MSG_NAMES_LEFT[] = "PurgixD: failed to erase the names of deleted files in folder %s\n";
 const char LEFT_OVER_PATTERN[] = "prxd\?\?\?\?.tmp";
 
@@ -506,22 +507,30 @@ void drawClusterTipMarker(char *szBar, uint32_t uCounter, char cDrive)
     fflush(stdout);
 }
 
-// "%c:\prxd%04X.tmp" in the drive's root, numbered from the process
-// identifier on.
-void formatTemporaryName(char *szTempFile, char cDrive, uint32_t uOffset)
+// "prxd%04X.tmp" in szFolder (a path with its separator), numbered from
+// the process identifier on; false when the path does not fit.
+bool formatTemporaryName(char *szTempFile, const char *szFolder, uint32_t uOffset)
 {
     const unsigned uNumber = static_cast<uint16_t>(dosGetProcessId() + uOffset);
-    snprintf(szTempFile, DOS_MAX_PATH, "%c:" DOS_SEPARATOR_STRING "prxd%04X.tmp", cDrive, uNumber);
+    const int iLength = snprintf(szTempFile, DOS_MAX_PATH, "%sprxd%04X.tmp", szFolder, uNumber);
+    return iLength > 0 && iLength < DOS_MAX_PATH;
+}
+
+// The root of drive cDrive, with its separator.
+void formatRoot(char *szRoot, char cDrive)
+{
+    snprintf(szRoot, DOS_MAX_PATH, "%c:" DOS_SEPARATOR_STRING, cDrive);
 }
 
 // Creates the next temporary file under a name nothing has yet: an existing
 // file of that name (someone's data, or a planted link) is never touched.
 // Each name created goes into plCreated so that exactly these are disposed
 // of. *puOffset moves past the names tried.
-int16_t createTemporaryFile(char cDrive, uint32_t *puOffset, List **plCreated, char *szTempFile)
+int16_t createTemporaryFile(const char *szFolder, uint32_t *puOffset, List **plCreated, char *szTempFile)
 {
     while (*puOffset < MAX_TEMPORARY_FILES) {
-        formatTemporaryName(szTempFile, cDrive, (*puOffset)++);
+        if (!formatTemporaryName(szTempFile, szFolder, (*puOffset)++))
+            return -1;
         bool bExists = false;
         const int16_t iFile = dosCreateNew(szTempFile, &bExists);
         if (iFile >= 0) {
@@ -535,6 +544,70 @@ int16_t createTemporaryFile(char cDrive, uint32_t *puOffset, List **plCreated, c
             return -1;
     }
     return -1;
+}
+
+// Calls pVisit with each folder of the drive's root, with its separator,
+// and pData, until it returns true; false when it never did.
+typedef bool (*FolderVisit)(const char *szFolder, void *pData);
+
+bool forEachRootFolder(char cDrive, FolderVisit pVisit, void *pData)
+{
+    char szRoot[DOS_MAX_PATH];
+    char szPattern[DOS_MAX_PATH];
+    formatRoot(szRoot, cDrive);
+    DosFind find;
+    if (!joinPath(szPattern, szRoot, ALL_NAMES) || !dosFindFirst(szPattern, FOLDER_SEARCH_MASK, &find))
+        return false;
+    bool bDone = false;
+    do {
+        char szFolder[DOS_MAX_PATH];
+        if ((find.uAttrib & DOS_ATTR_DIRECTORY) != 0 && strcmp(find.szName, ".") != 0 && strcmp(find.szName, "..") != 0
+            && joinPath(szFolder, szRoot, find.szName) && appendPath(szFolder, DOS_SEPARATOR_STRING))
+            bDone = pVisit(szFolder, pData);
+    } while (!bDone && dosFindNext(&find));
+    dosFindClose(&find);
+    return bDone;
+}
+
+// A temporary file being made in one folder after another.
+struct TemporaryFile {
+    uint32_t *puOffset;
+    List **plCreated;
+    char *szFolder;
+    char *szTempFile;
+    int16_t iFile;
+};
+
+bool createTemporaryFileIn(const char *szFolder, void *pData)
+{
+    TemporaryFile *pFile = static_cast<TemporaryFile *>(pData);
+    pFile->iFile = createTemporaryFile(szFolder, pFile->puOffset, pFile->plCreated, pFile->szTempFile);
+    if (pFile->iFile < 0)
+        return false;
+    memcpy(pFile->szFolder, szFolder, strlen(szFolder) + 1);
+    return true;
+}
+
+// The first temporary file of a fill, in the drive's root; where the root
+// has no free entry left (a FAT12 or FAT16 root holds a fixed number), in
+// the first folder of the root that takes it. szFolder receives the folder
+// for the files that follow; a failure is said.
+int16_t createFirstTemporaryFile(bool bShow, char cDrive, uint8_t uDrive, uint32_t *puOffset, List **plCreated,
+                                 char *szFolder, char *szTempFile)
+{
+    TemporaryFile file = { puOffset, plCreated, szFolder, szTempFile, -1 };
+    char szRoot[DOS_MAX_PATH];
+    formatRoot(szRoot, cDrive);
+    const bool bRootFull = !createTemporaryFileIn(szRoot, &file) && dosRootFolderFull(uDrive);
+    if (bRootFull)
+        forEachRootFolder(cDrive, createTemporaryFileIn, &file);
+    const int16_t iFile = file.iFile;
+    if (iFile < 0 && bShow) {
+        printf(MSG_NO_TEMP_FILE);
+        if (bRootFull)
+            printf(MSG_ROOT_FULL, cDrive);
+    }
+    return iFile;
 }
 
 ufsize measureFreeSpace(uint8_t uDrive)
@@ -578,12 +651,10 @@ bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize
     const bool bShow = !context->m_bSilent;
     uint32_t uOffset = 0;
     char szTempFile[DOS_MAX_PATH];
-    context->m_iFile = createTemporaryFile(cDrive, &uOffset, plCreated, szTempFile);
-    if (context->m_iFile < 0) {
-        if (bShow)
-            printf(MSG_NO_TEMP_FILE);
+    char szFolder[DOS_MAX_PATH];
+    context->m_iFile = createFirstTemporaryFile(bShow, cDrive, uDrive, &uOffset, plCreated, szFolder, szTempFile);
+    if (context->m_iFile < 0)
         return false;
-    }
     context->m_szFileName = szTempFile;
     ufsize uLength = 0;
     ufsize uFilled = 0;
@@ -603,7 +674,7 @@ bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize
             continue;
         if (uLength == 0 || uSize == 0)
             break;
-        const int16_t iNext = createTemporaryFile(cDrive, &uOffset, plCreated, szTempFile);
+        const int16_t iNext = createTemporaryFile(szFolder, &uOffset, plCreated, szTempFile);
         if (iNext < 0) {
             if (bShow)
                 printf(MSG_NO_TEMP_FILE);
@@ -652,22 +723,33 @@ bool disposeTemporaryFiles(List **plCreated, bool bShow)
     return bDisposed;
 }
 
+bool reportLeftOverIn(const char *szFolder, void *)
+{
+    char szPattern[DOS_MAX_PATH];
+    DosFind find;
+    if (!joinPath(szPattern, szFolder, LEFT_OVER_PATTERN) || !dosFindFirst(szPattern, FILE_SEARCH_MASK, &find))
+        return false;
+    do
+        reportPath(MSG_LEFT_OVER, szFolder, find.szName);
+    while (dosFindNext(&find));
+    dosFindClose(&find);
+    return false;
+}
+
 // Names each file in the drive's root that looks like a temporary file of
 // an earlier run, cut off by a power failure or a kill: the space it holds
 // is not free space to this run. It is only named, never deleted, as it may
-// be anybody's.
+// be anybody's. With a full root a run put them into a folder of the root,
+// so those are looked in too.
 void reportLeftOverFiles(const PurgixContext *context, char cDrive)
 {
-    char szPattern[DOS_MAX_PATH];
-    snprintf(szPattern, sizeof szPattern, "%c:" DOS_SEPARATOR_STRING "%s", cDrive, LEFT_OVER_PATTERN);
-    DosFind find;
-    if (context->m_bSilent || !dosFindFirst(szPattern, FILE_SEARCH_MASK, &find))
+    if (context->m_bSilent)
         return;
-    do {
-        char szFolder[4] = { cDrive, ':', DOS_SEPARATOR, '\0' };
-        reportPath(MSG_LEFT_OVER, szFolder, find.szName);
-    } while (dosFindNext(&find));
-    dosFindClose(&find);
+    char szRoot[DOS_MAX_PATH];
+    formatRoot(szRoot, cDrive);
+    reportLeftOverIn(szRoot, nullptr);
+    if (dosRootFolderFull(static_cast<uint8_t>(cDrive - 64)))
+        forEachRootFolder(cDrive, reportLeftOverIn, nullptr);
 }
 
 // A byte count in KiB, rounded up, as decimal text: the DOS runtime's
