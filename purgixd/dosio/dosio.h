@@ -35,6 +35,19 @@ inline bool dosIsSeparator(char c) { return c == '\\' || c == '/'; }
 inline bool dosIsSeparator(char c) { return c == '/'; }
 #endif
 
+// Case as DOS names know it: the ASCII letters only, on every host, so that
+// a name compares and sorts the same everywhere. Names are compared with
+// their letters upper-cased and sorted with them lower-cased (so "_" comes
+// before the letters, as in DIR).
+inline char dosUpperCase(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char dosLowerCase(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The generator's fill runs in blocks of 24 independent words on the hosts,
 // where the compiler vectorises them or at least drops the wrap tests. The
 // real-mode build, the one freestanding build, keeps the plain loop of one

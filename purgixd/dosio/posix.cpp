@@ -34,15 +34,10 @@ bool isDriveLetter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-char upperLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 const char *driveFolder(char cDrive)
 {
     char szVariable[] = "PURGIXD_DRIVE_X";
-    szVariable[sizeof szVariable - 2] = upperLetter(cDrive);
+    szVariable[sizeof szVariable - 2] = dosUpperCase(cDrive);
     const char *szFolder = getenv(szVariable);
     return (szFolder != nullptr && *szFolder != '\0') ? szFolder : nullptr;
 }
