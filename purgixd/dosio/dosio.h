@@ -149,7 +149,9 @@ bool dosCommit(int16_t iFile);
 // Reads up to uLength bytes at uOffset of the open file as the storage holds
 // them, past the caches the host keeps: POSIX drops the committed range from
 // the page cache first; Windows reads through a second handle that does not
-// buffer; DOS reads plainly, so a disk cache such as SMARTDRV may answer.
+// buffer (a file opened by dosOpenUnshared admits none and is read through
+// its own; Wine ignores the flag); DOS reads plainly, so a disk cache such
+// as SMARTDRV may answer.
 // *puRead receives the count, fewer at the file's end. The position stays.
 bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead);
 // The read-back of -verify goes in pieces of this size: whole buffers on
