@@ -109,9 +109,10 @@ bool isDriveLetter(WCHAR c)
     return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
 }
 
+// Device names are ASCII, so the case rule of dosio.h serves them.
 WCHAR upperCase(WCHAR c)
 {
-    return (c >= L'a' && c <= L'z') ? static_cast<WCHAR>(c - L'a' + L'A') : c;
+    return c < 0x80 ? static_cast<WCHAR>(dosUpperCase(static_cast<char>(c))) : c;
 }
 
 // Characters that no name may hold on Windows.
