@@ -78,8 +78,8 @@ const Option OPTIONS[] = {
 bool sameIgnoringCase(const char *szLeft, const char *szRight)
 {
     for (;; ++szLeft, ++szRight) {
-        char cLeft = (*szLeft >= 'A' && *szLeft <= 'Z') ? static_cast<char>(*szLeft - 'A' + 'a') : *szLeft;
-        char cRight = (*szRight >= 'A' && *szRight <= 'Z') ? static_cast<char>(*szRight - 'A' + 'a') : *szRight;
+        const char cLeft = dosUpperCase(*szLeft);
+        const char cRight = dosUpperCase(*szRight);
         if (cLeft != cRight)
             return false;
         if (cLeft == '\0')

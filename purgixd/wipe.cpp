@@ -96,11 +96,6 @@ void reportFile(const char *szFormat, const char *szPath)
     printf(szFormat, shownName(szPath, szShown));
 }
 
-char upperCase(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Opens m_szFileName for overwriting into m_iFile, which holds -1 when that
 // fails.
 bool openTarget(PurgixContext *context)
@@ -1198,7 +1193,7 @@ bool wipeUnusedSpace(PurgixContext *context)
     char szShowName[SHOW_NAME_SIZE];
     formatShowName(szShowName, context->m_szFileName[0]);
     context->m_szShowName = szShowName;
-    reportLeftOverFiles(context, upperCase(context->m_szFileName[0]));
+    reportLeftOverFiles(context, dosUpperCase(context->m_szFileName[0]));
     // A tip left as it was is data left: it fails the run as the free space
     // does.
     const bool bTips = context->m_bNoClusterTips || wipeClusterTipsOnDrive(context);
@@ -1286,7 +1281,7 @@ bool wipeFreeSpace(PurgixContext *context)
     if (context == nullptr || context->m_szFileName == nullptr)
         return false;
     const bool bShow = !context->m_bSilent;
-    const char cDrive = upperCase(context->m_szFileName[0]);
+    const char cDrive = dosUpperCase(context->m_szFileName[0]);
     const uint8_t uDrive = static_cast<uint8_t>(cDrive - 64);
     DosDiskFree dtFree;
     memset(&dtFree, 0, sizeof dtFree);

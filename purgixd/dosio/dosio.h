@@ -35,6 +35,19 @@ inline bool dosIsSeparator(char c) { return c == '\\' || c == '/'; }
 inline bool dosIsSeparator(char c) { return c == '/'; }
 #endif
 
+// Case as DOS names know it: the ASCII letters only, on every host, so that
+// a name compares and sorts the same everywhere. Names are compared with
+// their letters upper-cased and sorted with them lower-cased (so "_" comes
+// before the letters, as in DIR).
+inline char dosUpperCase(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char dosLowerCase(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The generator's fill runs in blocks of 24 independent words on the hosts,
 // where the compiler vectorises them or at least drops the wrap tests. The
 // real-mode build, the one freestanding build, keeps the plain loop of one
@@ -136,7 +149,9 @@ bool dosCommit(int16_t iFile);
 // Reads up to uLength bytes at uOffset of the open file as the storage holds
 // them, past the caches the host keeps: POSIX drops the committed range from
 // the page cache first; Windows reads through a second handle that does not
-// buffer; DOS reads plainly, so a disk cache such as SMARTDRV may answer.
+// buffer (a file opened by dosOpenUnshared admits none and is read through
+// its own; Wine ignores the flag); DOS reads plainly, so a disk cache such
+// as SMARTDRV may answer.
 // *puRead receives the count, fewer at the file's end. The position stays.
 bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead);
 // The read-back of -verify goes in pieces of this size: whole buffers on

@@ -258,7 +258,9 @@ TEST_F(Hostile, FolderCommittedBeforeTheResultLine)
     drive.write("F/thesis.doc", "chapter one");
     const std::string trace = drive.path("trace");
     test::ProcessOptions options;
-    options.environment.push_back({ "PURGIXD_DRIVE_T", drive.root() });
+    // LeakSanitizer cannot work under a tracer; a sanitizer build runs
+    // without it here.
+    options.environment = { { "PURGIXD_DRIVE_T", drive.root() }, { "ASAN_OPTIONS", "detect_leaks=0" } };
     const test::ProcessResult result = test::runProcess("/usr/bin/strace",
         { "-f", "-y", "-s", "4096", "-o", trace, "-e", "trace=renameat2,renameat,unlinkat,fsync,write", PURGIXD_BINARY, "-file", "T:/F/thesis.doc" },
         options);

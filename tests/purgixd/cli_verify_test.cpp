@@ -84,7 +84,9 @@ TEST(Verify, TheWholeRangeIsReadBackPastTheCache)
             "T:/data.bin", "-silent" };
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         test::ProcessOptions options;
-        options.environment = { { "PURGIXD_DRIVE_T", drive.root() } };
+        // LeakSanitizer cannot work under a tracer; a sanitizer build runs
+        // without it here.
+        options.environment = { { "PURGIXD_DRIVE_T", drive.root() }, { "ASAN_OPTIONS", "detect_leaks=0" } };
         const test::ProcessResult result = test::runProcess("/usr/bin/strace", arguments, options);
         ASSERT_EQ(result.iExitCode, 0) << result.err;
         size_t uRead = 0;
