@@ -495,11 +495,6 @@ bool runScan(uint16_t uFirst)
     }
 }
 
-char upperCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The 11 bytes an 8.3 entry holds for the name [pStart, pEnd); false for a
 // name that does not fit 8.3, "." or "..".
 bool entryName(const char *pStart, const char *pEnd, uint8_t *pName)
@@ -510,7 +505,7 @@ bool entryName(const char *pStart, const char *pEnd, uint8_t *pName)
     for (; p < pEnd && *p != '.'; ++p) {
         if (i == 8)
             return false;
-        pName[i++] = static_cast<uint8_t>(upperCase(*p));
+        pName[i++] = static_cast<uint8_t>(dosUpperCase(*p));
     }
     if (i == 0)
         return false;
@@ -519,7 +514,7 @@ bool entryName(const char *pStart, const char *pEnd, uint8_t *pName)
         for (++p; p < pEnd; ++p) {
             if (i == NAME_SIZE || *p == '.')
                 return false;
-            pName[i++] = static_cast<uint8_t>(upperCase(*p));
+            pName[i++] = static_cast<uint8_t>(dosUpperCase(*p));
         }
     }
     if (pName[0] == ENTRY_FREE)
