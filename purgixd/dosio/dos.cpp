@@ -157,21 +157,6 @@ uint16_t snapshotOf(const DosFind *pFind)
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pFind->pHost));
 }
 
-// The order of the hosts' searches: names compared without regard to case
-// (folded to lower case), ties by their bytes.
-int compareNames(const char *szLeft, const char *szRight)
-{
-    for (size_t i = 0;; ++i) {
-        const unsigned char cA = static_cast<unsigned char>(szLeft[i]);
-        const unsigned char cB = static_cast<unsigned char>(szRight[i]);
-        const int iA = cA >= 'A' && cA <= 'Z' ? cA - 'A' + 'a' : cA;
-        const int iB = cB >= 'A' && cB <= 'Z' ? cB - 'A' + 'a' : cB;
-        if (iA != iB)
-            return iA - iB;
-        if (cA == '\0')
-            return strcmp(szLeft, szRight);
-    }
-}
 
 // Inserts an entry into the first uCount entries of the block, keeping
 // them sorted.
@@ -181,7 +166,7 @@ void insertSorted(uint16_t uSegment, uint16_t uCount, const SnapshotEntry *pEntr
     SnapshotEntry before;
     while (uAt > 0) {
         dosrtFarRead(static_cast<uint16_t>(uSegment + uAt), 0, &before, sizeof before);
-        if (compareNames(before.szName, pEntry->szName) <= 0)
+        if (dosCompareNames(before.szName, pEntry->szName) <= 0)
             break;
         dosrtFarWrite(static_cast<uint16_t>(uSegment + uAt + 1), 0, &before, sizeof before);
         --uAt;

@@ -48,6 +48,26 @@ inline char dosLowerCase(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// The order of every host's search results: names compared with their
+// letters lower-cased, ties by their bytes; below 0, 0 or above 0.
+inline int dosCompareNames(const char *szLeft, const char *szRight)
+{
+    for (int i = 0;; ++i) {
+        const int iLeft = static_cast<unsigned char>(dosLowerCase(szLeft[i]));
+        const int iRight = static_cast<unsigned char>(dosLowerCase(szRight[i]));
+        if (iLeft != iRight)
+            return iLeft - iRight;
+        if (szLeft[i] == '\0')
+            break;
+    }
+    for (int i = 0;; ++i) {
+        if (szLeft[i] != szRight[i])
+            return static_cast<unsigned char>(szLeft[i]) - static_cast<unsigned char>(szRight[i]);
+        if (szLeft[i] == '\0')
+            return 0;
+    }
+}
+
 // The generator's fill runs in blocks of 24 independent words on the hosts,
 // where the compiler vectorises them or at least drops the wrap tests. The
 // real-mode build, the one freestanding build, keeps the plain loop of one

@@ -19,16 +19,7 @@ struct FindResults {
 
 int compareEntries(const void *pLeft, const void *pRight)
 {
-    const unsigned char *pA = reinterpret_cast<const unsigned char *>(static_cast<const FindEntry *>(pLeft)->szName);
-    const unsigned char *pB = reinterpret_cast<const unsigned char *>(static_cast<const FindEntry *>(pRight)->szName);
-    for (size_t i = 0;; ++i) {
-        const int iDifference = static_cast<unsigned char>(dosLowerCase(static_cast<char>(pA[i])))
-            - static_cast<unsigned char>(dosLowerCase(static_cast<char>(pB[i])));
-        if (iDifference != 0)
-            return iDifference;
-        if (pA[i] == '\0')
-            return strcmp(reinterpret_cast<const char *>(pA), reinterpret_cast<const char *>(pB));
-    }
+    return dosCompareNames(static_cast<const FindEntry *>(pLeft)->szName, static_cast<const FindEntry *>(pRight)->szName);
 }
 
 FindResults *resultsOf(DosFind *pFind)
