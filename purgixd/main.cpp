@@ -17,7 +17,7 @@ const char szBanner[] = "PurgixD - data eraser, version %s\n"
                         "Copyright (C) 2026 the PurgixD developers. Erased data cannot be brought back.\n";
 const char szUsage[] =
     "Usage:\n"
-    "  purgixd [Data] [-passes passes] [-silent]\n"
+    "  purgixd [Data] [-passes passes] [-verify] [-silent]\n"
     "\n"
     "  Data:\n"
     "\n"
@@ -37,6 +37,7 @@ const char szUsage[] =
     "     -notips\t\t Do not erase cluster tip area\n"
     "    -allfiles\t\tErase all files on a drive\n"
     "    -passes\t\tNumber of overwriting passes (default 1)\n"
+    "    -verify\t\tRead back and compare what the last pass wrote\n"
     "    -silent\t\tNothing to standard output\n";
 const char szPurgixAllConfirmation[] = "Are you sure you want to erase all files on drive %c: [y/N]? ";
 
@@ -71,13 +72,14 @@ const Option OPTIONS[] = {
     { "-subfolders", FlagOption, NoAction, 0, 0, &PurgixContext::m_bSubFolders },
     { "-keepfolder", FlagOption, NoAction, 0, 0, &PurgixContext::m_bKeepFolder },
     { "-notips", FlagOption, NoAction, 0, 0, &PurgixContext::m_bNoClusterTips },
+    { "-verify", FlagOption, NoAction, 0, 0, &PurgixContext::m_bVerify },
 };
 
 bool sameIgnoringCase(const char *szLeft, const char *szRight)
 {
     for (;; ++szLeft, ++szRight) {
-        char cLeft = (*szLeft >= 'A' && *szLeft <= 'Z') ? static_cast<char>(*szLeft - 'A' + 'a') : *szLeft;
-        char cRight = (*szRight >= 'A' && *szRight <= 'Z') ? static_cast<char>(*szRight - 'A' + 'a') : *szRight;
+        const char cLeft = dosUpperCase(*szLeft);
+        const char cRight = dosUpperCase(*szRight);
         if (cLeft != cRight)
             return false;
         if (cLeft == '\0')

@@ -33,6 +33,7 @@ struct PurgixContext {
     bool m_bKeepFolder;
     bool m_bSubFolders;
     bool m_bNoClusterTips;
+    bool m_bVerify;          // read back what the last pass wrote
     volatile bool m_bStop;   // set by the interrupt handler
 };
 

@@ -45,6 +45,8 @@ const char MSG_ROOT_REFUSED[] = "PurgixD: refused to erase root folder %s\n";
 const char MSG_NO_MEMORY_FOR_FOLDER[] = "PurgixD: not enough memory to list folder %s\n";
 const char MSG_LEFT_OVER[] = "PurgixD: found %s, a temporary file left by an earlier run; erase it with -file\n";
 const char MSG_FREE_SPACE_LEFT[] = "PurgixD: could not wipe %s KiB of free space on drive %c: (%s)\n";
+const char MSG_ROOT_FULL[] = "PurgixD: free space not wiped: the root folder of drive %c: is full and no other folder took a temporary file\n";
+const char MSG_NAMES_LEFT[] = "PurgixD: failed to erase the names of deleted files in folder %s\n";
 const char LEFT_OVER_PATTERN[] = "prxd\?\?\?\?.tmp";
 
 // Why free space stayed out of the fill's reach, by DosReserveOwner.
@@ -92,11 +94,6 @@ void reportFile(const char *szFormat, const char *szPath)
 {
     char szShown[SHOWN_SIZE];
     printf(szFormat, shownName(szPath, szShown));
-}
-
-char upperCase(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Opens m_szFileName for overwriting into m_iFile, which holds -1 when that
@@ -188,8 +185,8 @@ bool joinMatch(char *szOut, const char *szFolder, const char *szName)
     return joinPath(szOut, szFolder, szName);
 }
 
-// Reports a listing that failed, naming the folder without its separator.
-void reportListingFailure(const char *szFolder)
+// Writes a result message naming a folder without its separator.
+void reportFolder(const char *szFormat, const char *szFolder)
 {
     char szShown[DOS_MAX_PATH];
     if (!joinPath(szShown, szFolder[0] != '\0' ? szFolder : ".", ""))
@@ -197,7 +194,12 @@ void reportListingFailure(const char *szFolder)
     const size_t uLength = strlen(szShown);
     if (uLength > 1 && dosIsSeparator(szShown[uLength - 1]) && szShown[uLength - 2] != ':')
         szShown[uLength - 1] = '\0';
-    reportFile(MSG_FAILED_TO_LIST, szShown);
+    reportFile(szFormat, szShown);
+}
+
+void reportListingFailure(const char *szFolder)
+{
+    reportFolder(MSG_FAILED_TO_LIST, szFolder);
 }
 
 // Writes a result message naming szFolder followed by szName, also when the
@@ -254,6 +256,59 @@ ufsize holeAhead(int16_t iFile, ufsize uOffset, ufsize uLength, ufsize uDataEnd,
     return uHole >= uLength ? uLength : uHole / uBlock * uBlock;
 }
 
+// The generator's state as the buffer carries it at the start of a pass.
+enum { STATE_WORDS = 55 };
+
+// Whether [uOffset, uOffset + uLength) of the file, as the storage holds
+// it, equals pExpected.
+bool storedAs(int16_t iFile, ufsize uOffset, const uint8_t *pExpected, ufsize uLength)
+{
+    uint8_t aStored[DOS_READ_BACK_PIECE];
+    for (ufsize uDone = 0; uDone < uLength;) {
+        const ufsize uLeft = uLength - uDone;
+        const uint16_t uPiece = static_cast<uint16_t>(uLeft < ufsize(DOS_READ_BACK_PIECE) ? uLeft : ufsize(DOS_READ_BACK_PIECE));
+        uint16_t uRead = 0;
+        if (!dosReadStored(iFile, uOffset + uDone, aStored, uPiece, &uRead) || uRead != uPiece
+            || memcmp(aStored, pExpected + uDone, uPiece) != 0)
+            return false;
+        uDone += uPiece;
+    }
+    return true;
+}
+
+// -verify: the last pass made again from the generator state saved at its
+// start, block by block in the buffer, and compared with what the storage
+// holds, so that no copy of the file is kept. Blocks the pass left out (holes)
+// are left out again; past the end of the file's old data only what the file
+// now holds is compared, as a full drive may have cut the last writes short.
+// The buffer ends with the state the pass ended with.
+bool verifyLastPass(PurgixContext *context, const uint32_t *puSaved, ufsize uDataEnd)
+{
+    ufsize uFileEnd = 0;
+    if (!dosSeekEnd(context->m_iFile, &uFileEnd))
+        return false;
+    memcpy(context->m_puBuffer, puSaved, STATE_WORDS * sizeof(uint32_t));
+    ufsize uOffset = context->m_uStart;
+    ufsize uLength = context->m_uSize;
+    DataStretch stretch = { 0, 0 };
+    bool bSame = true;
+    while (uLength != 0) {
+        if (context->m_bStop)
+            return false;
+        const ufsize uSkip = holeAhead(context->m_iFile, uOffset, uLength, uDataEnd, context->m_uBufferSize, &stretch);
+        const ufsize uBlock = uSkip != 0 ? uSkip : (uLength < context->m_uBufferSize ? uLength : context->m_uBufferSize);
+        if (uSkip == 0) {
+            ACFill(context->m_puBuffer, context->m_uBufferSize / 4u);
+            const ufsize uHeld = uOffset >= uFileEnd ? 0 : (uFileEnd - uOffset < uBlock ? uFileEnd - uOffset : uBlock);
+            if (bSame && !storedAs(context->m_iFile, uOffset, reinterpret_cast<const uint8_t *>(context->m_puBuffer), uHeld))
+                bSame = false;
+        }
+        uLength -= uBlock;
+        uOffset += uBlock;
+    }
+    return bSame;
+}
+
 void clearProgress()
 {
     fputs(szClearProgress, stdout);
@@ -299,7 +354,7 @@ bool wipeIdentifiedFile(PurgixContext *context, DosFileId *pId, bool *pbOpened)
             && dosHeldExclusively(context->m_iFile);
     if (bCompleted && !context->m_bNoDelete)
         bCompleted = dosEraseExtraData(context->m_iFile) && dosSetLength(context->m_iFile, 0)
-            && resetFileTime(context->m_iFile) && dosCommit(context->m_iFile);
+            && resetFileTime(context->m_iFile);
     return closeTarget(context) && bCompleted;
 }
 
@@ -318,7 +373,9 @@ bool isGone(const char *szPath)
 enum Disposal { Deleted, NotDeleted, NotCommitted };
 
 // The end of the disposal of an overwritten file, already truncated and
-// with its times at zero: seven new names, then deletion under the last.
+// with its times at zero: its long name erased, seven new names, then
+// deletion under the last. A long name that cannot be erased keeps the file
+// as it is (NotDeleted): renamed, the file would leave it behind.
 // Each step by name is taken only while the name still stands for the file
 // that was overwritten (*pId): one swapped for another file meanwhile is
 // left alone. The folder is committed after the renames and after the
@@ -329,6 +386,8 @@ enum Disposal { Deleted, NotDeleted, NotCommitted };
 // directory slot may have dropped it.
 Disposal deleteWipedFile(const char *szPath, const DosFileId *pId, char *szScrambledName)
 {
+    if (!dosEraseLongName(szPath))
+        return NotDeleted;
     if (!overwriteFileName(szPath, szScrambledName, pId) || !dosIsSameFile(szScrambledName, pId)) {
         if (isGone(szScrambledName) && isGone(szPath))
             return dosCommitFolder(szPath) ? Deleted : NotCommitted;
@@ -389,6 +448,20 @@ bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
     return true;
 }
 
+// Overwrites what the free entries of a folder keep of deleted names (a
+// rename that moved an entry left the old name behind); a failure is said,
+// after the progress line is cleared where one may be showing.
+bool eraseFreeNames(const char *szFolder, bool bShow, bool bClearProgress)
+{
+    if (dosEraseFreeNames(szFolder))
+        return true;
+    if (bShow && bClearProgress)
+        clearProgress();
+    if (bShow)
+        reportFolder(MSG_NAMES_LEFT, szFolder);
+    return false;
+}
+
 // Strips one trailing separator of a node's path in place.
 void stripSeparator(char *szPath)
 {
@@ -397,12 +470,14 @@ void stripSeparator(char *szPath)
         szPath[uLength - 1] = '\0';
 }
 
-// Removes one emptied folder under its seventh random name; false, with the
-// name put back, when it cannot be removed.
+// Removes one emptied folder, its long name erased first, under its seventh
+// random name; false, with the name put back, when it cannot be removed.
 bool removeFolder(const char *szPath)
 {
     char szLastName[DOS_MAX_PATH] = "";
     dosRemoveLinks(szPath);
+    if (!dosEraseLongName(szPath))
+        return false;
     overwriteFileName(szPath, szLastName);
     if (dosRemoveFolder(szLastName))
         return dosCommitFolder(szLastName);
@@ -427,22 +502,30 @@ void drawClusterTipMarker(char *szBar, uint32_t uCounter, char cDrive)
     fflush(stdout);
 }
 
-// "%c:\prxd%04X.tmp" in the drive's root, numbered from the process
-// identifier on.
-void formatTemporaryName(char *szTempFile, char cDrive, uint32_t uOffset)
+// "prxd%04X.tmp" in szFolder (a path with its separator), numbered from
+// the process identifier on; false when the path does not fit.
+bool formatTemporaryName(char *szTempFile, const char *szFolder, uint32_t uOffset)
 {
     const unsigned uNumber = static_cast<uint16_t>(dosGetProcessId() + uOffset);
-    snprintf(szTempFile, DOS_MAX_PATH, "%c:" DOS_SEPARATOR_STRING "prxd%04X.tmp", cDrive, uNumber);
+    const int iLength = snprintf(szTempFile, DOS_MAX_PATH, "%sprxd%04X.tmp", szFolder, uNumber);
+    return iLength > 0 && iLength < DOS_MAX_PATH;
+}
+
+// The root of drive cDrive, with its separator.
+void formatRoot(char *szRoot, char cDrive)
+{
+    snprintf(szRoot, DOS_MAX_PATH, "%c:" DOS_SEPARATOR_STRING, cDrive);
 }
 
 // Creates the next temporary file under a name nothing has yet: an existing
 // file of that name (someone's data, or a planted link) is never touched.
 // Each name created goes into plCreated so that exactly these are disposed
 // of. *puOffset moves past the names tried.
-int16_t createTemporaryFile(char cDrive, uint32_t *puOffset, List **plCreated, char *szTempFile)
+int16_t createTemporaryFile(const char *szFolder, uint32_t *puOffset, List **plCreated, char *szTempFile)
 {
     while (*puOffset < MAX_TEMPORARY_FILES) {
-        formatTemporaryName(szTempFile, cDrive, (*puOffset)++);
+        if (!formatTemporaryName(szTempFile, szFolder, (*puOffset)++))
+            return -1;
         bool bExists = false;
         const int16_t iFile = dosCreateNew(szTempFile, &bExists);
         if (iFile >= 0) {
@@ -456,6 +539,70 @@ int16_t createTemporaryFile(char cDrive, uint32_t *puOffset, List **plCreated, c
             return -1;
     }
     return -1;
+}
+
+// Calls pVisit with each folder of the drive's root, with its separator,
+// and pData, until it returns true; false when it never did.
+typedef bool (*FolderVisit)(const char *szFolder, void *pData);
+
+bool forEachRootFolder(char cDrive, FolderVisit pVisit, void *pData)
+{
+    char szRoot[DOS_MAX_PATH];
+    char szPattern[DOS_MAX_PATH];
+    formatRoot(szRoot, cDrive);
+    DosFind find;
+    if (!joinPath(szPattern, szRoot, ALL_NAMES) || !dosFindFirst(szPattern, FOLDER_SEARCH_MASK, &find))
+        return false;
+    bool bDone = false;
+    do {
+        char szFolder[DOS_MAX_PATH];
+        if ((find.uAttrib & DOS_ATTR_DIRECTORY) != 0 && strcmp(find.szName, ".") != 0 && strcmp(find.szName, "..") != 0
+            && joinPath(szFolder, szRoot, find.szName) && appendPath(szFolder, DOS_SEPARATOR_STRING))
+            bDone = pVisit(szFolder, pData);
+    } while (!bDone && dosFindNext(&find));
+    dosFindClose(&find);
+    return bDone;
+}
+
+// A temporary file being made in one folder after another.
+struct TemporaryFile {
+    uint32_t *puOffset;
+    List **plCreated;
+    char *szFolder;
+    char *szTempFile;
+    int16_t iFile;
+};
+
+bool createTemporaryFileIn(const char *szFolder, void *pData)
+{
+    TemporaryFile *pFile = static_cast<TemporaryFile *>(pData);
+    pFile->iFile = createTemporaryFile(szFolder, pFile->puOffset, pFile->plCreated, pFile->szTempFile);
+    if (pFile->iFile < 0)
+        return false;
+    memcpy(pFile->szFolder, szFolder, strlen(szFolder) + 1);
+    return true;
+}
+
+// The first temporary file of a fill, in the drive's root; where the root
+// has no free entry left (a FAT12 or FAT16 root holds a fixed number), in
+// the first folder of the root that takes it. szFolder receives the folder
+// for the files that follow; a failure is said.
+int16_t createFirstTemporaryFile(bool bShow, char cDrive, uint8_t uDrive, uint32_t *puOffset, List **plCreated,
+                                 char *szFolder, char *szTempFile)
+{
+    TemporaryFile file = { puOffset, plCreated, szFolder, szTempFile, -1 };
+    char szRoot[DOS_MAX_PATH];
+    formatRoot(szRoot, cDrive);
+    const bool bRootFull = !createTemporaryFileIn(szRoot, &file) && dosRootFolderFull(uDrive);
+    if (bRootFull)
+        forEachRootFolder(cDrive, createTemporaryFileIn, &file);
+    const int16_t iFile = file.iFile;
+    if (iFile < 0 && bShow) {
+        printf(MSG_NO_TEMP_FILE);
+        if (bRootFull)
+            printf(MSG_ROOT_FULL, cDrive);
+    }
+    return iFile;
 }
 
 ufsize measureFreeSpace(uint8_t uDrive)
@@ -499,12 +646,10 @@ bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize
     const bool bShow = !context->m_bSilent;
     uint32_t uOffset = 0;
     char szTempFile[DOS_MAX_PATH];
-    context->m_iFile = createTemporaryFile(cDrive, &uOffset, plCreated, szTempFile);
-    if (context->m_iFile < 0) {
-        if (bShow)
-            printf(MSG_NO_TEMP_FILE);
+    char szFolder[DOS_MAX_PATH];
+    context->m_iFile = createFirstTemporaryFile(bShow, cDrive, uDrive, &uOffset, plCreated, szFolder, szTempFile);
+    if (context->m_iFile < 0)
         return false;
-    }
     context->m_szFileName = szTempFile;
     ufsize uLength = 0;
     ufsize uFilled = 0;
@@ -524,7 +669,7 @@ bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize
             continue;
         if (uLength == 0 || uSize == 0)
             break;
-        const int16_t iNext = createTemporaryFile(cDrive, &uOffset, plCreated, szTempFile);
+        const int16_t iNext = createTemporaryFile(szFolder, &uOffset, plCreated, szTempFile);
         if (iNext < 0) {
             if (bShow)
                 printf(MSG_NO_TEMP_FILE);
@@ -573,22 +718,33 @@ bool disposeTemporaryFiles(List **plCreated, bool bShow)
     return bDisposed;
 }
 
+bool reportLeftOverIn(const char *szFolder, void *)
+{
+    char szPattern[DOS_MAX_PATH];
+    DosFind find;
+    if (!joinPath(szPattern, szFolder, LEFT_OVER_PATTERN) || !dosFindFirst(szPattern, FILE_SEARCH_MASK, &find))
+        return false;
+    do
+        reportPath(MSG_LEFT_OVER, szFolder, find.szName);
+    while (dosFindNext(&find));
+    dosFindClose(&find);
+    return false;
+}
+
 // Names each file in the drive's root that looks like a temporary file of
 // an earlier run, cut off by a power failure or a kill: the space it holds
 // is not free space to this run. It is only named, never deleted, as it may
-// be anybody's.
+// be anybody's. With a full root a run put them into a folder of the root,
+// so those are looked in too.
 void reportLeftOverFiles(const PurgixContext *context, char cDrive)
 {
-    char szPattern[DOS_MAX_PATH];
-    snprintf(szPattern, sizeof szPattern, "%c:" DOS_SEPARATOR_STRING "%s", cDrive, LEFT_OVER_PATTERN);
-    DosFind find;
-    if (context->m_bSilent || !dosFindFirst(szPattern, FILE_SEARCH_MASK, &find))
+    if (context->m_bSilent)
         return;
-    do {
-        char szFolder[4] = { cDrive, ':', DOS_SEPARATOR, '\0' };
-        reportPath(MSG_LEFT_OVER, szFolder, find.szName);
-    } while (dosFindNext(&find));
-    dosFindClose(&find);
+    char szRoot[DOS_MAX_PATH];
+    formatRoot(szRoot, cDrive);
+    reportLeftOverIn(szRoot, nullptr);
+    if (dosRootFolderFull(static_cast<uint8_t>(cDrive - 64)))
+        forEachRootFolder(cDrive, reportLeftOverIn, nullptr);
 }
 
 // A byte count in KiB, rounded up, as decimal text: the DOS runtime's
@@ -626,6 +782,61 @@ uint32_t uCounter;
 // one line reports it and nothing listed after it is erased instead.
 bool bWalkOutOfMemory;
 
+// wipeMatchingClusterTips, telling the caller whether the folder was listed.
+bool wipeListedClusterTips(PurgixContext *context, bool *pbListed)
+{
+    *pbListed = false;
+    bool bCompleted = true;
+    const bool bShow = !context->m_bSilent;
+    char szBar[BAR_LENGTH + 1];
+    const bool bOriginalShowProgress = context->m_bShowProgress;
+    const char *szPattern = context->m_szFileName;
+    if (szPattern == nullptr || strlen(szPattern) >= DOS_MAX_PATH)
+        return false;
+    char szPath[DOS_MAX_PATH];
+    splitFolderPart(szPattern, szPath);
+
+    DosFind find;
+    if (!dosFindFirst(szPattern, FILE_SEARCH_MASK, &find)) {
+        if (find.bFailed && bShow) {
+            clearProgress();
+            reportListingFailure(szPath);
+        }
+        *pbListed = !find.bFailed;
+        return *pbListed;
+    }
+    *pbListed = true;
+    do {
+        if (context->m_bStop) {
+            bCompleted = false;
+            break;
+        }
+        if (bShow)
+            drawClusterTipMarker(szBar, uCounter, context->m_szShowName[0]);
+        char szCurrentFile[DOS_MAX_PATH];
+        bool bFits = joinMatch(szCurrentFile, szPath, find.szName);
+        uint8_t uAttrib = DOS_ATTR_NORMAL;
+        if (bFits) {
+            context->m_szFileName = szCurrentFile;
+            dosGetAttributes(szCurrentFile, &uAttrib);
+            dosSetAttributes(szCurrentFile, DOS_ATTR_NORMAL);
+        }
+        if (!bFits || !wipeClusterTip(context)) {
+            if (bShow) {
+                clearProgress();
+                reportPath(MSG_TIP_FAILED, szPath, find.szName);
+            }
+            bCompleted = false;
+        }
+        if (bFits)
+            dosSetAttributes(szCurrentFile, uAttrib);
+        ++uCounter;
+    } while (dosFindNext(&find));
+    dosFindClose(&find);
+    context->m_bShowProgress = bOriginalShowProgress;
+    return bCompleted;
+}
+
 } // namespace
 
 bool wipeFileWithPseudoRandom(PurgixContext *context)
@@ -651,11 +862,14 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
     // is wasted: what it writes is not overwritten. The file is let go at
     // once, so that it waits no longer.
     bool bHeld = true;
+    uint32_t auLastPassState[STATE_WORDS];
 
     ACSeed(context->m_puBuffer);
     // Counted wider than the pass count, which may be 65535: a 16-bit counter
     // would wrap before passing it.
     for (uint32_t uPass = 1; bHeld && uPass <= context->m_uPasses; ++uPass) {
+        if (uPass == context->m_uPasses)
+            memcpy(auLastPassState, context->m_puBuffer, sizeof auLastPassState);
         if (!dosSeekSet(context->m_iFile, context->m_uStart)) {
             bCompleted = false;
             break;
@@ -704,6 +918,8 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
         if (context->m_bShowProgress)
             drawProgress(context, szBar, iProgress, fProgress);
     }
+    if (bCompleted && context->m_bVerify)
+        bCompleted = verifyLastPass(context, auLastPassState, uDataEnd);
     ACSave(context->m_puBuffer);
     if (context->m_bShowProgress)
         clearProgress();
@@ -764,6 +980,7 @@ bool wipeMatchingFiles(PurgixContext *context)
     }
     char szPath[DOS_MAX_PATH] = "";
     splitFolderPart(szPattern, szPath);
+    bool bDeleted = false;
 
     DosFind find;
     if (!dosFindFirst(szPattern, FILE_SEARCH_MASK, &find)) {
@@ -794,8 +1011,12 @@ bool wipeMatchingFiles(PurgixContext *context)
         context->m_szShowName = shownName(find.szName, szShownName);
         if (!eraseMatchedFile(context, szCurrentFile))
             bCompleted = false;
+        else if (!context->m_bNoDelete)
+            bDeleted = true;
     } while (dosFindNext(&find));
     dosFindClose(&find);
+    if (bDeleted && !eraseFreeNames(szPath, bShow, false))
+        bCompleted = false;
     return bCompleted;
 }
 
@@ -873,7 +1094,13 @@ bool removeFolders(List **root, bool bShowErrors)
             if (bShowErrors)
                 reportFile(MSG_FAILED_TO_REMOVE, szFolder);
             bResult = false;
+            continue;
         }
+        // The folder's old names are in its parent's free entries now.
+        char szParent[DOS_MAX_PATH];
+        splitFolderPart(szFolder, szParent);
+        if (!eraseFreeNames(szParent, bShowErrors, false))
+            bResult = false;
     }
     return bResult;
 }
@@ -966,7 +1193,7 @@ bool wipeUnusedSpace(PurgixContext *context)
     char szShowName[SHOW_NAME_SIZE];
     formatShowName(szShowName, context->m_szFileName[0]);
     context->m_szShowName = szShowName;
-    reportLeftOverFiles(context, upperCase(context->m_szFileName[0]));
+    reportLeftOverFiles(context, dosUpperCase(context->m_szFileName[0]));
     // A tip left as it was is data left: it fails the run as the free space
     // does.
     const bool bTips = context->m_bNoClusterTips || wipeClusterTipsOnDrive(context);
@@ -979,6 +1206,7 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
     if (context == nullptr)
         return false;
     bool bCompleted = false;
+    bool bNamesErased = true;
     const char *szDrive = context->m_szFileName;
     char szPath[DOS_MAX_PATH];
     List *plDirectories = nullptr;
@@ -991,8 +1219,12 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
         }
         char szPattern[DOS_MAX_PATH];
         context->m_szFileName = szPattern;
-        if (!folderPattern(context, szPattern, listData(plNode)) || !wipeMatchingClusterTips(context))
+        bool bListed = false;
+        if (!folderPattern(context, szPattern, listData(plNode)) || !wipeListedClusterTips(context, &bListed))
             bCompleted = false;
+        // Then what the folder's free entries keep of deleted names.
+        if (bListed && !eraseFreeNames(listData(plNode), !context->m_bSilent, true))
+            bNamesErased = false;
     }
     // The summary only when every tip was reached; each failure has said
     // itself.
@@ -1004,60 +1236,13 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
     if (plDirectories != nullptr)
         listDestroy(&plDirectories);
     context->m_szFileName = szDrive;
-    return bCompleted;
+    return bCompleted && bNamesErased;
 }
 
 bool wipeMatchingClusterTips(PurgixContext *context)
 {
-    if (context == nullptr)
-        return false;
-    bool bCompleted = true;
-    const bool bShow = !context->m_bSilent;
-    char szBar[BAR_LENGTH + 1];
-    const bool bOriginalShowProgress = context->m_bShowProgress;
-    const char *szPattern = context->m_szFileName;
-    if (szPattern == nullptr || strlen(szPattern) >= DOS_MAX_PATH)
-        return false;
-    char szPath[DOS_MAX_PATH];
-    splitFolderPart(szPattern, szPath);
-
-    DosFind find;
-    if (!dosFindFirst(szPattern, FILE_SEARCH_MASK, &find)) {
-        if (find.bFailed && bShow) {
-            clearProgress();
-            reportListingFailure(szPath);
-        }
-        return !find.bFailed;
-    }
-    do {
-        if (context->m_bStop) {
-            bCompleted = false;
-            break;
-        }
-        if (bShow)
-            drawClusterTipMarker(szBar, uCounter, context->m_szShowName[0]);
-        char szCurrentFile[DOS_MAX_PATH];
-        bool bFits = joinMatch(szCurrentFile, szPath, find.szName);
-        uint8_t uAttrib = DOS_ATTR_NORMAL;
-        if (bFits) {
-            context->m_szFileName = szCurrentFile;
-            dosGetAttributes(szCurrentFile, &uAttrib);
-            dosSetAttributes(szCurrentFile, DOS_ATTR_NORMAL);
-        }
-        if (!bFits || !wipeClusterTip(context)) {
-            if (bShow) {
-                clearProgress();
-                reportPath(MSG_TIP_FAILED, szPath, find.szName);
-            }
-            bCompleted = false;
-        }
-        if (bFits)
-            dosSetAttributes(szCurrentFile, uAttrib);
-        ++uCounter;
-    } while (dosFindNext(&find));
-    dosFindClose(&find);
-    context->m_bShowProgress = bOriginalShowProgress;
-    return bCompleted;
+    bool bListed = false;
+    return context != nullptr && wipeListedClusterTips(context, &bListed);
 }
 
 bool wipeClusterTip(PurgixContext *context)
@@ -1096,7 +1281,7 @@ bool wipeFreeSpace(PurgixContext *context)
     if (context == nullptr || context->m_szFileName == nullptr)
         return false;
     const bool bShow = !context->m_bSilent;
-    const char cDrive = upperCase(context->m_szFileName[0]);
+    const char cDrive = dosUpperCase(context->m_szFileName[0]);
     const uint8_t uDrive = static_cast<uint8_t>(cDrive - 64);
     DosDiskFree dtFree;
     memset(&dtFree, 0, sizeof dtFree);

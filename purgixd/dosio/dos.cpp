@@ -7,6 +7,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "dosfat.h"
 #include "dosrt/dosrt.h"
 
 namespace {
@@ -156,21 +157,6 @@ uint16_t snapshotOf(const DosFind *pFind)
     return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(pFind->pHost));
 }
 
-// The order of the hosts' searches: names compared without regard to case
-// (folded to lower case), ties by their bytes.
-int compareNames(const char *szLeft, const char *szRight)
-{
-    for (size_t i = 0;; ++i) {
-        const unsigned char cA = static_cast<unsigned char>(szLeft[i]);
-        const unsigned char cB = static_cast<unsigned char>(szRight[i]);
-        const int iA = cA >= 'A' && cA <= 'Z' ? cA - 'A' + 'a' : cA;
-        const int iB = cB >= 'A' && cB <= 'Z' ? cB - 'A' + 'a' : cB;
-        if (iA != iB)
-            return iA - iB;
-        if (cA == '\0')
-            return strcmp(szLeft, szRight);
-    }
-}
 
 // Inserts an entry into the first uCount entries of the block, keeping
 // them sorted.
@@ -180,7 +166,7 @@ void insertSorted(uint16_t uSegment, uint16_t uCount, const SnapshotEntry *pEntr
     SnapshotEntry before;
     while (uAt > 0) {
         dosrtFarRead(static_cast<uint16_t>(uSegment + uAt), 0, &before, sizeof before);
-        if (compareNames(before.szName, pEntry->szName) <= 0)
+        if (dosCompareNames(before.szName, pEntry->szName) <= 0)
             break;
         dosrtFarWrite(static_cast<uint16_t>(uSegment + uAt + 1), 0, &before, sizeof before);
         --uAt;
@@ -373,6 +359,21 @@ bool dosCommit(int16_t iFile)
     return bOk;
 }
 
+// DOS keeps no cache of its own beyond its sector buffers, which the commit
+// wrote out; a disk cache such as SMARTDRV may still answer the read.
+bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead)
+{
+    *puRead = 0;
+    DosRegs regs;
+    if (!call(0x4201, static_cast<uint16_t>(iFile), 0, 0, &regs))
+        return false;
+    const uint32_t uPosition = static_cast<uint32_t>(regs.dx) << 16 | regs.ax;
+    bool bOk = dosSeekSet(iFile, uOffset) && call(0x3F00, static_cast<uint16_t>(iFile), uLength, nearOffset(pData), &regs);
+    if (bOk)
+        *puRead = regs.ax;
+    return dosSeekSet(iFile, uPosition) && bOk;
+}
+
 bool dosSeekSet(int16_t iFile, ufsize uOffset)
 {
     if (uOffset > 0xFFFFFFFFu)
@@ -474,11 +475,15 @@ bool dosEraseExtraData(int16_t)
     return true;
 }
 
-// AH=56h fails when the new name exists.
+// AH=56h fails when the new name exists. A folder renamed is no longer
+// where dosfat.cpp found it last.
 bool dosRename(const char *szOldPath, const char *szNewPath)
 {
+    uint8_t uAttrib = 0;
     if (!pathFits(szOldPath, true) || !pathFits(szNewPath, true))
         return false;
+    if (!dosGetAttributes(szOldPath, &uAttrib) || (uAttrib & DOS_ATTR_DIRECTORY) != 0)
+        fatForgetFolders();
     DosRegs regs = { 0x5600, 0, 0, nearOffset(szOldPath), 0, nearOffset(szNewPath) };
     return dosrtCall(&regs);
 }
@@ -490,7 +495,32 @@ bool dosDelete(const char *szPath)
 
 bool dosRemoveFolder(const char *szPath)
 {
+    fatForgetFolders();
     return pathFits(szPath, true) && call(0x3A00, 0, 0, nearOffset(szPath));
+}
+
+bool dosEraseLongName(const char *szPath)
+{
+    return pathFits(szPath, true) && fatEraseLongName(szPath);
+}
+
+// DOS resolves a folder given with its separator, or as a bare drive, by
+// its "." entry: C:\DATA\. and C:. are the folders C:\DATA and C:'s current.
+bool dosEraseFreeNames(const char *szFolder)
+{
+    char szPath[DOS_MAX_PATH];
+    const size_t uLength = strlen(szFolder);
+    if (!pathFits(szFolder, true) || uLength + 2 > sizeof szPath)
+        return false;
+    memcpy(szPath, szFolder, uLength + 1);
+    if (uLength == 0 || dosIsSeparator(szPath[uLength - 1]) || szPath[uLength - 1] == ':')
+        memcpy(szPath + uLength, ".", 2);
+    return fatEraseFreeNames(szPath);
+}
+
+bool dosRootFolderFull(uint8_t uDrive)
+{
+    return fatRootFull(uDrive);
 }
 
 // AH=0Dh writes every modified disk buffer, the directory sectors among

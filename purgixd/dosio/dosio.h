@@ -35,6 +35,39 @@ inline bool dosIsSeparator(char c) { return c == '\\' || c == '/'; }
 inline bool dosIsSeparator(char c) { return c == '/'; }
 #endif
 
+// Case as DOS names know it: the ASCII letters only, on every host, so that
+// a name compares and sorts the same everywhere. Names are compared with
+// their letters upper-cased and sorted with them lower-cased (so "_" comes
+// before the letters, as in DIR).
+inline char dosUpperCase(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char dosLowerCase(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The order of every host's search results: names compared with their
+// letters lower-cased, ties by their bytes; below 0, 0 or above 0.
+inline int dosCompareNames(const char *szLeft, const char *szRight)
+{
+    for (int i = 0;; ++i) {
+        const int iLeft = static_cast<unsigned char>(dosLowerCase(szLeft[i]));
+        const int iRight = static_cast<unsigned char>(dosLowerCase(szRight[i]));
+        if (iLeft != iRight)
+            return iLeft - iRight;
+        if (szLeft[i] == '\0')
+            break;
+    }
+    for (int i = 0;; ++i) {
+        if (szLeft[i] != szRight[i])
+            return static_cast<unsigned char>(szLeft[i]) - static_cast<unsigned char>(szRight[i]);
+        if (szLeft[i] == '\0')
+            return 0;
+    }
+}
+
 // The generator's fill runs in blocks of 24 independent words on the hosts,
 // where the compiler vectorises them or at least drops the wrap tests. The
 // real-mode build, the one freestanding build, keeps the plain loop of one
@@ -112,7 +145,8 @@ void dosOpenStandardStreams();
 // A file with more than one hard link is refused: its data belongs to names
 // outside the target too. The file is held so that no other process writes
 // it unseen while it is open: the open fails when another process has it
-// open, and dosHeldExclusively tells whether one opened it since.
+// open (on Windows: open for writing; one that only reads does not stop
+// it), and dosHeldExclusively tells whether one opened it since.
 int16_t dosOpen(const char *szPath);
 // False once another process may have opened the file since dosOpen or
 // dosOpenUnshared (POSIX: the write lease taken there was broken). A file
@@ -132,6 +166,21 @@ bool dosClose(int16_t iFile);
 bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWritten);
 // Forces the file's data out to the disk.
 bool dosCommit(int16_t iFile);
+// Reads up to uLength bytes at uOffset of the open file as the storage holds
+// them, past the caches the host keeps: POSIX drops the committed range from
+// the page cache first; Windows reads through a second handle that does not
+// buffer (a file opened by dosOpenUnshared admits none and is read through
+// its own; Wine ignores the flag); DOS reads plainly, so a disk cache such
+// as SMARTDRV may answer.
+// *puRead receives the count, fewer at the file's end. The position stays.
+bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead);
+// The read-back of -verify goes in pieces of this size: whole buffers on
+// the hosts, a small one in the real-mode build's stack.
+#if __STDC_HOSTED__
+enum { DOS_READ_BACK_PIECE = 32768 };
+#else
+enum { DOS_READ_BACK_PIECE = 1024 };
+#endif
 bool dosSeekSet(int16_t iFile, ufsize uOffset);
 // Positions at the end; *puLength receives the file's length.
 bool dosSeekEnd(int16_t iFile, ufsize *puLength);
@@ -152,12 +201,14 @@ bool dosIsSameFile(const char *szPath, const DosFileId *pId);
 // holes, or cannot tell, everything from uFrom on is data.
 bool dosFindData(int16_t iFile, ufsize uFrom, ufsize *puStart, ufsize *puEnd);
 // Bytes the drive holds for the open file beyond its end: the rest of its
-// last cluster and what was allocated ahead; 0 when the host cannot tell.
+// last cluster and, on POSIX, what was allocated ahead; 0 when the host
+// cannot tell.
 ufsize dosTipLength(int16_t iFile);
 // Overwrites and removes what the file keeps beside its contents (POSIX:
 // its user and trusted extended attributes, where Samba keeps Windows
 // streams); true when none of it is left. Hosts that keep nothing of the
-// kind have nothing to do.
+// kind have nothing to do; Windows leaves the streams of NTFS (a limit the
+// README names).
 bool dosEraseExtraData(int16_t iFile);
 
 bool dosGetAttributes(const char *szPath, uint8_t *puAttrib);
@@ -167,8 +218,27 @@ bool dosRename(const char *szOldPath, const char *szNewPath);
 bool dosDelete(const char *szPath);
 bool dosRemoveFolder(const char *szPath);
 // Forces the entries of the folder that holds szPath out to the disk, so
-// that names given and removed there survive a power cut as they are.
+// that names given and removed there survive a power cut as they are. On
+// Windows a commit refused for rights is left to the file system and counts
+// as done.
 bool dosCommitFolder(const char *szPath);
+// Overwrites the long name the host keeps for the file or folder szPath
+// beside the name it goes by, and removes it, so that the renames and the
+// deletion that follow leave none of it; true when none is left. DOS: the
+// long-name entries Windows 95 and later write before an 8.3 entry, which a
+// DOS without long-name services leaves live. Hosts whose files have one
+// name only have nothing to do.
+bool dosEraseLongName(const char *szPath);
+// Overwrites the names that the free entries of folder szFolder still hold,
+// keeping the entries free; true when none is left. DOS: a deleted entry
+// keeps its name but the first byte, and a long name whose file is gone
+// stays live. Hosts that give the tool no way to the raw entries of a
+// folder have nothing to do (their limits are in the README).
+bool dosEraseFreeNames(const char *szFolder);
+// Whether the root folder of drive uDrive (1 for A) has no room for one
+// more name: on DOS the FAT12 and FAT16 root holds a fixed number of
+// entries. Never on the other hosts.
+bool dosRootFolderFull(uint8_t uDrive);
 // Removes the symbolic links, junctions and other reparse points of a folder
 // as links, never touching their targets, so that the folder can be removed
 // after its files were erased. Always true on DOS, which has none.

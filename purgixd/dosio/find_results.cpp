@@ -17,22 +17,9 @@ struct FindResults {
     size_t uNext;
 };
 
-int foldCase(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-}
-
 int compareEntries(const void *pLeft, const void *pRight)
 {
-    const unsigned char *pA = reinterpret_cast<const unsigned char *>(static_cast<const FindEntry *>(pLeft)->szName);
-    const unsigned char *pB = reinterpret_cast<const unsigned char *>(static_cast<const FindEntry *>(pRight)->szName);
-    for (size_t i = 0;; ++i) {
-        const int iDifference = foldCase(pA[i]) - foldCase(pB[i]);
-        if (iDifference != 0)
-            return iDifference;
-        if (pA[i] == '\0')
-            return strcmp(reinterpret_cast<const char *>(pA), reinterpret_cast<const char *>(pB));
-    }
+    return dosCompareNames(static_cast<const FindEntry *>(pLeft)->szName, static_cast<const FindEntry *>(pRight)->szName);
 }
 
 FindResults *resultsOf(DosFind *pFind)

@@ -34,15 +34,10 @@ bool isDriveLetter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-char upperLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 const char *driveFolder(char cDrive)
 {
     char szVariable[] = "PURGIXD_DRIVE_X";
-    szVariable[sizeof szVariable - 2] = upperLetter(cDrive);
+    szVariable[sizeof szVariable - 2] = dosUpperCase(cDrive);
     const char *szFolder = getenv(szVariable);
     return (szFolder != nullptr && *szFolder != '\0') ? szFolder : nullptr;
 }
@@ -90,7 +85,8 @@ bool sameObject(const struct stat &left, const struct stat &right)
 // The last part is empty when the path ends in a separator or is a bare
 // drive. A drive path cannot climb above its anchor, the drive's root.
 struct ResolvedPath {
-    Descriptor folder;
+    Descriptor owned;   // the folder, unless the cache holds it
+    int iFolder;
     char szLast[DOS_MAX_PATH];
     bool bDrive;
     struct stat stAnchor;
@@ -101,18 +97,92 @@ bool climbsAboveDrive(const ResolvedPath &resolved, const char *szPart)
 {
     struct stat stFolder;
     return strcmp(szPart, "..") == 0 && resolved.bDrive
-        && (fstat(resolved.folder.get(), &stFolder) != 0 || sameObject(stFolder, resolved.stAnchor));
+        && (fstat(resolved.iFolder, &stFolder) != 0 || sameObject(stFolder, resolved.stAnchor));
+}
+
+// Where the last part of szPath starts, as resolvePath splits it.
+size_t lastPartStart(const char *szPath)
+{
+    const char *szSlash = strrchr(szPath, '/');
+    if (szSlash != nullptr)
+        return static_cast<size_t>(szSlash - szPath) + 1;
+    if (!isDrivePath(szPath))
+        return 0;
+    return szPath[2] == '\\' && szPath[3] == '\0' ? 3 : 2;
+}
+
+// The folders resolved last, kept open: the work on a folder's files names
+// the same folder again and again (the open, seven renames and their
+// checks, the deletion, the commits), and a walk from the anchor costs an
+// open and a close per part of the path. A folder was checked when it was
+// walked to (no link, a real folder); holding it keeps the work in that
+// folder even if a part of its path is swapped for a link meanwhile. It is
+// forgotten when a folder on its path is renamed or removed. A resolved
+// path borrows its folder from here; two entries, the older replaced, keep
+// the two paths of a rename valid together.
+struct CachedFolder {
+    char szKey[DOS_MAX_PATH];   // the path up to its last part, as spelled
+    int iFolder;
+    bool bDrive;
+    struct stat stAnchor;
+    uint32_t uLastUse;
+};
+CachedFolder aCachedFolders[2] = { { "", -1, false, {}, 0 }, { "", -1, false, {}, 0 } };
+uint32_t uCacheClock;
+
+void forget(CachedFolder *pEntry)
+{
+    if (pEntry->iFolder >= 0)
+        close(pEntry->iFolder);
+    pEntry->iFolder = -1;
+    pEntry->szKey[0] = '\0';
+}
+
+// Forgets the cached folders that szPath names or that lie in it.
+void forgetFoldersBelow(const char *szPath)
+{
+    const size_t uLength = strlen(szPath);
+    for (CachedFolder &entry : aCachedFolders) {
+        if (entry.iFolder >= 0 && strncmp(entry.szKey, szPath, uLength) == 0
+            && (entry.szKey[uLength] == '/' || entry.szKey[uLength] == '\0'))
+            forget(&entry);
+    }
+}
+
+bool fromCache(const char *szPath, size_t uLast, ResolvedPath *pResolved)
+{
+    for (CachedFolder &entry : aCachedFolders) {
+        if (entry.iFolder < 0 || strlen(entry.szKey) != uLast || strncmp(entry.szKey, szPath, uLast) != 0)
+            continue;
+        entry.uLastUse = ++uCacheClock;
+        pResolved->iFolder = entry.iFolder;
+        pResolved->bDrive = entry.bDrive;
+        pResolved->stAnchor = entry.stAnchor;
+        memcpy(pResolved->szLast, szPath + uLast, strlen(szPath + uLast) + 1);
+        return true;
+    }
+    return false;
+}
+
+// The walked folder goes into the entry used longest ago, which takes it
+// over from the resolved path.
+void intoCache(const char *szPath, size_t uLast, ResolvedPath *pResolved)
+{
+    CachedFolder *pEntry = &aCachedFolders[aCachedFolders[0].uLastUse <= aCachedFolders[1].uLastUse ? 0 : 1];
+    forget(pEntry);
+    memcpy(pEntry->szKey, szPath, uLast);
+    pEntry->szKey[uLast] = '\0';
+    pEntry->iFolder = pResolved->owned.release();
+    pEntry->bDrive = pResolved->bDrive;
+    pEntry->stAnchor = pResolved->stAnchor;
+    pEntry->uLastUse = ++uCacheClock;
 }
 
 // Walks szPath to the folder of its last part. Fails (with errno set) for
 // an unmapped drive, a path that does not fit, a part that is a link or no
 // folder, and a ".." above a drive's root.
-bool resolvePath(const char *szPath, ResolvedPath *pResolved)
+bool walkPath(const char *szPath, ResolvedPath *pResolved)
 {
-    if (szPath == nullptr || strlen(szPath) >= DOS_MAX_PATH) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
     const char *szRest = szPath;
     pResolved->bDrive = isDrivePath(szPath);
     if (pResolved->bDrive) {
@@ -123,15 +193,16 @@ bool resolvePath(const char *szPath, ResolvedPath *pResolved)
         }
         // The drive's own folder may be reached through links: whoever
         // mapped it chose it.
-        pResolved->folder.reset(open(szFolder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        pResolved->owned.reset(open(szFolder, O_PATH | O_DIRECTORY | O_CLOEXEC));
         szRest = szPath + 2;
         // X:\ is how DOS and Windows users write a drive's root.
         if (szRest[0] == '\\' && (szRest[1] == '\0' || szRest[1] == '/'))
             ++szRest;
     } else {
-        pResolved->folder.reset(open(szPath[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        pResolved->owned.reset(open(szPath[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
-    if (!pResolved->folder.valid() || fstat(pResolved->folder.get(), &pResolved->stAnchor) != 0)
+    pResolved->iFolder = pResolved->owned.get();
+    if (!pResolved->owned.valid() || fstat(pResolved->iFolder, &pResolved->stAnchor) != 0)
         return false;
 
     for (;;) {
@@ -150,11 +221,27 @@ bool resolvePath(const char *szPath, ResolvedPath *pResolved)
             errno = ENOENT;
             return false;
         }
-        Descriptor next(openat(pResolved->folder.get(), pResolved->szLast, FOLDER_WALK_FLAGS));
+        Descriptor next(openat(pResolved->iFolder, pResolved->szLast, FOLDER_WALK_FLAGS));
         if (!next.valid())
             return false;
-        pResolved->folder.reset(next.release());
+        pResolved->owned.reset(next.release());
+        pResolved->iFolder = pResolved->owned.get();
     }
+}
+
+bool resolvePath(const char *szPath, ResolvedPath *pResolved)
+{
+    if (szPath == nullptr || strlen(szPath) >= DOS_MAX_PATH) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    const size_t uLast = lastPartStart(szPath);
+    if (fromCache(szPath, uLast, pResolved))
+        return true;
+    if (!walkPath(szPath, pResolved))
+        return false;
+    intoCache(szPath, uLast, pResolved);
+    return true;
 }
 
 // As resolvePath, for operations on a named entry: the last part must be a
@@ -180,7 +267,7 @@ int openFolder(const char *szPath)
     const char *szLast = resolved.szLast[0] != '\0' ? resolved.szLast : ".";
     if (climbsAboveDrive(resolved, szLast))
         return -1;
-    return openat(resolved.folder.get(), szLast, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return openat(resolved.iFolder, szLast, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // True when the entry is the root of a mount: a bind mount of a folder or a
@@ -232,7 +319,7 @@ enum LinkRule { SingleLinkOnly, AnyLinks };
 // SingleLinkOnly a file with further hard links, is closed again and refused.
 int openRegular(const ResolvedPath &resolved, int iFlags, LinkRule eLinks)
 {
-    Descriptor file(openat(resolved.folder.get(), resolved.szLast,
+    Descriptor file(openat(resolved.iFolder, resolved.szLast,
                            iFlags | O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (!file.valid())
         return -1;
@@ -437,6 +524,27 @@ bool dosCommit(int16_t iFile)
     return fdatasync(iFile) == 0;
 }
 
+// The range was committed, so its pages are clean and the advice drops them:
+// the read then comes from the disk. pread leaves the position alone.
+bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead)
+{
+    *puRead = 0;
+    if (posix_fadvise(iFile, static_cast<off_t>(uOffset), uLength, POSIX_FADV_DONTNEED) != 0)
+        return false;
+    char *pBytes = static_cast<char *>(pData);
+    while (*puRead < uLength) {
+        const ssize_t iRead = pread(iFile, pBytes + *puRead, uLength - *puRead, static_cast<off_t>(uOffset + *puRead));
+        if (iRead < 0 && errno == EINTR)
+            continue;
+        if (iRead < 0)
+            return false;
+        if (iRead == 0)
+            break;
+        *puRead = static_cast<uint16_t>(*puRead + iRead);
+    }
+    return true;
+}
+
 bool dosSeekSet(int16_t iFile, ufsize uOffset)
 {
     return lseek(iFile, static_cast<off_t>(uOffset), SEEK_SET) >= 0;
@@ -497,7 +605,7 @@ bool dosIsSameFile(const char *szPath, const DosFileId *pId)
 {
     ResolvedPath resolved;
     struct stat st;
-    return resolveEntry(szPath, &resolved) && fstatat(resolved.folder.get(), resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) == 0
+    return resolveEntry(szPath, &resolved) && fstatat(resolved.iFolder, resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) == 0
         && S_ISREG(st.st_mode) && st.st_dev == pId->uVolume && st.st_ino == pId->uIndex;
 }
 
@@ -576,7 +684,7 @@ bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
 {
     ResolvedPath resolved;
     struct stat st;
-    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.folder.get(), resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) != 0
+    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) != 0
         || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
         return false;
     *puAttrib = attributesOf(resolved.szLast, &st);
@@ -589,7 +697,7 @@ bool dosSetAttributes(const char *szPath, uint8_t uAttrib)
 {
     ResolvedPath resolved;
     struct stat st;
-    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.folder.get(), resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) != 0
+    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) != 0
         || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
         return false;
     mode_t uMode = st.st_mode & 07777;
@@ -600,7 +708,7 @@ bool dosSetAttributes(const char *szPath, uint8_t uAttrib)
         uMode |= S_IWUSR;
     else
         return true;
-    return fchmodat(resolved.folder.get(), resolved.szLast, uMode, AT_SYMLINK_NOFOLLOW) == 0;
+    return fchmodat(resolved.iFolder, resolved.szLast, uMode, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool dosRename(const char *szOldPath, const char *szNewPath)
@@ -609,21 +717,22 @@ bool dosRename(const char *szOldPath, const char *szNewPath)
     ResolvedPath to;
     if (!resolveEntry(szOldPath, &from) || !resolveEntry(szNewPath, &to))
         return false;
-    if (renameat2(from.folder.get(), from.szLast, to.folder.get(), to.szLast, RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the no-replace flag: look first.
-    struct stat st;
-    if (fstatat(to.folder.get(), to.szLast, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
-        return false;
-    return renameat(from.folder.get(), from.szLast, to.folder.get(), to.szLast) == 0;
+    bool bRenamed = renameat2(from.iFolder, from.szLast, to.iFolder, to.szLast, RENAME_NOREPLACE) == 0;
+    if (!bRenamed && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the no-replace flag: look first.
+        struct stat st;
+        bRenamed = fstatat(to.iFolder, to.szLast, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
+            && renameat(from.iFolder, from.szLast, to.iFolder, to.szLast) == 0;
+    }
+    if (bRenamed)
+        forgetFoldersBelow(szOldPath);
+    return bRenamed;
 }
 
 bool dosDelete(const char *szPath)
 {
     ResolvedPath resolved;
-    return resolveEntry(szPath, &resolved) && unlinkat(resolved.folder.get(), resolved.szLast, 0) == 0;
+    return resolveEntry(szPath, &resolved) && unlinkat(resolved.iFolder, resolved.szLast, 0) == 0;
 }
 
 bool dosRemoveFolder(const char *szPath)
@@ -634,11 +743,14 @@ bool dosRemoveFolder(const char *szPath)
     // The folder's entries were renamed and deleted in the cache only; once
     // the folder is gone its blocks are never written again, so the disk
     // would keep the entries as they were. Write them out first.
-    Descriptor folder(openat(resolved.folder.get(), resolved.szLast, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor folder(openat(resolved.iFolder, resolved.szLast, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid() || isMountRoot(folder.get(), ""))
         return false;
     fsync(folder.get());
-    return unlinkat(resolved.folder.get(), resolved.szLast, AT_REMOVEDIR) == 0;
+    if (unlinkat(resolved.iFolder, resolved.szLast, AT_REMOVEDIR) != 0)
+        return false;
+    forgetFoldersBelow(szPath);
+    return true;
 }
 
 bool dosCommitFolder(const char *szPath)
@@ -646,7 +758,7 @@ bool dosCommitFolder(const char *szPath)
     ResolvedPath resolved;
     if (!resolveEntry(szPath, &resolved))
         return false;
-    Descriptor folder(openat(resolved.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor folder(openat(resolved.iFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return folder.valid() && fsync(folder.get()) == 0;
 }
 
@@ -670,6 +782,25 @@ bool dosRemoveLinks(const char *szFolder)
     return bOk;
 }
 
+// A directory entry here holds the one name a file has, and a program that
+// works through files gets no way to the raw blocks of a folder: what a
+// file system keeps of deleted names (vfat's deleted entries) is out of
+// reach, as the README says.
+bool dosEraseLongName(const char *)
+{
+    return true;
+}
+
+bool dosEraseFreeNames(const char *)
+{
+    return true;
+}
+
+bool dosRootFolderFull(uint8_t)
+{
+    return false;
+}
+
 bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
 {
     pFind->pHost = nullptr;
@@ -677,7 +808,7 @@ bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)
     ResolvedPath resolved;
     if (!resolvePath(szPattern, &resolved) || resolved.szLast[0] == '\0')
         return false;
-    const int iFolder = openat(resolved.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int iFolder = openat(resolved.iFolder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (iFolder < 0)
         return false;
     if (!findResultsStart(pFind)) {

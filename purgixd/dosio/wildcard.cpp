@@ -15,11 +15,6 @@
 
 namespace {
 
-char foldCase(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The pattern run as a set of positions in it, all advanced together one
 // name character at a time: the time is the pattern's length times the
 // name's, whatever the number of stars, where trying every length for
@@ -75,7 +70,7 @@ bool matchFrom(const char *szPattern, const char *szName)
             } else if (c == '?') {
                 if (cName != '.')
                     abNext[j + 1] = true;
-            } else if (foldCase(c) == foldCase(cName)) {
+            } else if (dosUpperCase(c) == dosUpperCase(cName)) {
                 abNext[j + 1] = true;
             }
         }

@@ -33,8 +33,6 @@ enum { HOST_MAX_PATH = MAX_PATH, WIDE_MAX_PATH = 2048 };
 // tool holds one file open at a time.
 enum { FIRST_HANDLE = 5, MAX_OPEN_FILES = 16 };
 
-HANDLE aOpenFiles[MAX_OPEN_FILES];
-
 // 1970-01-01 in FILETIME ticks, the 100 ns since 1601-01-01.
 const uint64_t UNIX_EPOCH_IN_FILETIME = 116444736000000000ULL;
 const uint64_t FILETIME_TICKS_PER_SECOND = 10000000ULL;
@@ -56,6 +54,26 @@ const DWORD OPEN_ITSELF = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_PO
 struct WidePath {
     WCHAR wsz[WIDE_MAX_PATH];
 };
+
+// An open file, with the sizes of the volume that holds it (0 when the
+// system did not tell): its clusters for the length of the cluster tip, its
+// sectors for the reads of dosReadStored. Those go through a second handle
+// that does not buffer, opened by the file's full path at the first read.
+// A file opened unshared admits no second handle.
+struct OpenedFile {
+    HANDLE hFile;
+    HANDLE hStored;
+    bool bSharesReading;
+    ufsize uClusterBytes;
+    ufsize uSectorBytes;
+    WidePath path;
+};
+
+OpenedFile aOpenFiles[MAX_OPEN_FILES];
+
+// The bounce buffer of the unbuffered reads: page-aligned, so aligned to
+// every sector size up to its own.
+enum { BOUNCE_BYTES = 65536 };
 
 // Closes a handle when it goes out of scope.
 class ScopedHandle {
@@ -91,9 +109,10 @@ bool isDriveLetter(WCHAR c)
     return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
 }
 
+// Device names are ASCII, so the case rule of dosio.h serves them.
 WCHAR upperCase(WCHAR c)
 {
-    return (c >= L'a' && c <= L'z') ? static_cast<WCHAR>(c - L'a' + L'A') : c;
+    return c < 0x80 ? static_cast<WCHAR>(dosUpperCase(static_cast<char>(c))) : c;
 }
 
 // Characters that no name may hold on Windows.
@@ -433,11 +452,36 @@ HANDLE openFolder(const WidePath &folder)
     return handle.release();
 }
 
-int16_t toHandle(HANDLE hFile)
+// The bytes of one cluster and of one sector of the volume that holds the
+// file's path; both 0 when the system does not tell.
+void setGeometry(OpenedFile *pOpen)
+{
+    WidePath volume;
+    DWORD dwSectorsPerCluster;
+    DWORD dwBytesPerSector;
+    DWORD dwFreeClusters;
+    DWORD dwTotalClusters;
+    pOpen->uClusterBytes = 0;
+    pOpen->uSectorBytes = 0;
+    if (!GetVolumePathNameW(pOpen->path.wsz, volume.wsz, WIDE_MAX_PATH)
+        || !GetDiskFreeSpaceW(volume.wsz, &dwSectorsPerCluster, &dwBytesPerSector, &dwFreeClusters, &dwTotalClusters))
+        return;
+    pOpen->uClusterBytes = static_cast<ufsize>(dwSectorsPerCluster) * dwBytesPerSector;
+    pOpen->uSectorBytes = dwBytesPerSector;
+}
+
+// Takes a free entry of the handle table for a file opened by path with
+// the sharing dwShare.
+int16_t toHandle(HANDLE hFile, const WidePath &path, DWORD dwShare)
 {
     for (int i = 0; i < MAX_OPEN_FILES; ++i) {
-        if (aOpenFiles[i] == nullptr) {
-            aOpenFiles[i] = hFile;
+        OpenedFile *pOpen = &aOpenFiles[i];
+        if (pOpen->hFile == nullptr) {
+            pOpen->hFile = hFile;
+            pOpen->hStored = nullptr;
+            pOpen->bSharesReading = (dwShare & FILE_SHARE_READ) != 0;
+            wcscpy(pOpen->path.wsz, path.wsz);
+            setGeometry(pOpen);
             return static_cast<int16_t>(FIRST_HANDLE + i);
         }
     }
@@ -446,24 +490,32 @@ int16_t toHandle(HANDLE hFile)
     return -1;
 }
 
-// The open file behind a handle, null for a handle that is not open.
-HANDLE fromHandle(int16_t iFile)
+// The entry of the handle table behind a handle, null for a number that
+// is no handle.
+OpenedFile *openedFileOf(int16_t iFile)
 {
     if (iFile < FIRST_HANDLE || iFile >= FIRST_HANDLE + MAX_OPEN_FILES)
         return nullptr;
-    return aOpenFiles[iFile - FIRST_HANDLE];
+    return &aOpenFiles[iFile - FIRST_HANDLE];
+}
+
+// The open file behind a handle, null for a handle that is not open.
+HANDLE fromHandle(int16_t iFile)
+{
+    const OpenedFile *pOpen = openedFileOf(iFile);
+    return pOpen != nullptr ? pOpen->hFile : nullptr;
 }
 
 // Opens an existing regular disk file for reading and writing, itself and
 // reached through no link. With bSingleLink a file with more than one hard
 // link is refused: its data belongs to names outside the target too.
-HANDLE openRegularFile(const char *szPath, DWORD dwShare, bool bSingleLink)
+// *pPath receives the full path it was opened by.
+HANDLE openRegularFile(const char *szPath, DWORD dwShare, bool bSingleLink, WidePath *pPath)
 {
-    WidePath path;
     BY_HANDLE_FILE_INFORMATION info;
-    if (!toWidePath(szPath, &path))
+    if (!toWidePath(szPath, pPath))
         return nullptr;
-    ScopedHandle file(openItem(path, GENERIC_READ | GENERIC_WRITE, dwShare, FILE_FLAG_OPEN_REPARSE_POINT, &info));
+    ScopedHandle file(openItem(*pPath, GENERIC_READ | GENERIC_WRITE, dwShare, FILE_FLAG_OPEN_REPARSE_POINT, &info));
     if (!file.isOpen())
         return nullptr;
     if (GetFileType(file.get()) != FILE_TYPE_DISK || (info.dwFileAttributes & NOT_REGULAR) != 0
@@ -541,6 +593,64 @@ void dosStampOf(const FILETIME &ftUniversal, uint16_t *puDate, uint16_t *puTime)
     bool bLate = FileTimeToSystemTime(&ftUniversal, &st) && st.wYear > 2107;
     *puDate = bLate ? static_cast<uint16_t>((127 << 9) | (12 << 5) | 31) : static_cast<uint16_t>((1 << 5) | 1);
     *puTime = bLate ? static_cast<uint16_t>((23 << 11) | (59 << 5) | 29) : 0;
+}
+
+// The handle of dosReadStored, opened at the first read: reading only, and
+// sharing the reading and writing of the file's own handle. It must reach
+// the file that was opened.
+HANDLE storedHandle(OpenedFile *pOpen)
+{
+    if (pOpen->hStored != nullptr)
+        return pOpen->hStored;
+    ScopedHandle stored(CreateFileW(pOpen->path.wsz, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_NO_BUFFERING | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION own;
+    BY_HANDLE_FILE_INFORMATION other;
+    if (!stored.isOpen() || !GetFileInformationByHandle(pOpen->hFile, &own) || !GetFileInformationByHandle(stored.get(), &other)
+        || own.dwVolumeSerialNumber != other.dwVolumeSerialNumber || own.nFileIndexHigh != other.nFileIndexHigh
+        || own.nFileIndexLow != other.nFileIndexLow)
+        return nullptr;
+    pOpen->hStored = stored.release();
+    return pOpen->hStored;
+}
+
+// Allocated once and kept: VirtualAlloc gives whole pages.
+uint8_t *bounceBuffer()
+{
+    static void *pBounce = nullptr;
+    if (pBounce == nullptr)
+        pBounce = VirtualAlloc(nullptr, BOUNCE_BYTES, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    return static_cast<uint8_t *>(pBounce);
+}
+
+// Reads uLength bytes at uOffset through an unbuffered handle, at most the
+// bounce buffer at a time, from the sector boundary before the range to the
+// one after it. A sector size the system did not tell, or that the bounce
+// buffer cannot hold aligned, fails.
+bool readSectors(HANDLE hStored, ufsize uSector, ufsize uOffset, uint8_t *pData, uint16_t uLength, uint16_t *puRead)
+{
+    uint8_t *pBounce = bounceBuffer();
+    if (pBounce == nullptr || uSector == 0 || (uSector & (uSector - 1)) != 0 || uSector > BOUNCE_BYTES)
+        return false;
+    DWORD dwDone = 0;
+    while (dwDone < uLength) {
+        const ufsize uAt = uOffset + dwDone;
+        const DWORD dwLead = static_cast<DWORD>(uAt % uSector);
+        const DWORD dwWant = uLength - dwDone < BOUNCE_BYTES - dwLead ? uLength - dwDone : BOUNCE_BYTES - dwLead;
+        const DWORD dwSector = static_cast<DWORD>(uSector);
+        const DWORD dwAsk = (dwLead + dwWant + dwSector - 1) / dwSector * dwSector;
+        DWORD dwGot = 0;
+        if (!setPosition(hStored, uAt - dwLead) || !ReadFile(hStored, pBounce, dwAsk, &dwGot, nullptr))
+            return false;
+        const DWORD dwHeld = dwGot > dwLead ? dwGot - dwLead : 0;
+        const DWORD dwCopied = dwHeld < dwWant ? dwHeld : dwWant;
+        memcpy(pData + dwDone, pBounce + dwLead, dwCopied);
+        dwDone += dwCopied;
+        *puRead = static_cast<uint16_t>(dwDone);
+        if (dwCopied < dwWant)
+            break;
+    }
+    return true;
 }
 
 bool runningOnWine()
@@ -749,8 +859,9 @@ void dosOpenStandardStreams()
 // core reports the file as wiped but not deleted.
 int16_t dosOpen(const char *szPath)
 {
-    HANDLE hFile = openRegularFile(szPath, FILE_SHARE_READ, true);
-    return hFile != nullptr ? toHandle(hFile) : -1;
+    WidePath path;
+    HANDLE hFile = openRegularFile(szPath, FILE_SHARE_READ, true, &path);
+    return hFile != nullptr ? toHandle(hFile, path, FILE_SHARE_READ) : -1;
 }
 
 // The sharing mode of dosOpen and dosOpenUnshared holds for as long as the
@@ -765,12 +876,13 @@ bool dosHeldExclusively(int16_t)
 int16_t dosOpenUnshared(const char *szPath, bool *pbInUse)
 {
     *pbInUse = false;
-    HANDLE hFile = openRegularFile(szPath, 0, false);
+    WidePath path;
+    HANDLE hFile = openRegularFile(szPath, 0, false, &path);
     if (hFile == nullptr) {
         *pbInUse = GetLastError() == ERROR_SHARING_VIOLATION;
         return -1;
     }
-    return toHandle(hFile);
+    return toHandle(hFile, path, 0);
 }
 
 // CREATE_NEW fails for any existing name, a link included, so nothing is
@@ -786,23 +898,27 @@ int16_t dosCreateNew(const char *szPath, bool *pbExists)
     ScopedHandle folder(openFolder(parent));
     if (!folder.isOpen())
         return -1;
-    HANDLE hFile = CreateFileW(path.wsz, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD dwShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    HANDLE hFile
+        = CreateFileW(path.wsz, GENERIC_READ | GENERIC_WRITE, dwShare, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         const DWORD dwError = GetLastError();
         *pbExists = dwError == ERROR_FILE_EXISTS || dwError == ERROR_ALREADY_EXISTS;
         return -1;
     }
-    return toHandle(hFile);
+    return toHandle(hFile, path, dwShare);
 }
 
 bool dosClose(int16_t iFile)
 {
-    HANDLE hFile = fromHandle(iFile);
-    if (hFile == nullptr)
+    OpenedFile *pOpen = openedFileOf(iFile);
+    if (pOpen == nullptr || pOpen->hFile == nullptr)
         return false;
-    aOpenFiles[iFile - FIRST_HANDLE] = nullptr;
-    return CloseHandle(hFile) != 0;
+    const bool bStoredClosed = pOpen->hStored == nullptr || CloseHandle(pOpen->hStored) != 0;
+    const bool bClosed = CloseHandle(pOpen->hFile) != 0;
+    pOpen->hFile = nullptr;
+    pOpen->hStored = nullptr;
+    return bClosed && bStoredClosed;
 }
 
 // A full disk makes Windows refuse the whole request, where DOS writes what
@@ -844,6 +960,36 @@ bool dosCommit(int16_t iFile)
 {
     HANDLE hFile = fromHandle(iFile);
     return hFile != nullptr && FlushFileBuffers(hFile) != 0;
+}
+
+// Read through a second handle that does not buffer (FILE_FLAG_NO_BUFFERING),
+// so that the disk answers, not the system's cache; the file's own handle,
+// and so its position, is not touched. Such a handle reads whole sectors into
+// sector-aligned memory: the sectors around the asked range go into the
+// bounce buffer and the range is copied out. Wine 8 ignores the flag
+// (measured): it opens the Unix file without O_DIRECT, takes unaligned reads,
+// and what such a handle read stays in the host's page cache (fincore), so
+// under Wine that cache may answer. A file opened unshared (the cluster tip)
+// admits no second handle, from this process neither: it is read through its
+// own handle, which the cache may answer, and its position is put back.
+bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead)
+{
+    *puRead = 0;
+    OpenedFile *pOpen = openedFileOf(iFile);
+    if (pOpen == nullptr || pOpen->hFile == nullptr)
+        return false;
+    if (pOpen->bSharesReading) {
+        HANDLE hStored = storedHandle(pOpen);
+        return hStored != nullptr
+            && readSectors(hStored, pOpen->uSectorBytes, uOffset, static_cast<uint8_t *>(pData), uLength, puRead);
+    }
+    ufsize uPosition = 0;
+    if (!movePosition(pOpen->hFile, 0, FILE_CURRENT, &uPosition) || !setPosition(pOpen->hFile, uOffset))
+        return false;
+    DWORD dwRead = 0;
+    const bool bRead = ReadFile(pOpen->hFile, pData, uLength, &dwRead, nullptr) != 0;
+    *puRead = static_cast<uint16_t>(dwRead);
+    return setPosition(pOpen->hFile, uPosition) && bRead;
 }
 
 bool dosSeekSet(int16_t iFile, ufsize uOffset)
@@ -932,13 +1078,22 @@ bool dosFindData(int16_t, ufsize uFrom, ufsize *puStart, ufsize *puEnd)
     return true;
 }
 
-ufsize dosTipLength(int16_t)
+// The rest of the file's last cluster: a length on a cluster boundary has
+// none, and neither has a file whose volume did not tell its clusters.
+ufsize dosTipLength(int16_t iFile)
 {
-    return 0;
+    const OpenedFile *pOpen = openedFileOf(iFile);
+    LARGE_INTEGER liLength;
+    if (pOpen == nullptr || pOpen->hFile == nullptr || pOpen->uClusterBytes == 0
+        || !GetFileSizeEx(pOpen->hFile, &liLength) || liLength.QuadPart < 0)
+        return 0;
+    const ufsize uUsed = static_cast<ufsize>(liLength.QuadPart) % pOpen->uClusterBytes;
+    return uUsed != 0 ? pOpen->uClusterBytes - uUsed : 0;
 }
 
-// Alternate data streams of NTFS are not reached yet (see the README's
-// limits).
+// The alternate data streams of NTFS are not overwritten (see the README's
+// limits): Wine, where this build is tested, keeps none, so no erasure of
+// them could be checked.
 bool dosEraseExtraData(int16_t)
 {
     return true;
@@ -990,7 +1145,11 @@ bool dosRemoveFolder(const char *szPath)
 }
 
 // A folder handle opened for writing can be flushed: the system writes out
-// the folder's entries.
+// the folder's entries. Windows may refuse a user who is no administrator
+// the open or the flush, and offers no other way to force the entries out;
+// a commit refused for rights (ERROR_ACCESS_DENIED) is left to the file
+// system, which writes them out itself, and counts as done, or no erase by
+// an ordinary user could succeed. Any other failure is one.
 bool dosCommitFolder(const char *szPath)
 {
     WidePath path;
@@ -998,9 +1157,10 @@ bool dosCommitFolder(const char *szPath)
     if (!toWidePath(szPath, &path))
         return false;
     parentOf(path, &parent);
-    ScopedHandle folder(CreateFileW(parent.wsz, GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
-        OPEN_ITSELF, nullptr));
-    return folder.isOpen() && FlushFileBuffers(folder.get()) != 0;
+    ScopedHandle folder(CreateFileW(parent.wsz, GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING, OPEN_ITSELF, nullptr));
+    if (folder.isOpen() && FlushFileBuffers(folder.get()))
+        return true;
+    return GetLastError() == ERROR_ACCESS_DENIED;
 }
 
 // Only reparse points that stand for another name (symbolic links,
@@ -1029,6 +1189,24 @@ bool dosRemoveLinks(const char *szFolder)
     }
     freeSnapshot(&snapshot);
     return bOk;
+}
+
+// The long name is the name Windows goes by, and renaming it replaces it;
+// the raw entries of a folder, where FAT keeps deleted names, are out of
+// reach of a program that works through files, as the README says.
+bool dosEraseLongName(const char *)
+{
+    return true;
+}
+
+bool dosEraseFreeNames(const char *)
+{
+    return true;
+}
+
+bool dosRootFolderFull(uint8_t)
+{
+    return false;
 }
 
 bool dosFindFirst(const char *szPattern, uint8_t uMask, DosFind *pFind)

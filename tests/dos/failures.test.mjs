@@ -1,5 +1,5 @@
-// Stops and failures on DOS: Ctrl-C during a large file, a full disk, and a
-// write-protected disk (an image mounted read-only).
+// Stops and failures on DOS: Ctrl-C during a large file, a full disk, a
+// write-protected disk (an image mounted read-only) and full root folders.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -20,7 +20,10 @@ const CASES = [
   ["full_disk", "-disk A:"],
   ["write_protected_file", "-file B:\\DATA\\*.*"],
   ["write_protected_disk", "-disk B: -notips"],
+  ["write_protected_names", "-disk B:"],
+  ["full_root_no_folder", "-disk E: -notips"],
   ["full_root_file", "-file E:\\F7.TXT"],
+  ["full_root_folder", "-disk H: -notips"],
   ["ctrl_c_large_file", "-file C:\\BIG.DAT -passes 5"],
   ["ctrl_c_silent", "-file C:\\SILENT.DAT -passes 5 -silent"],
   ["ctrl_break", "-file C:\\BREAK.DAT -passes 20"],
@@ -44,6 +47,8 @@ before(async () => {
   img.makeFolder(b, "\\DATA");
   img.putFile(b, "\\DATA\\ONE.TXT", Buffer.alloc(300, MARKER), dir);
   img.putFile(b, "\\DATA\\TWO.TXT", Buffer.alloc(900, MARKER), dir);
+  img.putFile(b, "\\DATA\\GONE.TXT", "deleted", dir);
+  img.deleteFile(b, "\\DATA\\GONE.TXT");
   // E: has a root folder with no free slot: 223 files and the volume label.
   const e = img.makeImage(dir, "e.img", "floppy");
   const host = path.join(dir, "root");
@@ -51,7 +56,18 @@ before(async () => {
   const names = Array.from({ length: 223 }, (_, i) => path.join(host, `F${i}.TXT`));
   names.forEach((name, i) => fs.writeFileSync(name, `ROOT-SECRET-${i}-END`));
   img.mtools("mcopy", "-i", e, ...names, "::/");
-  for (const [letter, file] of Object.entries({ A: a, B: b, C: c, E: e }))
+  // H: has a full root too, one of its entries a folder, which holds a
+  // temporary file an earlier run left; its free clusters hold markers.
+  const h = img.makeImage(dir, "h.img", "floppy");
+  img.makeFolder(h, "\\SPACE");
+  img.putFile(h, "\\SPACE\\PRXD0001.TMP", "left over", dir);
+  img.mtools("mcopy", "-i", h, ...names.slice(0, 222), "::/");
+  const hBytes = fs.readFileSync(h);
+  const hFat = new img.Fat(hBytes);
+  for (const cluster of hFat.freeClusters())
+    Buffer.alloc(hFat.clusterSize, MARKER).copy(hBytes, hFat.clusterOffset(cluster));
+  fs.writeFileSync(h, hBytes);
+  for (const [letter, file] of Object.entries({ A: a, B: b, C: c, E: e, H: h }))
     before_[letter] = fs.readFileSync(file);
   const run = await runDos({
     drives: [
@@ -59,6 +75,7 @@ before(async () => {
       { letter: "A", type: "floppy", image: before_.A },
       { letter: "B", type: "floppy", image: before_.B, readOnly: true },
       { letter: "E", type: "floppy", image: before_.E },
+      { letter: "H", type: "floppy", image: before_.H },
     ],
     files: programs,
     batch: CASES.flatMap(([name, args]) => caseLines(name, args)).join("\r\n") + "\r\n",
@@ -72,6 +89,7 @@ before(async () => {
   images.A = run.images.A;
   images.B = run.images.B;
   images.E = run.images.E;
+  images.H = run.images.H;
   for (const [letter, bytes] of Object.entries(images))
     fs.writeFileSync(path.join(dir, `${letter}.after.img`), bytes);
 });
@@ -150,5 +168,46 @@ test("a full root folder: the file is gone and reported erased", () => {
   assert.equal(live.length, 222);
   assert.ok(!live.includes("\\F7.TXT"));
   const check = img.checkFileSystem(path.join(dir, "E.after.img"));
+  assert.ok(check.clean, check.report);
+});
+
+// The walk reaches B:\DATA, which holds the entry of a deleted file: the
+// emulator drops the write of its sector to the read-only image, and the
+// read-back finds the name still there.
+test("a write-protected disk: the names of deleted files that could not be overwritten are said", () => {
+  const got = cases.write_protected_names;
+  const line = dosText("PurgixD: failed to erase the names of deleted files in folder B:\\DATA");
+  assert.ok(got.stdout.includes(CLEAR + line), got.stdout);
+  assert.equal(got.stdout.split("failed to erase the names").length, 2, "only B:\\DATA held a deleted name");
+  assert.ok(!got.stdout.includes("wiped"), got.stdout);
+  assert.equal(got.exitCode, 1);
+  assert.ok(images.B.equals(before_.B));
+});
+
+// A FAT12 root holds 224 entries. With none free, the temporary file goes
+// into the first folder of the root; without a folder the run says why the
+// free space stayed.
+test("a full root folder without another folder: -disk says why the free space was not wiped", () => {
+  assert.deepEqual(cases.full_root_no_folder, {
+    stdout: BANNER + dosText("PurgixD: failed to create a temporary file",
+      "PurgixD: free space not wiped: the root folder of drive E: is full and no other folder took a temporary file"),
+    stderr: "",
+    exitCode: 1,
+  });
+});
+
+test("a full root folder with a folder: the temporary file goes there, the free space is wiped, the left-over one named", () => {
+  const got = cases.full_root_folder;
+  assert.ok(got.stdout.startsWith(BANNER
+    + dosText("PurgixD: found H:\\SPACE\\PRXD0001.TMP, a temporary file left by an earlier run; erase it with -file")), got.stdout.slice(0, 400));
+  assert.ok(got.stdout.endsWith(CLEAR + dosText("PurgixD: wiped free space on drive H: (1 passes)")), got.stdout.slice(-300));
+  assert.equal(got.exitCode, 0);
+  assert.equal(img.countOf(images.H, MARKER), 0);
+  const files = (bytes) => {
+    const fat = new img.Fat(bytes);
+    return fat.walk().map((e) => `${e.path} ${(e.attrib & 0x10) !== 0 ? "" : fat.readFile(e).toString("latin1")}`);
+  };
+  assert.deepEqual(files(images.H), files(before_.H), "the same files and folders, the left-over one among them");
+  const check = img.checkFileSystem(path.join(dir, "H.after.img"));
   assert.ok(check.clean, check.report);
 });

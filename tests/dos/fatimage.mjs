@@ -8,18 +8,22 @@ import os from "node:os";
 import path from "node:path";
 
 const MTOOLS_ENV = { ...process.env, MTOOLS_SKIP_CHECK: "1", MTOOLS_NO_VFAT: "1" };
+// With long names, as Windows 95 and later write them: long-name entries
+// before each 8.3 entry, which is named like SECRET~1.TXT.
+const MTOOLS_LONG_ENV = { ...process.env, MTOOLS_SKIP_CHECK: "1" };
 
 export function tempDir() {
   return fs.mkdtempSync(path.join(os.tmpdir(), "purgixd-dos-"));   // the caller removes it
 }
 
-// A 1.44 MB floppy (FAT12) or an 8 MB FAT16 partition with 1 KiB clusters.
-export function makeImage(dir, name, kind) {
+// A 1.44 MB floppy (FAT12) or a FAT16 partition with 1 KiB clusters, of 8
+// MB unless cylinders (of 16 heads and 63 sectors) say otherwise.
+export function makeImage(dir, name, kind, cylinders = HDD_CYLINDERS) {
   const file = path.join(dir, name);
   if (kind === "floppy") {
     execFileSync("mkfs.fat", ["-C", "-n", "TESTDISK", "-i", "12345678", file, "1440"], { stdio: "pipe" });
   } else {
-    fs.writeFileSync(file, Buffer.alloc(HDD_PARTITION_SECTORS * 512));
+    fs.writeFileSync(file, Buffer.alloc(partitionSectors(cylinders) * 512));
     execFileSync("mkfs.fat", ["-F", "16", "-s", "2", "-h", String(HDD_FIRST_SECTOR), "-n", "TESTDISK", "-i", "12345678", file],
       { stdio: "pipe" });
   }
@@ -28,6 +32,22 @@ export function makeImage(dir, name, kind) {
 
 export function mtools(command, ...args) {
   return execFileSync(command, args, { env: MTOOLS_ENV, encoding: "latin1", stdio: ["ignore", "pipe", "pipe"] });
+}
+
+export function mtoolsLong(command, ...args) {
+  return execFileSync(command, args, { env: MTOOLS_LONG_ENV, encoding: "latin1", stdio: ["ignore", "pipe", "pipe"] });
+}
+
+// A file or folder under a long name (any part of dosPath may be one).
+export function putLongFile(image, dosPath, contents, dir) {
+  const host = path.join(dir, "put.tmp");
+  fs.writeFileSync(host, contents);
+  mtoolsLong("mcopy", "-o", "-i", image, host, "::" + dosPath.replace(/\\/g, "/"));
+  fs.rmSync(host);
+}
+
+export function makeLongFolder(image, dosPath) {
+  mtoolsLong("mmd", "-i", image, "::" + dosPath.replace(/\\/g, "/"));
 }
 
 // Copies bytes into the image as DOS path (\ separated, from the root).
@@ -57,10 +77,10 @@ export function checkFileSystem(image) {
 }
 
 // Hard-disk images: one primary partition at sector 63 of a disk of 16
-// heads and 63 sectors per track (16 cylinders).
+// heads and 63 sectors per track (16 cylinders unless made larger).
 const HDD_FIRST_SECTOR = 63;
 const HDD_CYLINDERS = 16;
-const HDD_PARTITION_SECTORS = HDD_CYLINDERS * 16 * 63 - HDD_FIRST_SECTOR;
+const partitionSectors = (cylinders) => cylinders * 16 * 63 - HDD_FIRST_SECTOR;
 
 function chs(lba) {
   const cylinder = Math.floor(lba / (16 * 63));
@@ -72,12 +92,13 @@ function chs(lba) {
 export function withPartitionTable(partition) {
   const mbr = Buffer.alloc(HDD_FIRST_SECTOR * 512);
   const entry = 446;
+  const sectors = partition.length / 512;
   mbr[entry] = 0x80;
   Buffer.from(chs(HDD_FIRST_SECTOR)).copy(mbr, entry + 1);
-  mbr[entry + 4] = 0x04;   // FAT16 below 32 MB
-  Buffer.from(chs(HDD_FIRST_SECTOR + HDD_PARTITION_SECTORS - 1)).copy(mbr, entry + 5);
+  mbr[entry + 4] = sectors < 65536 ? 0x04 : 0x06;   // FAT16 below 32 MB, or above
+  Buffer.from(chs(HDD_FIRST_SECTOR + sectors - 1)).copy(mbr, entry + 5);
   mbr.writeUInt32LE(HDD_FIRST_SECTOR, entry + 8);
-  mbr.writeUInt32LE(HDD_PARTITION_SECTORS, entry + 12);
+  mbr.writeUInt32LE(sectors, entry + 12);
   mbr.writeUInt16LE(0xaa55, 510);
   return Buffer.concat([mbr, partition]);
 }
@@ -174,7 +195,7 @@ export class Fat {
       const base = e.name.slice(0, 8).trimEnd();
       const ext = e.name.slice(8).trimEnd();
       const dosPath = prefix + "\\" + base + (ext ? "." + ext : "");
-      found.push({ ...e, path: dosPath });
+      found.push({ ...e, path: dosPath, folder: firstCluster });
       if ((e.attrib & 0x10) !== 0)
         found.push(...this.walk(e.cluster, dosPath));
     }
@@ -185,6 +206,30 @@ export class Fat {
   allRawEntries() {
     const folders = [0, ...this.walk().filter((e) => (e.attrib & 0x10) !== 0).map((e) => e.cluster)];
     return folders.flatMap((c) => this.rawEntries(c));
+  }
+
+  // The long name of a live 8.3 entry (from walk()) as Windows reads it
+  // from the long-name entries just before it, with those entries' raw
+  // bytes; name is null when they do not count down to it with its
+  // checksum.
+  longName(entry) {
+    const entries = this.rawEntries(entry.folder);
+    const at = entries.findIndex((e) => e.offset === entry.offset);
+    let sum = 0;
+    for (const byte of entry.raw.subarray(0, 11))
+      sum = (((sum & 1) << 7) + (sum >> 1) + byte) & 0xff;
+    const parts = [];
+    for (let order = 1; at - order >= 0; ++order) {
+      const e = entries[at - order];
+      if (e.deleted || e.attrib !== 0x0f || (e.raw[0] & 0x1f) !== order || e.raw[13] !== sum)
+        break;
+      parts.push(e.raw);
+      if ((e.raw[0] & 0x40) !== 0) {
+        const text = parts.map((r) => Buffer.concat([r.subarray(1, 11), r.subarray(14, 26), r.subarray(28, 32)]).toString("utf16le")).join("");
+        return { name: text.split("\0")[0], raw: Buffer.concat(parts.reverse()) };
+      }
+    }
+    return { name: null, raw: Buffer.concat(parts.reverse()) };
   }
 
   readFile(entry) {

@@ -120,11 +120,11 @@ for (const letter of ["A", "C"]) {
 
   // The emulator's FAT driver renames by writing a new entry into the first
   // free slot and deleting the old one, so an original name stays behind in
-  // a deleted slot whenever a lower slot was free; MS-DOS renames in place.
-  test(`${letter}: no deleted directory entry holds an old name`,
-    { todo: "DOSBox-X moves an entry on rename and leaves the old name in the deleted slot" }, () => {
-      assert.deepEqual(oldNameEntries(true).map((e) => e.name), []);
-    });
+  // a deleted slot whenever a lower slot was free (MS-DOS renames in place);
+  // the folder's free entries are overwritten once its files are erased.
+  test(`${letter}: no deleted directory entry holds an old name`, () => {
+    assert.deepEqual(oldNameEntries(true).map((e) => e.name), []);
+  });
 
   // The stamp was zeroed and the file cut to nothing before its renames, so
   // no entry left behind tells when it was written or how long it was.

@@ -28,7 +28,7 @@ export const BANNER = dosText(
 
 export const USAGE = BANNER + dosText(
   "Usage:",
-  "  purgixd [Data] [-passes passes] [-silent]",
+  "  purgixd [Data] [-passes passes] [-verify] [-silent]",
   "",
   "  Data:",
   "",
@@ -48,6 +48,7 @@ export const USAGE = BANNER + dosText(
   "     -notips\t\t Do not erase cluster tip area",
   "    -allfiles\t\tErase all files on a drive",
   "    -passes\t\tNumber of overwriting passes (default 1)",
+  "    -verify\t\tRead back and compare what the last pass wrote",
   "    -silent\t\tNothing to standard output");
 
 export const CLEAR = "\r" + " ".repeat(79) + "\r";

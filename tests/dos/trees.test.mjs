@@ -69,9 +69,10 @@ function keptFiles(bytes) {
 }
 
 // LOADFIX takes this many KiB of DOS's memory while the program runs: what
-// is left holds about 650 of the floppy's 1,041 folders. Its own two lines
+// is left holds about 650 of the floppy's 1,041 folders, with a program of
+// 28,512 bytes and as much less as the program is larger. Its own two lines
 // come before the program's output and after the exit code.
-const TAKEN_KIB = 470;
+const TAKEN_KIB = 470 - Math.ceil((programs["PURGIXD.EXE"].length - 28512) / 1024);
 const lowMemoryLines = (name, args) => [`echo @@CASE ${name}`, `LOADFIX -${TAKEN_KIB} ERRFILE.COM ERR.TXT PURGIXD.EXE ${args}`,
   "type ERR.TXT", "echo @@DONE"];
 function withoutLoadfix(got) {

@@ -318,6 +318,41 @@ TEST(FileWiping, AFileOpenElsewhereIsErasedOnlyWhenNoOneMayWriteIt)
     }
 }
 
+// With -verify the last pass is read back before the file is cut, renamed
+// and deleted; a sound file goes with the usual lines.
+TEST(FileWiping, VerifiedFilesAreErasedWithTheUsualLines)
+{
+    struct Case {
+        const char *szName;
+        size_t uLength;
+        std::vector<std::string> options;
+        unsigned uPasses;
+    };
+    const Case cases[] = {
+        { "empty.dat", 0, { "-verify" }, 1 },
+        { "small.dat", 100, { "-verify" }, 1 },
+        { "blocks.dat", 70000, { "-verify" }, 1 },
+        { "passes.dat", 40000, { "-verify", "-passes", "3" }, 3 },
+        { "silent.dat", 32768, { "-silent", "-verify" }, 1 },
+    };
+    const std::string base = wine::testFolder() + "\\";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.szName);
+        const std::string folder = base + c.szName + ".d\\";
+        wine::makeFolder(folder);
+        wine::writeFile(folder + c.szName, std::string(c.uLength, 'v'));
+        std::vector<std::string> arguments = { "-file", folder + c.szName };
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Result run = wine::runPurgixd(arguments);
+        const bool bSilent = c.options.front() == "-silent";
+        EXPECT_EQ(run.dwExitCode, 0u);
+        EXPECT_EQ(run.out, crlf(BANNER + (bSilent ? ""
+            : wine::progress(c.szName, wine::fileRange(c.uLength), c.uPasses) + erased(folder + c.szName, c.uPasses))));
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(wine::entriesOf(folder).empty());
+    }
+}
+
 // Folder read-only attributes are not part of these cases: Wine drops the
 // read-only bit of folders.
 TEST(FolderWiping, SubfoldersWithHiddenAndSystemItems)
@@ -375,6 +410,24 @@ TEST(FolderWiping, WithoutSubfoldersAndKeepingTheFolder)
         EXPECT_EQ(wine::entriesOf(folder), std::vector<std::string>{ "SUB" });
         EXPECT_EQ(wine::readFile(folder + "\\SUB\\b.txt"), "b stays");
     }
+}
+
+TEST(FolderWiping, VerifiedTreeIsErasedWithTheUsualLines)
+{
+    const std::string tree = wine::testFolder() + "\\tree\\";
+    wine::makeFolder(tree);
+    wine::writeFile(tree + "a.txt", std::string(40000, 'a'));
+    wine::makeFolder(tree + "SUB", H);
+    writeWithAttributes(tree + "SUB\\b.txt", "b", R | S);
+    wine::makeFolder(tree + "SUB\\DEEP");
+    wine::writeFile(tree + "SUB\\DEEP\\c.txt", std::string(32768, 'c'));
+    const std::string start = tree.substr(0, tree.size() - 1);
+    const Result run = wine::runPurgixd({ "-folder", start, "-subfolders", "-verify" });
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_EQ(run.out, crlf(BANNER + erasedFile(tree + "SUB\\DEEP\\", "c.txt", 32768) + erasedFile(tree + "SUB\\", "b.txt", 1)
+                           + erasedFile(tree, "a.txt", 40000)));
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(wine::exists(start));
 }
 
 TEST(FolderWiping, EmptyFolderGoesSilently)
@@ -524,6 +577,40 @@ TEST_F(DiskWiping, FullDriveHasNoFreeSpaceToWipe)
                            + std::string(54, ' ') + "| N: (Drive) | 0.00%" + CLEAR));
     EXPECT_EQ(wine::entriesOf("N:\\"), std::vector<std::string>{ "filler" });
     EXPECT_EQ(wine::readFile("N:\\filler").size(), uFillerLength);
+}
+
+// With -verify the fill, and the cluster tips where they are wiped, are read
+// back; a sound drive gives the usual lines and keeps its files as they were.
+TEST_F(DiskWiping, VerifiedFreeSpaceAndTipsGiveTheUsualLines)
+{
+    requireScratchDisk('O');
+    struct Case {
+        std::vector<std::string> options;
+        bool bTips;
+        unsigned uPasses;
+    };
+    const Case cases[] = {
+        { { "-verify", "-notips" }, false, 1 },
+        { { "-verify" }, true, 1 },
+        { { "-notips", "-passes", "2", "-verify" }, false, 2 },
+    };
+    wine::writeFile("O:\\v.txt", std::string(100, 'V'));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options.front() + " " + c.options.back());
+        const std::string passes = " (" + std::to_string(c.uPasses) + " passes)\n";
+        const uint64_t uFreeRange = wine::availableClusterBytes('O');
+        std::vector<std::string> arguments = { "-disk", "O:" };
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const Result run = wine::runPurgixd(arguments);
+        EXPECT_EQ(run.dwExitCode, 0u);
+        const std::string tips = c.bTips ? marker(0, 'O') + CLEAR + "PurgixD: wiped cluster tips on drive O:" + passes : "";
+        EXPECT_EQ(run.out, crlf(BANNER + tips + wine::progress("O: (Drive)", uFreeRange, c.uPasses)
+                               + "PurgixD: wiped free space on drive O:" + passes));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(wine::entriesOf("O:\\"), std::vector<std::string>{ "v.txt" }) << "no temporary file is left";
+        EXPECT_EQ(wine::readFile("O:\\v.txt"), std::string(100, 'V'));
+    }
+    EXPECT_TRUE(DeleteFileA("O:\\v.txt"));
 }
 
 // A file of the temporary file's name is someone's: it is neither

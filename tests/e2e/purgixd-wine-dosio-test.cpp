@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,188 @@ TEST(Win32Length, SetLengthLeavesThePosition)
     ASSERT_TRUE(dosWrite(iFile, "AB", 2, &uWritten));
     dosClose(iFile);
     EXPECT_EQ(wine::readFile(file), std::string("01\0\0AB", 6));
+}
+
+// The cluster tip is the rest of the file's last cluster, in the cluster
+// size the system reports for the volume (Wine: the block size of the host
+// folder's file system), whichever way the file was opened.
+TEST(Win32Tips, TipIsTheRestOfTheLastClusterOfTheVolume)
+{
+    DWORD dwSectorsPerCluster = 0;
+    DWORD dwBytesPerSector = 0;
+    DWORD dwFree = 0;
+    DWORD dwTotal = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceW(L"E:\\", &dwSectorsPerCluster, &dwBytesPerSector, &dwFree, &dwTotal));
+    const uint64_t uCluster = static_cast<uint64_t>(dwSectorsPerCluster) * dwBytesPerSector;
+    ASSERT_GT(uCluster, 1u);
+    const std::string folder = wine::testFolder() + "\\";
+    const uint64_t aLengths[] = { 0, 1, uCluster - 1, uCluster, uCluster + 1, 3 * uCluster + 100 };
+    for (uint64_t uLength : aLengths) {
+        SCOPED_TRACE(uLength);
+        const std::string file = folder + "f" + std::to_string(uLength);
+        wine::writeFile(file, std::string(uLength, 'x'));
+        const uint64_t uExpected = uLength % uCluster != 0 ? uCluster - uLength % uCluster : 0;
+        const int16_t iFile = dosOpen(file.c_str());
+        ASSERT_GE(iFile, 0);
+        EXPECT_EQ(dosTipLength(iFile), uExpected);
+        EXPECT_TRUE(dosClose(iFile));
+        bool bInUse = true;
+        const int16_t iUnshared = dosOpenUnshared(file.c_str(), &bInUse);
+        ASSERT_GE(iUnshared, 0);
+        EXPECT_EQ(dosTipLength(iUnshared), uExpected);
+        EXPECT_TRUE(dosClose(iUnshared));
+    }
+    bool bExists = true;
+    const int16_t iNew = dosCreateNew((folder + "new").c_str(), &bExists);
+    ASSERT_GE(iNew, 0);
+    uint16_t uWritten = 0;
+    EXPECT_TRUE(dosWrite(iNew, "n", 1, &uWritten));
+    EXPECT_EQ(dosTipLength(iNew), uCluster - 1);
+    EXPECT_TRUE(dosClose(iNew));
+    EXPECT_EQ(dosTipLength(iNew), 0u) << "a closed handle";
+}
+
+// The handles this process holds on the file at path, found among all the
+// system lists (SystemHandleInformation, which Wine answers) as those of the
+// type of a handle opened here for the look, that reach the same file.
+size_t handlesOnFile(const std::string &path)
+{
+    struct HandleEntry {
+        ULONG uProcessId;
+        BYTE uObjectType;
+        BYTE uFlags;
+        USHORT uHandle;
+        PVOID pObject;
+        ACCESS_MASK uAccess;
+    };
+    typedef LONG(WINAPI * QueryFunction)(ULONG, PVOID, ULONG, PULONG);
+    const LONG STATUS_INFO_LENGTH_MISMATCH = static_cast<LONG>(0xC0000004);
+    const ULONG SYSTEM_HANDLE_INFORMATION = 16;
+    const FARPROC pfnFound = GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
+    const QueryFunction pfnQuery = reinterpret_cast<QueryFunction>(reinterpret_cast<void (*)()>(pfnFound));
+    if (pfnQuery == nullptr)
+        throw std::runtime_error("no NtQuerySystemInformation");
+    // Reading attributes takes no part in sharing, so this open is never
+    // refused.
+    HANDLE hLook = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION file;
+    if (hLook == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(hLook, &file))
+        throw std::runtime_error("cannot look at " + path);
+    std::vector<ULONG_PTR> buffer(16384);
+    LONG iStatus;
+    ULONG uNeeded = 0;
+    while ((iStatus = pfnQuery(SYSTEM_HANDLE_INFORMATION, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)),
+                &uNeeded))
+        == STATUS_INFO_LENGTH_MISMATCH)
+        buffer.resize(buffer.size() * 2);
+    const HandleEntry *pBegin = reinterpret_cast<const HandleEntry *>(buffer.data() + 1);
+    const HandleEntry *pEnd = pBegin + (iStatus == 0 ? buffer[0] : 0);
+    const HandleEntry *pLook = std::find_if(pBegin, pEnd, [hLook](const HandleEntry &entry) {
+        return entry.uProcessId == GetCurrentProcessId() && entry.uHandle == reinterpret_cast<ULONG_PTR>(hLook);
+    });
+    size_t uCount = 0;
+    for (const HandleEntry *pEntry = pBegin; pLook != pEnd && pEntry != pEnd; ++pEntry) {
+        BY_HANDLE_FILE_INFORMATION other;
+        const HANDLE hOther = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(pEntry->uHandle));
+        if (pEntry->uProcessId == GetCurrentProcessId() && pEntry->uObjectType == pLook->uObjectType && hOther != hLook
+            && GetFileInformationByHandle(hOther, &other) && other.dwVolumeSerialNumber == file.dwVolumeSerialNumber
+            && other.nFileIndexHigh == file.nFileIndexHigh && other.nFileIndexLow == file.nFileIndexLow)
+            ++uCount;
+    }
+    CloseHandle(hLook);
+    if (pLook == pEnd)
+        throw std::runtime_error("the system's handles cannot be listed: " + std::to_string(iStatus));
+    return uCount;
+}
+
+// What the passes wrote through the file's handle is read back exactly, at
+// any offset and length, a short count at the end, and the file's position
+// stays. A file the tool shares with readers is read through one more
+// handle, which does not buffer: opened at the first read, kept for the
+// others, closed with the file. One opened unshared is read through its own.
+TEST(Win32ReadStored, WhatWasWrittenReadsBackAndThePositionStays)
+{
+    DWORD dwSectorsPerCluster = 0;
+    DWORD dwSector = 0;
+    DWORD dwFree = 0;
+    DWORD dwTotal = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceW(L"E:\\", &dwSectorsPerCluster, &dwSector, &dwFree, &dwTotal));
+    ASSERT_GT(dwSector, 1u);
+    const size_t uLength = 70000;
+    struct Read {
+        size_t uOffset;
+        uint16_t uLength;
+        size_t uPosition;
+    };
+    const Read reads[] = {
+        { 0, 10, 0 },                          // the start of the file
+        { dwSector - 3, 7, 5 },                // across a sector boundary
+        { 3 * dwSector, 1, 3 * dwSector },     // one byte on a boundary
+        { 100, 65535, 40000 },                 // more than the bounce buffer holds
+        { uLength - 5, 5, uLength - 1 },       // the last bytes
+        { uLength - 5, 40, 33333 },            // past the end: a short count
+        { uLength, 10, 7 },                    // at the end: nothing
+        { uLength + 600, 10, 1 },              // beyond the end: nothing
+    };
+    struct Opening {
+        const char *szName;
+        bool bExisting;
+        size_t uExtraHandles;
+        int16_t (*open)(const std::string &path);
+    };
+    const Opening openings[] = {
+        { "opened", true, 1, [](const std::string &path) { return dosOpen(path.c_str()); } },
+        { "created", false, 1,
+            [](const std::string &path) {
+                bool bExists = true;
+                return dosCreateNew(path.c_str(), &bExists);
+            } },
+        { "unshared", true, 0,
+            [](const std::string &path) {
+                bool bInUse = true;
+                return dosOpenUnshared(path.c_str(), &bInUse);
+            } },
+    };
+    const std::string folder = wine::testFolder() + "\\";
+    for (const Opening &o : openings) {
+        SCOPED_TRACE(o.szName);
+        const std::string path = folder + o.szName;
+        if (o.bExisting)
+            wine::writeFile(path, std::string(uLength, 'o'));
+        std::string expected(uLength, '\0');
+        for (size_t i = 0; i < uLength; ++i)
+            expected[i] = static_cast<char>(i * 7 % 251);
+        const int16_t iFile = o.open(path);
+        ASSERT_GE(iFile, 0);
+        EXPECT_EQ(handlesOnFile(path), 1u);
+        for (size_t uDone = 0; uDone < uLength; uDone += 32768) {
+            const uint16_t uPiece = static_cast<uint16_t>(std::min<size_t>(32768, uLength - uDone));
+            uint16_t uWritten = 0;
+            ASSERT_TRUE(dosWrite(iFile, expected.data() + uDone, uPiece, &uWritten));
+            ASSERT_EQ(uWritten, uPiece);
+        }
+        ASSERT_TRUE(dosCommit(iFile));
+        std::vector<char> stored(65536);
+        for (const Read &r : reads) {
+            SCOPED_TRACE(std::to_string(r.uOffset) + "+" + std::to_string(r.uLength));
+            ASSERT_TRUE(dosSeekSet(iFile, r.uPosition));
+            uint16_t uRead = 0xFFFF;
+            EXPECT_TRUE(dosReadStored(iFile, r.uOffset, stored.data(), r.uLength, &uRead));
+            const size_t uHeld = r.uOffset < uLength ? std::min<size_t>(r.uLength, uLength - r.uOffset) : 0;
+            ASSERT_EQ(uRead, uHeld);
+            EXPECT_EQ(std::string(stored.data(), uRead), expected.substr(std::min(r.uOffset, uLength), uHeld));
+            // A byte written now lands where the position was left.
+            const char cMark = static_cast<char>('A' + (&r - reads));
+            uint16_t uWritten = 0;
+            ASSERT_TRUE(dosWrite(iFile, &cMark, 1, &uWritten));
+            expected[r.uPosition] = cMark;
+            EXPECT_EQ(handlesOnFile(path), 1 + o.uExtraHandles);
+        }
+        EXPECT_TRUE(dosClose(iFile));
+        EXPECT_EQ(handlesOnFile(path), 0u) << "every handle of the file is closed with it";
+        EXPECT_EQ(wine::readFile(path), expected);
+    }
 }
 
 // O: is a small tmpfs: a write that meets the end of the space succeeds

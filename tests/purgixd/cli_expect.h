@@ -11,13 +11,14 @@ const std::string BANNER = "PurgixD - data eraser, version 5.1.4770.0\n"
                            "Copyright (C) 2026 the PurgixD developers. Erased data cannot be brought back.\n"
                            "\n";
 const std::string USAGE = BANNER
-    + "Usage:\n  purgixd [Data] [-passes passes] [-silent]\n\n  Data:\n\n    -file\tdata [-nodel]\n"
+    + "Usage:\n  purgixd [Data] [-passes passes] [-verify] [-silent]\n\n  Data:\n\n    -file\tdata [-nodel]\n"
       "    -folder\tdata [-subfolders] [-keepfolder]\n    -disk\tdrive: [-notips]\n    -allfiles\tdrive:\n\n"
       "  Parameters:\n\n    -file\t\tErase file(s) (wildcards allowed)\n     -nodel\t\t Do not delete file(s) after erasing\n"
       "    -folder\t\tErase all files in the folder\n     -subfolders\t Include subfolders\n"
       "     -keepfolder\t Do not delete the folder\n    -disk\t\tErase unused space on the drive\n"
       "     -notips\t\t Do not erase cluster tip area\n    -allfiles\t\tErase all files on a drive\n"
-      "    -passes\t\tNumber of overwriting passes (default 1)\n    -silent\t\tNothing to standard output\n";
+      "    -passes\t\tNumber of overwriting passes (default 1)\n"
+      "    -verify\t\tRead back and compare what the last pass wrote\n    -silent\t\tNothing to standard output\n";
 const std::string CLEAR = "\r" + std::string(79, ' ') + "\r";
 
 // The progress lines of one file that fits a single block per pass.

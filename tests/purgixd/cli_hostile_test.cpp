@@ -109,12 +109,16 @@ TEST_F(Hostile, NameSwappedForAnotherFileDuringThePasses)
     ASSERT_EQ(utimensat(AT_FDCWD, drive.path("other.txt").c_str(), stamps, 0), 0);
     const std::string victim = drive.path("victim.bin");
     const std::string other = drive.path("other.txt");
-    const test::ProcessResult result = run({ "-file", "T:/victim.bin", "-passes", "20" }, onceWorking([&](int) {
+    // Stopped while the name is swapped, and with passes enough left, the run
+    // is still overwriting when it goes on.
+    const test::ProcessResult result = run({ "-file", "T:/victim.bin", "-passes", "4000" }, onceWorking([&](int iPid) {
+        kill(iPid, SIGSTOP);
         unlink(victim.c_str());
         link(other.c_str(), victim.c_str());
+        kill(iPid, SIGCONT);
     }));
     EXPECT_EQ(result.iExitCode, 1);
-    EXPECT_NE(result.out.find("PurgixD: managed to wipe (20 passes) but not delete file T:/victim.bin\n"), std::string::npos);
+    EXPECT_NE(result.out.find("PurgixD: managed to wipe (4000 passes) but not delete file T:/victim.bin\n"), std::string::npos);
     EXPECT_EQ(drive.read("other.txt"), "someone else's file");
     EXPECT_EQ(statOf("other.txt").st_mtim.tv_sec, 981173106);
     EXPECT_EQ(statOf("other.txt").st_nlink, 2u) << "neither name was renamed away or deleted";
@@ -141,7 +145,9 @@ TEST_F(Hostile, FileWrittenByAnotherProcessIsNotReportedErased)
         drive.write("report.doc", BIG);
         const std::string path = drive.path("report.doc");
         pid_t iWriter = -1;
-        const test::ProcessResult result = run({ "-file", "T:/report.doc", "-passes", "5" }, onceWorking([&](int) {
+        // The passes would run for minutes: only the other process's open
+        // ends them.
+        const test::ProcessResult result = run({ "-file", "T:/report.doc", "-passes", "65535" }, onceWorking([&](int) {
             iWriter = fork();
             if (iWriter == 0) {
                 const int iFile = open(path.c_str(), c.iFlags);
@@ -258,7 +264,9 @@ TEST_F(Hostile, FolderCommittedBeforeTheResultLine)
     drive.write("F/thesis.doc", "chapter one");
     const std::string trace = drive.path("trace");
     test::ProcessOptions options;
-    options.environment.push_back({ "PURGIXD_DRIVE_T", drive.root() });
+    // LeakSanitizer cannot work under a tracer; a sanitizer build runs
+    // without it here.
+    options.environment = { { "PURGIXD_DRIVE_T", drive.root() }, { "ASAN_OPTIONS", "detect_leaks=0" } };
     const test::ProcessResult result = test::runProcess("/usr/bin/strace",
         { "-f", "-y", "-s", "4096", "-o", trace, "-e", "trace=renameat2,renameat,unlinkat,fsync,write", PURGIXD_BINARY, "-file", "T:/F/thesis.doc" },
         options);

@@ -348,6 +348,28 @@ TEST_F(DosServices, NoLinkIsFollowedInAPath)
     EXPECT_EQ(outside.read("secret"), "outside");
 }
 
+// A folder worked in, then moved away and its name given to a link: the
+// next step in it still happens in the folder that was checked (the one
+// moved away), never behind the link.
+TEST_F(DosServices, FolderSwappedForALinkAfterItWasWorkedIn)
+{
+    test::Folder outside;
+    outside.write("f", "outside");
+    folder.mkdir("work");
+    folder.write("work/f", "inside");
+    uint8_t uAttrib = 0;
+    ASSERT_TRUE(dosGetAttributes(path("work/f").c_str(), &uAttrib));
+    ASSERT_EQ(rename(path("work").c_str(), path("moved").c_str()), 0);
+    folder.symlink(outside.root(), "work");
+    const int16_t iFile = dosOpen(path("work/f").c_str());
+    if (iFile >= 0) {
+        uint16_t uWritten = 0;
+        EXPECT_TRUE(dosWrite(iFile, "XXXXXX", 6, &uWritten));
+        dosClose(iFile);
+    }
+    EXPECT_EQ(outside.read("f"), "outside");
+}
+
 TEST_F(DosServices, FileWithFurtherHardLinksIsNotOpened)
 {
     const std::string file = folder.write("one", "shared data");

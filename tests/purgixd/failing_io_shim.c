@@ -1,7 +1,8 @@
 /* Preloaded into purgixd by the tests to stand in for a file system whose
- * commit, truncation or close fails: PURGIXD_TEST_FAIL names the call
- * (fdatasync, fsync, ftruncate or close) and PURGIXD_TEST_FAIL_NAME a part of the
- * file names it fails for; every other call goes through unchanged.
+ * commit, truncation, close or read fails: PURGIXD_TEST_FAIL names the call
+ * (fdatasync, fsync, ftruncate, close or pread) and PURGIXD_TEST_FAIL_NAME a
+ * part of the file names it fails for; every other call goes through
+ * unchanged.
  * PURGIXD_TEST_FAIL=statvfs instead counts only half the free blocks (but
  * never none of some), as a file system does while blocks released a
  * moment ago are not yet counted free. */
@@ -86,4 +87,16 @@ int fsync(int iDescriptor)
     }
     int (*pReal)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
     return pReal(iDescriptor);
+}
+
+/* PURGIXD_TEST_FAIL=pread changes the first byte of every read of a file
+ * whose path holds PURGIXD_TEST_FAIL_NAME: a disk that does not keep what
+ * it was given. */
+ssize_t pread(int iDescriptor, void *pBuffer, size_t uCount, off_t iOffset)
+{
+    ssize_t (*pReal)(int, void *, size_t, off_t) = (ssize_t (*)(int, void *, size_t, off_t))dlsym(RTLD_NEXT, "pread");
+    const ssize_t iRead = pReal(iDescriptor, pBuffer, uCount, iOffset);
+    if (iRead > 0 && failsFor("pread", iDescriptor))
+        ((unsigned char *)pBuffer)[0] ^= 0x5A;
+    return iRead;
 }

@@ -143,9 +143,17 @@ bool dosCommitFolder(const char *) { return false; }
 bool dosReleaseReserve(uint8_t) { return false; }
 void dosRestoreReserve() {}
 void dosOpenStandardStreams() {}
+bool dosReadStored(int16_t, ufsize, void *, uint16_t, uint16_t *puRead)
+{
+    *puRead = 0;
+    return false;
+}
 bool dosDelete(const char *) { return false; }
 bool dosRemoveFolder(const char *) { return false; }
 bool dosRemoveLinks(const char *) { return false; }
+bool dosEraseLongName(const char *) { return false; }
+bool dosEraseFreeNames(const char *) { return false; }
+bool dosRootFolderFull(uint8_t) { return false; }
 bool dosFindFirst(const char *, uint8_t, DosFind *pFind)
 {
     pFind->bFailed = false;

@@ -11,7 +11,7 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
 
 add_executable(PURGIXD
   main.cpp random.cpp wipe.cpp
-  dosio/dos.cpp dosio/doslist.cpp dosio/wildcard.cpp
+  dosio/dos.cpp dosio/dosfat.cpp dosio/doslist.cpp dosio/wildcard.cpp
   ${DOSRT}/start.S ${DOSRT}/dosrt.cpp ${DOSRT}/heap.cpp ${DOSRT}/clib.cpp
   ${DOSRT}/stdio.cpp ${DOSRT}/divide.cpp)
 # CMake leaves the compiler's own folder out of include lists, as implicit;

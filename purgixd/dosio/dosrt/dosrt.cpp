@@ -1,9 +1,7 @@
 // Start-up, INT 21h calls, far memory, signals and exit of the DOS runtime.
 #include "dosrt.h"
 
-#include <assert.h>
 #include <signal.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 extern "C" {
@@ -224,6 +222,13 @@ void dosrtFarWrite(uint16_t uSegment, uint16_t uOffset, const void *pFrom, uint1
                  : "memory");
 }
 
+uint16_t dosrtDataSegment()
+{
+    uint16_t uSegment;
+    asm("movw %%ds, %0" : "=r"(uSegment));
+    return uSegment;
+}
+
 uint16_t dosrtPsp()
 {
     return uPspSegment;
@@ -283,8 +288,3 @@ void abort()
     exit(3);
 }
 
-void dosrtAssertFailed(const char *szExpression, const char *szFile, int iLine)
-{
-    fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", szExpression, szFile, iLine);
-    abort();
-}

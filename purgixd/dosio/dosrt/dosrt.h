@@ -39,6 +39,22 @@ void dosrtFarFree(uint16_t uSegment);
 void dosrtFarRead(uint16_t uSegment, uint16_t uOffset, void *pTo, uint16_t uLength);
 void dosrtFarWrite(uint16_t uSegment, uint16_t uOffset, const void *pFrom, uint16_t uLength);
 
+// INT 25h (absolute disk read, uVector 0x25) or INT 26h (write, 0x26) of
+// drive uDrive (0 for A), with CX and DX as the call takes them and DS:BX
+// the far address uSegment:uOffset: a sector count and the first sector,
+// or FFFFh and the address of a packet for the large-disk form. True on
+// success; *puError receives DOS's error code otherwise.
+extern "C" bool dosrtAbsoluteDisk(uint32_t uVector, uint32_t uDrive, uint32_t uCx, uint32_t uDx, uint32_t uFarAddress,
+                                  uint16_t *puError);
+
+inline uint32_t farAddress(uint16_t uSegment, uint16_t uOffset)
+{
+    return static_cast<uint32_t>(uSegment) << 16 | uOffset;
+}
+
+// The data segment, for far addresses of near objects.
+uint16_t dosrtDataSegment();
+
 // The PSP segment, which is also the process identifier.
 uint16_t dosrtPsp();
 // Bytes of stack left below the current stack pointer.

@@ -1,5 +1,5 @@
-// Entry point of PURGIXD.EXE and the two interrupt handlers, in real 16-bit
-// code. DOS enters with DS = ES = the PSP and SS:SP as the header sets it:
+// Entry point of PURGIXD.EXE, the two interrupt handlers and the absolute
+// disk calls, in real 16-bit code. DOS enters with DS = ES = the PSP and SS:SP as the header sets it:
 // the top of the data segment, which the linker script makes 64 KiB long.
 // The C++ code is 32-bit code run in real mode (-m16), so the upper half of
 // every register it uses as a pointer must be zero.
@@ -53,3 +53,42 @@ dosrtTakeBreak:
 
 breakPending:
         .byte   0
+
+// bool dosrtAbsoluteDisk(vector, drive, cx, dx, far buffer, uint16_t *error):
+// INT 25h or INT 26h with AL the drive, CX, DX and DS:BX the far buffer
+// (segment in the high word). They keep no register but the segment
+// registers and leave the caller's flags on the stack; AX holds the error
+// when the carry is set.
+        .globl dosrtAbsoluteDisk
+dosrtAbsoluteDisk:
+        pushl   %ebp
+        movl    %esp, %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushw   %ds
+        pushw   %es
+        pushl   28(%ebp)                // the error's address, kept across the call
+        movb    12(%ebp), %al
+        movw    16(%ebp), %cx
+        movw    20(%ebp), %dx
+        movw    24(%ebp), %bx
+        movw    26(%ebp), %si
+        cmpb    $0x26, 8(%ebp)
+        movw    %si, %ds
+        je      1f
+        int     $0x25
+        jmp     2f
+1:      int     $0x26
+2:      sbbl    %ecx, %ecx              // -1 when the carry was set
+        popfw
+        popl    %edi
+        popw    %es
+        popw    %ds
+        movw    %ax, (%edi)
+        leal    1(%ecx), %eax
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl

@@ -1,8 +1,10 @@
 // Formatted output and the standard streams of the DOS runtime. One
 // formatter writes into a sink: a caller's buffer for snprintf, or a small
 // buffer that is written to a DOS handle (AH=40h) whenever it fills up.
+#include <assert.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "dosrt.h"
@@ -263,4 +265,12 @@ int getchar()
     if (!dosrtCall(&regs) || regs.ax == 0 || c == 0x1A)
         return EOF;
     return c;
+}
+
+// Here, beside the stream it writes to, so that the rest of the runtime
+// needs nothing of the formatted output.
+void dosrtAssertFailed(const char *szExpression, const char *szFile, int iLine)
+{
+    fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", szExpression, szFile, iLine);
+    abort();
 }
