@@ -17,3 +17,22 @@ bool IsFolderBelowDriveRoot(const std::string& str)
     }
     return true;
 }
+
+std::string CompactPath(const std::string& strPath, std::size_t nMax)
+{
+    const std::string ELLIPSIS = "...";
+    if (strPath.size() <= nMax)
+        return strPath;
+    const std::size_t nNameEnd = !strPath.empty() && strPath.back() == '\\' ? strPath.size() - 1
+                                                                             : strPath.size();
+    const std::size_t nTail = nNameEnd == 0 ? std::string::npos
+                                            : strPath.rfind('\\', nNameEnd - 1);
+    if (nTail != std::string::npos && nTail > 0 &&
+        strPath.size() - nTail + ELLIPSIS.size() < nMax) {
+        const std::size_t nRoom = nMax - ELLIPSIS.size() - (strPath.size() - nTail);
+        const std::size_t nHead = strPath.rfind('\\', nRoom - 1);
+        if (nHead != std::string::npos && nHead < nTail)
+            return strPath.substr(0, nHead + 1) + ELLIPSIS + strPath.substr(nTail);
+    }
+    return strPath.substr(0, nMax - ELLIPSIS.size()) + ELLIPSIS;
+}

@@ -10,4 +10,11 @@
 // on must be one.
 bool IsFolderBelowDriveRoot(const std::string& strFolder);
 
+// A path of at most nMax characters for a message: a longer one keeps its
+// beginning up to a backslash and its last name (with a trailing
+// backslash), with "..." in their place between; when the last name alone
+// is too long, the path's first characters and "..." at the end. nMax is
+// at least 4.
+std::string CompactPath(const std::string& strPath, std::size_t nMax);
+
 #endif

@@ -12,11 +12,21 @@
 #include "framework/exceptions.h"
 #include "framework/syslib.h"
 #include "framework/winmsgbox.h"
+#include "folderpath.h"
 #include "framework/winres.h"
 #include "res/resource.h"
 #include "setupinfo.h"
 
 namespace {
+
+// A path in a message is shortened to this many characters, with "..." in
+// its middle, so that the box stays well inside the screen.
+const std::size_t MESSAGE_PATH_CHARS = 80;
+
+CString MessagePath(const CString& strPath)
+{
+    return CompactPath(strPath.GetString(), MESSAGE_PATH_CHARS).c_str();
+}
 
 // The version query of VERSION.DLL, which is not a known system DLL and so
 // is bound from the system folder on first use and kept to the end.
@@ -46,7 +56,7 @@ CString DriveRootOf(const CString& strFolder)
 void ShowFileMessage(UINT nID, const CString& strFileName, UINT nType)
 {
     CString strText;
-    AfxFormatString1(strText, nID, strFileName);
+    AfxFormatString1(strText, nID, MessagePath(strFileName));
     AfxMessageBox(strText, nType);
 }
 
@@ -95,7 +105,7 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined)
         return TRUE;
     if (bAskFirst) {
         CString strQuestion;
-        AfxFormatString1(strQuestion, IDS_ASK_CREATE_FOLDER, strFolder);
+        AfxFormatString1(strQuestion, IDS_ASK_CREATE_FOLDER, MessagePath(strFolder));
         if (AfxMessageBox(strQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
             if (pbDeclined)
                 *pbDeclined = TRUE;
@@ -106,7 +116,7 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined)
         const CString strLevel = strFolder.Left(nSlash + 1);
         if (!SetCurrentDirectoryA(strLevel) && !CreateDirectoryA(strLevel, nullptr)) {
             CString strError;
-            AfxFormatString1(strError, IDS_CREATE_FOLDER_FAILED, strFolder);
+            AfxFormatString1(strError, IDS_CREATE_FOLDER_FAILED, MessagePath(strFolder));
             AfxMessageBox(strError, MB_OK | MB_ICONERROR);
             return FALSE;
         }

@@ -17,6 +17,14 @@ bool IsKeyboardMessage(UINT nMsg)
     return nMsg >= WM_KEYFIRST && nMsg <= WM_KEYLAST;
 }
 
+// A child dialog that is a control parent is a part of the dialog around
+// it, which moves the focus through both and owns their keys.
+bool IsPartOfParentDialog(HWND hWnd)
+{
+    return (::GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD) &&
+           (::GetWindowLongPtrA(hWnd, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+}
+
 // Offers a keyboard message to the dialogs around its window, innermost
 // first; TRUE when one of them took it.
 BOOL PreTranslateDialogMessage(MSG& msg)
@@ -24,7 +32,8 @@ BOOL PreTranslateDialogMessage(MSG& msg)
     if (!IsKeyboardMessage(msg.message))
         return FALSE;
     for (HWND hWnd = msg.hwnd; hWnd; hWnd = ::GetParent(hWnd)) {
-        if (CDialog::FromHandle(hWnd) && ::IsDialogMessageA(hWnd, &msg))
+        CDialog* pDialog = CDialog::FromHandle(hWnd);
+        if (pDialog && !IsPartOfParentDialog(hWnd) && pDialog->PreTranslateMessage(msg))
             return TRUE;
         // GetParent of a top-level window is its owner: stop there.
         if (!(::GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD))
@@ -142,6 +151,11 @@ BOOL CDialog::OnInitDialog()
 
 void CDialog::DoDataExchange(CDataExchange*)
 {
+}
+
+BOOL CDialog::PreTranslateMessage(MSG& msg)
+{
+    return ::IsDialogMessageA(m_hWnd, &msg);
 }
 
 void CDialog::OnOK()

@@ -29,7 +29,9 @@ public:
     // Creates the window, shows it and runs its message loop until
     // EndDialog; the result is EndDialog's, or -1 when the window could
     // not be created. Keyboard input goes first to the innermost dialog
-    // around the focus, so a child dialog's Enter and Escape stay its own.
+    // around the focus, so a child dialog's Enter and Escape stay its own;
+    // a child dialog with WS_EX_CONTROLPARENT is part of the dialog around
+    // it, which takes its keys.
     virtual INT_PTR DoModal();
     // Creates the window modeless, as a child when the template says so;
     // it shows itself only when the template carries WS_VISIBLE.
@@ -42,6 +44,10 @@ public:
 
     // The dialog object bound to a window, or null.
     static CDialog* FromHandle(HWND hWnd);
+
+    // A keyboard message of a modal loop, offered before it is dispatched;
+    // TRUE when it was handled. The dialog manager's keys by default.
+    virtual BOOL PreTranslateMessage(MSG& msg);
 
 protected:
     // Runs the data exchange into the controls; TRUE lets the system set

@@ -2,11 +2,45 @@
 
 #include "framework/winapp.h"
 
+#include <algorithm>
+
 #include "framework/winres.h"
 
 namespace {
 
 CWinApp* g_pApp = nullptr;
+
+// The owner of the message box about to open on this thread; the box is
+// centred on it when the box activates (the system centres it on the
+// screen).
+HWND g_hBoxOwner = nullptr;
+HHOOK g_hBoxHook = nullptr;
+
+LRESULT CALLBACK CentreBoxOnOwner(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    const HHOOK hHook = g_hBoxHook;
+    if (nCode == HCBT_ACTIVATE && g_hBoxOwner) {
+        const HWND hBox = reinterpret_cast<HWND>(wParam);
+        RECT rcOwner{}, rcBox{};
+        ::GetWindowRect(g_hBoxOwner, &rcOwner);
+        ::GetWindowRect(hBox, &rcBox);
+        const int cx = rcBox.right - rcBox.left;
+        const int cy = rcBox.bottom - rcBox.top;
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        ::GetMonitorInfoA(::MonitorFromWindow(g_hBoxOwner, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        const RECT& rcWork = monitor.rcWork;
+        int x = (rcOwner.left + rcOwner.right - cx) / 2;
+        int y = (rcOwner.top + rcOwner.bottom - cy) / 2;
+        // Kept on the screen, the top left corner first.
+        x = std::max(std::min(x, static_cast<int>(rcWork.right) - cx), static_cast<int>(rcWork.left));
+        y = std::max(std::min(y, static_cast<int>(rcWork.bottom) - cy), static_cast<int>(rcWork.top));
+        ::SetWindowPos(hBox, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Once per box.
+        g_hBoxOwner = nullptr;
+    }
+    return ::CallNextHookEx(hHook, nCode, wParam, lParam);
+}
 
 } // namespace
 
@@ -35,7 +69,18 @@ int CWinApp::ExitInstance()
 int CWinApp::DoMessageBox(LPCSTR pszText, UINT nType, UINT)
 {
     const HWND hOwner = m_pMainWnd && m_pMainWnd->IsWindow() ? m_pMainWnd->GetSafeHwnd() : nullptr;
-    return MessageBoxA(hOwner, pszText, m_strAppName, nType);
+    if (!hOwner || !::IsWindowVisible(hOwner))
+        return MessageBoxA(hOwner, pszText, m_strAppName, nType);
+    const HWND hPreviousOwner = g_hBoxOwner;
+    const HHOOK hPreviousHook = g_hBoxHook;
+    g_hBoxOwner = hOwner;
+    g_hBoxHook = ::SetWindowsHookExA(WH_CBT, &CentreBoxOnOwner, nullptr, ::GetCurrentThreadId());
+    const int nResult = MessageBoxA(hOwner, pszText, m_strAppName, nType);
+    if (g_hBoxHook)
+        ::UnhookWindowsHookEx(g_hBoxHook);
+    g_hBoxHook = hPreviousHook;
+    g_hBoxOwner = hPreviousOwner;
+    return nResult;
 }
 
 void CWinApp::AttachInstance(HINSTANCE hInstance)

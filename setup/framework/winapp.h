@@ -30,8 +30,9 @@ public:
     virtual int ExitInstance();
     // Shows every message box of AfxMessageBox (nIDPrompt is the string
     // number, 0 for a text of its own): titled with the application name,
-    // owned by the main window while it exists. Programs that answer boxes
-    // by themselves override it. Returns the button pressed.
+    // owned by the main window while it exists and centred on it while it
+    // is shown. Programs that answer boxes by themselves override it.
+    // Returns the button pressed.
     virtual int DoMessageBox(LPCSTR pszText, UINT nType, UINT nIDPrompt);
 
     CString GetAppName() const { return m_strAppName; }

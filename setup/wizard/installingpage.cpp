@@ -25,19 +25,24 @@ BOOL CInstallingPage::OnInitDialog()
     return TRUE;
 }
 
-void CInstallingPage::OnSetActive()
-{
-    RunInstall();
-}
-
-// The whole installation, inside the Next command that showed the page:
-// every button of the frame off while it runs, then Finish the way out.
-void CInstallingPage::RunInstall()
+BOOL CInstallingPage::OnCreatePage()
 {
     m_pWizard->EnableBack(FALSE);
     m_pWizard->EnableNext(FALSE);
     m_pWizard->EnableFinish(FALSE);
     m_pWizard->GetDlgItem(IDCANCEL).EnableWindow(FALSE);
+    return TRUE;
+}
+
+void CInstallingPage::OnSetActive()
+{
+    RunInstall();
+}
+
+// The whole installation, inside the Next command that showed the page,
+// with every button of the frame off; then Finish is the way out.
+void CInstallingPage::RunInstall()
+{
     CProgressControls controls(*this);
     m_nInstallResult = InstallAndReport(*m_pSession, &controls);
     m_pWizard->EnableFinish(TRUE);

@@ -12,6 +12,9 @@ class CInstallingPage : public CWizardPage {
 public:
     CInstallingPage();
 
+    // The page is made once, right before it is first shown: the frame's
+    // buttons go off then, so that none is seen enabled on the page.
+    BOOL OnCreatePage() override;
     // The frame calls it once the page is painted.
     void OnSetActive() override;
 

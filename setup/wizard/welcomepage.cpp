@@ -28,6 +28,10 @@ BOOL CWelcomePage::OnInitDialog()
 void CWelcomePage::OnSetActive()
 {
     m_pWizard->EnableNext(FALSE);
+    // The licence is read from its first line, with nothing selected.
+    CWnd licence = GetDlgItem(IDC_LICENCE);
+    licence.SendMessage(EM_SETSEL, 0, 0);
+    licence.SendMessage(EM_SCROLLCARET);
 }
 
 BOOL CWelcomePage::OnCommand(UINT nID, UINT nNotifyCode)

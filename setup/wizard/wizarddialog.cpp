@@ -61,8 +61,10 @@ BOOL CWizardDialog::ShowPage(CWizardPage* pPage)
     RECT rcFrame = {0, 0, 0, 0};
     GetDlgItem(static_cast<int>(m_nPageFrameId)).GetWindowRect(&rcFrame);
     ScreenToClient(&rcFrame);
+    // First among the frame's children, so that Tab reads the page before
+    // the buttons.
     pPage->SetWindowPos(nullptr, rcFrame.left, rcFrame.top, 0, 0,
-                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                        SWP_NOSIZE | SWP_NOACTIVATE);
     pPage->EnableWindow(TRUE);
     pPage->ShowWindow(SW_SHOW);
     // Painted in full now: the installing page works inside OnSetActive
@@ -70,9 +72,61 @@ BOOL CWizardDialog::ShowPage(CWizardPage* pPage)
     pPage->Invalidate(TRUE);
     pPage->UpdateWindow();
 
+    FocusFirstControl(pPage);
     pPage->OnSetActive();
     pPage->m_bActive = TRUE;
+    // A page without a control that takes the focus, or one that ended with
+    // its controls disabled, hands it to the default button.
+    if (!HasUsableFocus())
+        FocusControl(GetDefaultButton());
     return TRUE;
+}
+
+void CWizardDialog::FocusFirstControl(CWizardPage* pPage)
+{
+    for (HWND hWnd = ::GetWindow(pPage->GetSafeHwnd(), GW_CHILD); hWnd;
+         hWnd = ::GetWindow(hWnd, GW_HWNDNEXT)) {
+        const LONG_PTR nStyle = ::GetWindowLongPtrA(hWnd, GWL_STYLE);
+        if ((nStyle & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED)) == (WS_TABSTOP | WS_VISIBLE)) {
+            FocusControl(hWnd);
+            return;
+        }
+    }
+}
+
+void CWizardDialog::FocusControl(HWND hWnd)
+{
+    if (hWnd && ::IsWindowEnabled(hWnd))
+        SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(hWnd), TRUE);
+}
+
+BOOL CWizardDialog::HasUsableFocus() const
+{
+    const HWND hFocus = ::GetFocus();
+    return hFocus && ::IsChild(m_hWnd, hFocus) && ::IsWindowEnabled(hFocus) &&
+           ::IsWindowVisible(hFocus);
+}
+
+HWND CWizardDialog::GetDefaultButton() const
+{
+    const LRESULT nResult = SendMessage(DM_GETDEFID);
+    if (HIWORD(nResult) != DC_HASDEFID)
+        return nullptr;
+    return ::GetDlgItem(m_hWnd, LOWORD(nResult));
+}
+
+void CWizardDialog::UpdateDefaultButton()
+{
+    // Enter means Next; once only Finish is left, Finish.
+    const HWND hNext = ::GetDlgItem(m_hWnd, ID_WIZNEXT);
+    const HWND hFinish = ::GetDlgItem(m_hWnd, ID_WIZFINISH);
+    UINT nDefault = ID_WIZNEXT;
+    if (!(hNext && ::IsWindowEnabled(hNext)) && hFinish && ::IsWindowEnabled(hFinish))
+        nDefault = ID_WIZFINISH;
+    // Only on a change: the buttons are redrawn each time.
+    const HWND hDefault = ::GetDlgItem(m_hWnd, static_cast<int>(nDefault));
+    if (hDefault && hDefault != GetDefaultButton())
+        SendMessage(DM_SETDEFID, nDefault);
 }
 
 BOOL CWizardDialog::HideActivePage()
@@ -130,6 +184,7 @@ void CWizardDialog::EnableButton(UINT nID, BOOL bEnable)
     CWnd button = GetDlgItem(static_cast<int>(nID));
     if (button.GetSafeHwnd())
         button.EnableWindow(bEnable);
+    UpdateDefaultButton();
 }
 
 BOOL CWizardDialog::OnInitDialog()
@@ -138,7 +193,17 @@ BOOL CWizardDialog::OnInitDialog()
     // Tab and mnemonics reach into the pages, which are child dialogs.
     ModifyStyleEx(0, WS_EX_CONTROLPARENT);
     ShowFirstPage();
-    return TRUE;
+    // ShowPage has set the focus.
+    return FALSE;
+}
+
+BOOL CWizardDialog::PreTranslateMessage(MSG& msg)
+{
+    // Escape never ends the wizard: Cancel does, where it is enabled.
+    if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) &&
+        msg.wParam == VK_ESCAPE)
+        return TRUE;
+    return CDialog::PreTranslateMessage(msg);
 }
 
 BOOL CWizardDialog::OnCommand(UINT nID, UINT nNotifyCode)

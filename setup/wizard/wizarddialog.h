@@ -44,14 +44,16 @@ public:
     BOOL DestroyPage(CWizardPage* pPage);
     BOOL ShowFirstPage();
 
-    // Missing buttons are left alone.
+    // Missing buttons are left alone. The default button is Next, or
+    // Finish when Next is disabled and Finish is not.
     void EnableBack(BOOL bEnable);
     void EnableNext(BOOL bEnable);
     void EnableFinish(BOOL bEnable);
 
 protected:
-    // Shows the first page; always TRUE.
+    // Shows the first page; FALSE, as the page has the focus.
     BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG& msg) override;
     BOOL OnCommand(UINT nID, UINT nNotifyCode) override;
     // Ends the wizard unless a created page refuses.
     void OnCancel() override;
@@ -64,6 +66,14 @@ protected:
 
 private:
     void EnableButton(UINT nID, BOOL bEnable);
+    void UpdateDefaultButton();
+    HWND GetDefaultButton() const;
+    // The first enabled, visible tab stop of the page, in template order.
+    void FocusFirstControl(CWizardPage* pPage);
+    // As the dialog manager moves the focus; a null or disabled window is
+    // left alone.
+    void FocusControl(HWND hWnd);
+    BOOL HasUsableFocus() const;
     // The page next to pPage in the list (nStep -1 or +1), or null.
     CWizardPage* Neighbour(const CWizardPage* pPage, int nStep) const;
     // The page a hook's answer leads to; null to stay.

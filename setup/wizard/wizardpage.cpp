@@ -60,6 +60,9 @@ BOOL CWizardPage::OnWizardFinish()
 BOOL CWizardPage::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // The page is part of the frame's dialog: Tab, Enter and mnemonics
+    // reach from its controls to the buttons and back.
+    ModifyStyleEx(0, WS_EX_CONTROLPARENT);
     // Height in logical units, so the title has the same pixel height at
     // every display resolution.
     m_fontTitle.CreateFont(-16, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -67,6 +70,17 @@ BOOL CWizardPage::OnInitDialog()
                            "MS Sans Serif");
     m_brushBack.CreateSolidBrush(WHITE);
     return TRUE;
+}
+
+INT_PTR CWizardPage::OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    // A multi-line edit asks its own parent to move the focus on Tab; the
+    // frame moves it, across the page and the buttons.
+    if (nMsg == WM_NEXTDLGCTL) {
+        ::SendMessageA(::GetParent(m_hWnd), nMsg, wParam, lParam);
+        return TRUE;
+    }
+    return CDialog::OnMessage(nMsg, wParam, lParam);
 }
 
 void CWizardPage::OnOK()

@@ -48,6 +48,7 @@ protected:
     // Data exchange into the controls, then the title font and the white
     // brush. Concrete pages call it first from their own OnInitDialog.
     BOOL OnInitDialog() override;
+    INT_PTR OnMessage(UINT nMsg, WPARAM wParam, LPARAM lParam) override;
     // Enter and Escape on a page do nothing: they never end the wizard.
     void OnOK() override;
     void OnCancel() override;

@@ -196,6 +196,21 @@ void WizardRobot::PressKey(HWND hWnd, WPARAM vk)
     Sync();
 }
 
+HWND WizardRobot::Focus() const
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!m_hFrame || !GetGUIThreadInfo(GetWindowThreadProcessId(m_hFrame, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
+int WizardRobot::DefaultButtonId() const
+{
+    const LRESULT nResult = SendMessageA(m_hFrame, DM_GETDEFID, 0, 0);
+    return HIWORD(nResult) == DC_HASDEFID ? LOWORD(nResult) : 0;
+}
+
 HWND WizardRobot::NewBox() const
 {
     for (HWND hWnd : TopLevelDialogs())

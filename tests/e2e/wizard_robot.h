@@ -56,6 +56,12 @@ public:
     void ClickPage(int nID) { Click(PageItem(nID)); }
     // Sends a keystroke to a control as the keyboard would.
     void PressKey(HWND hWnd, WPARAM vk);
+    // The same to the window that has the focus.
+    void PressKeyOnFocus(WPARAM vk) { PressKey(Focus(), vk); }
+    // The window with the keyboard focus in the frame's thread, or null.
+    HWND Focus() const;
+    // The control id of the frame's default button (DM_GETDEFID), 0 if none.
+    int DefaultButtonId() const;
 
     // The next message box not yet answered, or one with a null handle
     // when none comes.

@@ -272,6 +272,8 @@ TEST(InstallingPage, ShownBeforeItInstallsAndItsBarWalksToTheEnd)
     RemoveInstallFolder(work.File("Kronvik"));
 }
 
+// Escape never ends the wizard; Enter is Next, so it does nothing where
+// Next is disabled (the agreement not yet accepted).
 TEST(PageKeys, EnterAndEscapeOnAPageNeverEndTheWizard)
 {
     InProcessWizard wizard;
@@ -279,13 +281,16 @@ TEST(PageKeys, EnterAndEscapeOnAPageNeverEndTheWizard)
         const struct {
             UINT nPage;
             int nControl;
-        } places[] = {{IDD_WELCOME, IDC_LICENCE}, {IDD_LOCATION, IDC_INSTALL_FOLDER}};
+            std::vector<WPARAM> keys;
+        } places[] = {{IDD_WELCOME, IDC_LICENCE, {VK_RETURN, VK_ESCAPE}},
+                      {IDD_WELCOME, IDC_DECLINE, {VK_RETURN, VK_ESCAPE}},
+                      {IDD_LOCATION, IDC_INSTALL_FOLDER, {VK_ESCAPE}}};
         for (const auto& place : places) {
-            SCOPED_TRACE(place.nPage);
+            SCOPED_TRACE(place.nControl);
             if (place.nPage == IDD_LOCATION) {
                 ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
             }
-            for (const WPARAM vk : {VK_RETURN, VK_ESCAPE}) {
+            for (const WPARAM vk : place.keys) {
                 robot.PressKey(robot.PageItem(place.nControl), vk);
                 EXPECT_TRUE(robot.FrameExists());
                 EXPECT_EQ(robot.PageShown(), place.nPage);

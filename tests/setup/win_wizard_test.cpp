@@ -184,6 +184,120 @@ TEST_F(WizardTest, ShortcutCheckBoxSwitchesItsFolderAndKeepsTheText)
     }
 }
 
+// The ids of the controls that Tab visits from the focus on, until it
+// comes back to where it started (at most 12 presses).
+std::vector<int> TabRound(WizardRobot& robot)
+{
+    std::vector<int> ids;
+    const HWND hStart = robot.Focus();
+    for (int i = 0; i < 12; ++i) {
+        robot.PressKeyOnFocus(VK_TAB);
+        const HWND hFocus = robot.Focus();
+        ids.push_back(hFocus ? GetDlgCtrlID(hFocus) : 0);
+        if (hFocus == hStart)
+            break;
+    }
+    return ids;
+}
+
+int FocusId(const WizardRobot& robot)
+{
+    const HWND hFocus = robot.Focus();
+    return hFocus ? GetDlgCtrlID(hFocus) : 0;
+}
+
+// What a keyboard user meets on one page: the page a control parent, the
+// default button and the round of Tab from the focus on.
+void ExpectKeyboardPage(WizardRobot& robot, const std::vector<int>& tabRound)
+{
+    EXPECT_TRUE(GetWindowLongPtrA(robot.Page(), GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+    EXPECT_EQ(robot.DefaultButtonId(), static_cast<int>(ID_WIZNEXT));
+    EXPECT_EQ(TabRound(robot), tabRound) << "Tab in reading order, page and buttons";
+}
+
+// The whole wizard with the keyboard alone: Tab, Escape that ends nothing,
+// Enter for Next, and Enter for Finish once the installation is done.
+TEST_F(WizardTest, KeyboardAloneWalksTheWizard)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWizard());
+    const HWND hLicence = m_robot.PageItem(IDC_LICENCE);
+    EXPECT_EQ(SendMessageA(hLicence, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "licence at its top";
+    DWORD dwStart = 1, dwEnd = 1;
+    SendMessageA(hLicence, EM_GETSEL, reinterpret_cast<WPARAM>(&dwStart),
+                 reinterpret_cast<LPARAM>(&dwEnd));
+    EXPECT_EQ(dwStart, 0u);
+    EXPECT_EQ(dwEnd, 0u) << "nothing of the licence selected";
+    EXPECT_EQ(FocusId(m_robot), IDC_LICENCE) << "the focus on the page's first control";
+
+    m_robot.ClickPage(IDC_ACCEPT);
+    ExpectKeyboardPage(m_robot, {ID_WIZNEXT, IDCANCEL, IDC_LICENCE, IDC_ACCEPT});
+
+    m_robot.PressKeyOnFocus(VK_ESCAPE);
+    EXPECT_TRUE(m_robot.FrameExists()) << "Escape on the welcome page";
+    EXPECT_EQ(m_robot.PageShown(), 162u);
+
+    m_robot.PressKey(m_robot.PageItem(IDC_ACCEPT), VK_RETURN);
+    ASSERT_TRUE(m_robot.WaitForPage(163)) << "Enter is Next";
+    EXPECT_EQ(FocusId(m_robot), IDC_INSTALL_FOLDER) << "the focus on the page's first control";
+    ExpectKeyboardPage(m_robot, {IDC_BROWSE_INSTALL, IDC_INSTALL_SHORTCUTS, IDC_SHORTCUT_FOLDER,
+                        IDC_BROWSE_SHORTCUT, ID_WIZBACK, ID_WIZNEXT, IDCANCEL, IDC_INSTALL_FOLDER});
+
+    m_robot.PressKeyOnFocus(VK_ESCAPE);
+    EXPECT_TRUE(m_robot.FrameExists()) << "Escape on the location page";
+    EXPECT_EQ(m_robot.PageShown(), 163u);
+    EXPECT_TRUE(m_robot.NoBoxAppears());
+
+    const std::string strFolder = m_setup.Work().File("Kronvik") + "\\";
+    WizardRobot::SetText(m_robot.PageItem(IDC_INSTALL_FOLDER), strFolder);
+    m_robot.PressKey(m_robot.PageItem(IDC_INSTALL_FOLDER), VK_RETURN);
+    const WizardRobot::Box box = m_robot.WaitForBox();
+    ASSERT_EQ(box.strText, AskCreate(strFolder));
+    m_robot.Answer(box, IDYES);
+    ASSERT_TRUE(m_robot.WaitForPage(164));
+    const WizardRobot::Box closing = m_robot.WaitForBox();
+    ASSERT_NE(closing.hWnd, nullptr);
+    m_robot.Answer(closing, IDOK);
+    m_robot.Sync();
+    EXPECT_EQ(FocusId(m_robot), static_cast<int>(ID_WIZFINISH)) << "the focus on Finish";
+    EXPECT_EQ(m_robot.DefaultButtonId(), static_cast<int>(ID_WIZFINISH));
+    m_robot.PressKeyOnFocus(VK_RETURN);
+    ExpectEnded();
+}
+
+// A message of the wizard is owned by the frame and centred on it, and a
+// long path in it is shortened in its middle to at most 80 characters.
+TEST_F(WizardTest, MessageOverTheFrameWithALongPathShortened)
+{
+    ASSERT_NO_FATAL_FAILURE(GoToLocationPage());
+    std::string strFolder = m_setup.Work().File("Kronvik");
+    for (int i = 0; i < 8; ++i)
+        strFolder += "\\a folder of the product " + std::to_string(i);
+    strFolder += "\\";
+    ASSERT_GT(strFolder.size(), 200u);
+    WizardRobot::SetText(m_robot.PageItem(IDC_INSTALL_FOLDER), strFolder);
+    m_robot.ClickFrame(ID_WIZNEXT);
+    const WizardRobot::Box box = m_robot.WaitForBox();
+    ASSERT_NE(box.hWnd, nullptr);
+    const std::string strShown = box.strText.substr(1, box.strText.find("' does") - 1);
+    EXPECT_EQ(box.strText, AskCreate(strShown));
+    EXPECT_LE(strShown.size(), 80u);
+    EXPECT_EQ(strShown.substr(0, 3), "C:\\");
+    const std::string strEnd = "...\\a folder of the product 7\\";
+    ASSERT_GE(strShown.size(), strEnd.size());
+    EXPECT_EQ(strShown.substr(strShown.size() - strEnd.size()), strEnd);
+    EXPECT_EQ(strFolder.rfind(strShown.substr(0, strShown.find("...")), 0), 0u)
+        << "the beginning of the path kept";
+
+    EXPECT_EQ(GetWindow(box.hWnd, GW_OWNER), m_robot.Frame());
+    RECT rcBox{}, rcFrame{};
+    GetWindowRect(box.hWnd, &rcBox);
+    GetWindowRect(m_robot.Frame(), &rcFrame);
+    EXPECT_NEAR((rcBox.left + rcBox.right) / 2, (rcFrame.left + rcFrame.right) / 2, 1);
+    EXPECT_NEAR((rcBox.top + rcBox.bottom) / 2, (rcFrame.top + rcFrame.bottom) / 2, 1);
+    m_robot.Answer(box, IDNO);
+    EXPECT_TRUE(m_robot.WaitForPage(163));
+}
+
 // Next on the location page: each case types its entries, expects the
 // messages in order (answering each as given) and the page it ends on.
 struct ExpectedBox {
