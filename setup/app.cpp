@@ -64,6 +64,11 @@ BOOL CSetupApp::InitInstance()
         m_nExitCode = EXIT_USAGE;
         return FALSE;
     }
+    if (m_options.bHelp) {
+        AfxMessageBox(SETUP_USAGE, MB_OK | MB_ICONINFORMATION);
+        m_nExitCode = EXIT_INSTALLED;
+        return FALSE;
+    }
     if (!m_options.strLog.empty() && !m_log.Open(m_options.strLog.c_str())) {
         AfxMessageBox(("The log file cannot be created: " + m_options.strLog + "\n\n" +
                        SETUP_USAGE).c_str(),

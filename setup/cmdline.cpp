@@ -75,6 +75,8 @@ const Option OPTIONS[] = {
     {"SUPPRESSMSGBOXES", &SetupOptions::bSuppressMsgBoxes, nullptr, nullptr, nullptr},
     {"NORESTART", &SetupOptions::bNoRestart, nullptr, nullptr, nullptr},
     {"NOSHORTCUTS", &SetupOptions::bNoShortcuts, nullptr, nullptr, nullptr},
+    {"?", &SetupOptions::bHelp, nullptr, nullptr, nullptr},
+    {"HELP", &SetupOptions::bHelp, nullptr, nullptr, nullptr},
     {"DIR", nullptr, &SetupOptions::strDir, &IsInstallFolder, "a folder below a drive's root"},
     {"LOG", nullptr, &SetupOptions::strLog, &IsFullPath, "a full path"},
 };
@@ -117,18 +119,23 @@ bool ApplyArgument(const std::string& strArgument, SetupOptions& options, std::s
 
 } // namespace
 
+// Lines of at most 47 characters: a message box of Wine breaks them past
+// about 55 in its font.
 const char SETUP_USAGE[] =
-    "Usage: setup.exe [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/NORESTART]\n"
+    "Usage: setup.exe [/SILENT | /VERYSILENT]\n"
+    "    [/SUPPRESSMSGBOXES] [/NORESTART]\n"
     "    [/DIR=\"folder\"] [/NOSHORTCUTS] [/LOG=\"file\"]\n\n"
-    "/SILENT\tshows only the progress of the installation\n"
-    "/VERYSILENT\tshows nothing at all\n"
-    "/SUPPRESSMSGBOXES\tanswers every question with its default\n"
-    "/NORESTART\tnever restarts Windows\n"
-    "/DIR\tthe install folder, a full path below a drive's root\n"
-    "/NOSHORTCUTS\tcreates no shortcuts\n"
-    "/LOG\twrites a log of every step to the file\n\n"
-    "Exit codes: 0 installed, 1 usage, 2 cancelled, 3 refused by the system checks,\n"
-    "4 failed, 5 installed, restart needed.";
+    "/SILENT: shows only the installation's progress\n"
+    "/VERYSILENT: shows nothing at all\n"
+    "/SUPPRESSMSGBOXES: takes every default answer\n"
+    "/NORESTART: never restarts Windows\n"
+    "/DIR: the install folder, below a drive's root\n"
+    "/NOSHORTCUTS: creates no shortcuts\n"
+    "/LOG: writes a log of every step to the file\n"
+    "/? or /HELP: shows this text\n\n"
+    "Exit codes: 0 installed, 1 usage, 2 cancelled,\n"
+    "3 refused by the system checks, 4 failed,\n"
+    "5 installed, restart needed.";
 
 const char* SkipProgramName(const char* psz)
 {

@@ -11,6 +11,7 @@ struct SetupOptions {
     bool bSuppressMsgBoxes = false; // every question takes its default answer
     bool bNoRestart = false;        // never restart Windows, never ask to
     bool bNoShortcuts = false;
+    bool bHelp = false;             // show the usage, install nothing
     std::string strDir;             // the install folder; empty: the proposal
     std::string strLog;             // the log file; empty: no log
 
@@ -33,7 +34,8 @@ const char* SkipProgramName(const char* pszCommandLine);
 bool ParseSetupCommandLine(const char* pszArguments, SetupOptions& options,
                            std::string& strError);
 
-// The text shown with a refused command line.
+// The text shown for /? and /HELP and with a refused command line; its
+// lines are short enough that a message box never breaks them.
 extern const char SETUP_USAGE[];
 
 #endif

@@ -26,6 +26,13 @@ SetupOptions Options(bool bSilent, bool bVerySilent, bool bSuppress, bool bNoRes
     return options;
 }
 
+SetupOptions Help()
+{
+    SetupOptions options;
+    options.bHelp = true;
+    return options;
+}
+
 TEST(SetupCommandLine, Table)
 {
     const SetupOptions none;
@@ -44,6 +51,11 @@ TEST(SetupCommandLine, Table)
         {"/LOG=\\\\server\\logs\\setup.txt", true,
          Options(false, false, false, false, false, "", "\\\\server\\logs\\setup.txt"), ""},
         {"/DIR=C:\\a /DIR=D:\\b", true, Options(false, false, false, false, false, "D:\\b"), ""},
+        {"/?", true, Help(), ""},
+        {"/HELP", true, Help(), ""},
+        {"/help", true, Help(), ""},
+        {"/?=x", false, none, "The option takes no value: /?=x"},
+        {"/H", false, none, "Unknown option: /H"},
         {"/QUIET", false, none, "Unknown option: /QUIET"},
         {"/", false, none, "Unknown option: /"},
         {"-SILENT", false, none, "Unknown option: -SILENT"},
@@ -85,6 +97,7 @@ TEST(SetupCommandLine, Table)
         EXPECT_EQ(options.bSuppressMsgBoxes, c.expected.bSuppressMsgBoxes);
         EXPECT_EQ(options.bNoRestart, c.expected.bNoRestart);
         EXPECT_EQ(options.bNoShortcuts, c.expected.bNoShortcuts);
+        EXPECT_EQ(options.bHelp, c.expected.bHelp);
         EXPECT_EQ(options.strDir, c.expected.strDir);
         EXPECT_EQ(options.strLog, c.expected.strLog);
     }

@@ -242,6 +242,57 @@ TEST_F(Unattended, BadOptionGivesUsage)
     }
 }
 
+// The lines of text in a message box's text control: the box breaks a line
+// that is too wide into more, each of the message font's height.
+int ShownLines(HWND hBox)
+{
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    const HFONT hFont = CreateFontIndirectA(&metrics.lfMessageFont);
+    const HDC hDC = CreateCompatibleDC(nullptr);
+    const HGDIOBJ hOld = SelectObject(hDC, hFont);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(hDC, &tm);
+    SelectObject(hDC, hOld);
+    DeleteDC(hDC);
+    DeleteObject(hFont);
+    RECT rc{};
+    GetClientRect(GetDlgItem(hBox, 0xFFFF), &rc);
+    return tm.tmHeight > 0 ? (rc.bottom - rc.top) / tm.tmHeight : 0;
+}
+
+// /? and /HELP show the usage and install nothing, exit code 0; in every
+// box with the usage, no line is broken (as many lines shown as written).
+TEST_F(Unattended, HelpShowsTheUsageUnbroken)
+{
+    const struct {
+        const char* pszArguments;
+        std::string strBox;
+        DWORD dwExitCode;
+    } cases[] = {
+        {"/?", SETUP_USAGE, 0},
+        {"/HELP", SETUP_USAGE, 0},
+        {"/help", SETUP_USAGE, 0},
+        {"/BOGUS", std::string("Unknown option: /BOGUS\n\n") + SETUP_USAGE, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszArguments);
+        SetupProcess setup(SETUP_EXE, c.pszArguments);
+        WizardRobot robot(setup.ProcessId());
+        const WizardRobot::Box box = robot.WaitForBox();
+        ASSERT_NE(box.hWnd, nullptr);
+        EXPECT_EQ(box.strText, c.strBox);
+        const auto nWritten = std::count(c.strBox.begin(), c.strBox.end(), '\n') + 1;
+        EXPECT_EQ(ShownLines(box.hWnd), nWritten) << "a line of the usage was broken";
+        robot.Answer(box, IDOK);
+        DWORD dwExitCode = 0xFFFFFFFF;
+        ASSERT_TRUE(setup.WaitForExit(&dwExitCode));
+        EXPECT_EQ(dwExitCode, c.dwExitCode);
+        EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\kronvik.exe"));
+    }
+}
+
 // The system checks refuse a silent run: on a Windows too old (the box is
 // shown unless /VERYSILENT), and without administrator rights, which is
 // not asked about; exit code 3 and nothing installed. The runs set the
