@@ -191,4 +191,33 @@ TEST(SetupExe, PayloadProgramsCarryTheirVersion)
     }
 }
 
+// Both programs that Windows starts carry a manifest (RT_MANIFEST 1):
+// elevation asked for, the versions from Vista to 10/11 known and system
+// DPI awareness.
+TEST(SetupExe, SetupAndUninstallerCarryTheirManifest)
+{
+    TestFolder work("manifest");
+    std::string strUninstaller;
+    ASSERT_TRUE(ReadModuleResource(SETUP_EXE, "FILES", "ZKUNINSTALL.EXE", strUninstaller));
+    WriteFileBytes(work.File("zkuninstall.exe"), strUninstaller);
+    const char* const parts[] = {
+        "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>",
+        "<supportedOS Id=\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"/>", // Vista
+        "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>", // 7
+        "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>", // 8
+        "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>", // 8.1
+        "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", // 10 and 11
+        ">true</dpiAware>",
+    };
+    for (const std::string& strProgram : {std::string(SETUP_EXE), work.File("zkuninstall.exe")}) {
+        SCOPED_TRACE(strProgram);
+        std::string strManifest;
+        ASSERT_TRUE(ReadModuleResource(strProgram, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1),
+                                       strManifest));
+        EXPECT_EQ(strManifest.rfind("<?xml", 0), 0u);
+        for (const char* pszPart : parts)
+            EXPECT_NE(strManifest.find(pszPart), std::string::npos) << pszPart;
+    }
+}
+
 } // namespace
