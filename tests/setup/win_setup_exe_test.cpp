@@ -200,7 +200,7 @@ TEST(SetupExe, SetupAndUninstallerCarryTheirManifest)
     std::string strUninstaller;
     ASSERT_TRUE(ReadModuleResource(SETUP_EXE, "FILES", "ZKUNINSTALL.EXE", strUninstaller));
     WriteFileBytes(work.File("zkuninstall.exe"), strUninstaller);
-    const char* const parts[] = {
+    const char* const pieces[] = {
         "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>",
         "<supportedOS Id=\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"/>", // Vista
         "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>", // 7
@@ -215,8 +215,8 @@ TEST(SetupExe, SetupAndUninstallerCarryTheirManifest)
         ASSERT_TRUE(ReadModuleResource(strProgram, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1),
                                        strManifest));
         EXPECT_EQ(strManifest.rfind("<?xml", 0), 0u);
-        for (const char* pszPart : parts)
-            EXPECT_NE(strManifest.find(pszPart), std::string::npos) << pszPart;
+        for (const char* pszPiece : pieces)
+            EXPECT_NE(strManifest.find(pszPiece), std::string::npos) << pszPiece;
     }
 }
 
