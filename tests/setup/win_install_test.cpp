@@ -568,6 +568,23 @@ TEST_F(InstallTest, FileThatDoesNotFitAtCopyTime)
     EXPECT_EQ(run.buttonsAfter, (Buttons{false, false, false, true}));
 }
 
+// A file that cannot be written (a folder of its name holds its place
+// here, denied as on a write-protected drive) is a failed copy with
+// message 11, not a file in use: nothing waits for a restart.
+TEST_F(InstallTest, UnwritableFileIsAFailedCopy)
+{
+    const std::string strFolder = "C:\\Program Files\\Kronvik\\";
+    const std::string strFile = strFolder + "servers.txt";
+    ASSERT_TRUE(CreateDirectoryA(strFolder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(strFile.c_str(), nullptr));
+    const Outcome run = Installation().Go(Script{});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(run.boxes, (std::vector<std::string>{"Fatal error installing 'servers.txt'.", FAILED}));
+    EXPECT_NE(GetFileAttributesA(strFile.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_FALSE(FileExists(strFile + ".new"));
+    EXPECT_TRUE(PendingRenames().empty());
+}
+
 const char BEFORE_SNAPSHOT[] = "C:\\tests\\before-install.txt";
 const char UNINSTALL_QUESTION[] = "Do you want to completely remove Kronvik Internet Time "
                                   "Synchronizer for Windows 2.3 and all of its components?";
