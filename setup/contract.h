@@ -29,6 +29,9 @@ const char KEY_SHARED_DLLS[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Sh
 // The list of installed programs: one key per product, named by its
 // display name ("Product major.minor").
 const char KEY_UNINSTALL_LIST[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The value of a product's entry there with the SHA-256 (hexadecimal) of
+// the uninstall data file setup wrote.
+const char UNINSTALL_DATA_DIGEST_VALUE[] = "UninstallDataSHA256";
 
 // The uninstaller's switch for a removal without questions.
 const char UNINSTALL_SILENT_SWITCH[] = "/S";

@@ -10,6 +10,7 @@ add_library(setupcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/exceptions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/object.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/sha256.cpp
   ${CMAKE_CURRENT_LIST_DIR}/macros.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setupinfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/setupnames.cpp

@@ -4,9 +4,10 @@
 // It removes what setup recorded in the uninstall data and nothing else.
 // Exit codes, those of setup (contract.h): 0 removed completely, 1 no data
 // file named or an unknown option, 2 the user said No (nothing removed),
-// 4 the data file is missing, unreadable, damaged or names an unsafe path
-// (nothing removed), or something could not be removed, 5 removed, with
-// files in use left for the next restart.
+// 4 the data file is missing, unreadable, damaged, not the one whose digest
+// setup recorded in the product's entry, names an unsafe path or anything
+// the product cannot own (nothing removed), or something could not be
+// removed, 5 removed, with files in use left for the next restart.
 #include "framework/winsupport.h"
 
 #include <shlobj.h>
@@ -20,6 +21,7 @@
 #include "framework/exceptions.h"
 #include "framework/file.h"
 #include "framework/registry.h"
+#include "framework/sha256.h"
 #include "framework/syslib.h"
 #include "folderpath.h"
 #include "setupinfo.h"
@@ -144,6 +146,106 @@ std::string FindUnsafePath(const CSetupInfo& info)
     return std::string();
 }
 
+bool StartsWithNoCase(const std::string& str, const std::string& strPrefix)
+{
+    return str.size() >= strPrefix.size() && EqualNoCase(str.substr(0, strPrefix.size()), strPrefix);
+}
+
+std::string SystemFolder()
+{
+    char sz[MAX_PATH] = "";
+    const UINT n = GetSystemDirectoryA(sz, sizeof sz);
+    return n == 0 || n >= sizeof sz ? std::string() : std::string(sz) + "\\";
+}
+
+// A key of the product's own: its publisher's key or one below it, or
+// the product's value (named after its folder) in a Run key.
+bool IsOwnRegEntry(const CSetupInfo& info, const CSetupRegEntry& entry)
+{
+    const HKEY hRoot = RootOf(entry);
+    if (hRoot != HKEY_CURRENT_USER && hRoot != HKEY_LOCAL_MACHINE)
+        return false;
+    const std::string strKey(entry.GetKey());
+    const std::string strPublisherKey = "Software\\" + std::string(info.GetPublisher());
+    if (!info.GetPublisher().IsEmpty() && IsSafeName(std::string(info.GetPublisher())) &&
+        (EqualNoCase(strKey, strPublisherKey) || StartsWithNoCase(strKey, strPublisherKey + "\\")))
+        return true;
+    return EqualNoCase(strKey, std::string(KEY_CURRENT_VERSION) + "\\Run") &&
+           !info.GetFolderName().IsEmpty() &&
+           EqualNoCase(std::string(entry.GetValueName()), std::string(info.GetFolderName()));
+}
+
+// What this product can own: its files below the install folder, its
+// shared files in the system folder too, and its own registry entries.
+// The first entry beyond that, or empty when there is none.
+std::string FindForeignEntry(const CSetupInfo& info)
+{
+    const std::string strLocation(info.GetInstallLocation());
+    const std::string strSystem = SystemFolder();
+    for (DWORD i = 0; i < info.GetFileCount(); ++i) {
+        const CSetupFile& file = info.GetFile(i);
+        const std::string strFolder(file.GetFolder());
+        if (strFolder.empty())
+            continue;
+        const bool bShared = (file.GetFlags() & FF_SHARED) != 0;
+        if (!StartsWithNoCase(strFolder, strLocation) &&
+            !(bShared && !strSystem.empty() && EqualNoCase(strFolder, strSystem)))
+            return strFolder + std::string(file.GetFileName());
+        if ((file.GetFlags() & FF_APPPATH) && !StartsWithNoCase(strFolder, strLocation))
+            return strFolder + std::string(file.GetFileName());
+        for (DWORD j = 0; j < file.GetRegEntryCount(); ++j)
+            if (!IsOwnRegEntry(info, file.GetRegEntry(j)))
+                return std::string(file.GetRegEntry(j).GetKey());
+    }
+    for (DWORD i = 0; i < info.GetRegEntryCount(); ++i)
+        if (!IsOwnRegEntry(info, info.GetRegEntry(i)))
+            return std::string(info.GetRegEntry(i).GetKey());
+    return std::string();
+}
+
+// True when the command line ends with the data file's path, quoted.
+bool NamesDataFile(const std::string& strCommand, const std::string& strDataPath)
+{
+    const std::string strQuoted = "\"" + strDataPath + "\"";
+    return strCommand.size() >= strQuoted.size() &&
+           EqualNoCase(strCommand.substr(strCommand.size() - strQuoted.size()), strQuoted);
+}
+
+// The name of the entry in the list of installed programs whose uninstall
+// command names this data file, or empty when there is none.
+std::string FindUninstallEntry(const std::string& strDataPath, std::string& strDigest)
+{
+    HKEY hList = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, KEY_UNINSTALL_LIST, 0, KEY_READ, &hList) !=
+        ERROR_SUCCESS)
+        return std::string();
+    std::string strFound;
+    char szName[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD nName = sizeof szName;
+        if (RegEnumKeyExA(hList, i, szName, &nName, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        CRegistryKey key;
+        if (!key.Open(hList, szName, FALSE, KEY_READ))
+            continue;
+        CString strCommand;
+        CString strQuiet;
+        key.QueryString(strCommand, "UninstallString", "");
+        key.QueryString(strQuiet, "QuietUninstallString", "");
+        if (NamesDataFile(std::string(strCommand), strDataPath) ||
+            NamesDataFile(std::string(strQuiet), strDataPath)) {
+            CString strValue;
+            key.QueryString(strValue, UNINSTALL_DATA_DIGEST_VALUE, "");
+            strDigest = std::string(strValue);
+            strFound = szName;
+            break;
+        }
+    }
+    RegCloseKey(hList);
+    return strFound;
+}
+
 bool IsWindowsNT()
 {
     OSVERSIONINFOA osvi{};
@@ -173,9 +275,9 @@ bool DeleteValue(HKEY hRoot, const std::string& strKey, const std::string& strNa
 
 class CUninstaller {
 public:
-    CUninstaller(const CSetupInfo& info, const std::string& strDisplayName,
+    CUninstaller(const CSetupInfo& info, const std::string& strEntryName,
                  const std::string& strDataPath)
-        : m_info(info), m_strDisplayName(strDisplayName), m_strDataPath(strDataPath)
+        : m_info(info), m_strEntryName(strEntryName), m_strDataPath(strDataPath)
     {
     }
 
@@ -186,7 +288,7 @@ public:
         for (DWORD i = 0; i < m_info.GetRegEntryCount(); ++i)
             RemoveRegEntry(m_info.GetRegEntry(i));
         RemoveWholeKey(HKEY_LOCAL_MACHINE,
-                       std::string(KEY_UNINSTALL_LIST) + "\\" + m_strDisplayName);
+                       std::string(KEY_UNINSTALL_LIST) + "\\" + m_strEntryName);
         DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, KEY_SHARED_DLLS);
         RemoveFile(m_strDataPath);
         RemoveFolder(std::string(m_info.GetInstallLocation()));
@@ -213,11 +315,26 @@ private:
         const std::string strLink(file.GetShortcut().GetLinkPath());
         if (IsAbsolute(strLink))
             RemoveShortcut(strLink);
-        if (dwFlags & FF_APPPATH)
+        if ((dwFlags & FF_APPPATH) && IsOwnAppPath(file))
             RemoveWholeKey(HKEY_LOCAL_MACHINE,
                            std::string(KEY_APP_PATHS) + "\\" + std::string(file.GetFileName()));
         for (DWORD i = 0; i < file.GetRegEntryCount(); ++i)
             RemoveRegEntry(file.GetRegEntry(i));
+    }
+
+    // An App Paths key of the same name that names another program is not ours.
+    static bool IsOwnAppPath(const CSetupFile& file)
+    {
+        CRegistryKey key;
+        const std::string strKey =
+            std::string(KEY_APP_PATHS) + "\\" + std::string(file.GetFileName());
+        if (!key.Open(HKEY_LOCAL_MACHINE, strKey.c_str(), FALSE, KEY_READ))
+            return true;
+        CString strPath;
+        key.QueryString(strPath, "", "");
+        return strPath.IsEmpty() ||
+               EqualNoCase(std::string(strPath),
+                           std::string(file.GetFolder()) + std::string(file.GetFileName()));
     }
 
     // One user fewer of a shared file: true when it was the last one and
@@ -344,8 +461,8 @@ private:
     }
 
     const CSetupInfo& m_info;
-    // "Product major.minor": the name of its entry in the list of installed programs.
-    std::string m_strDisplayName;
+    // The product's entry in the list of installed programs, the one that names the data file.
+    std::string m_strEntryName;
     std::string m_strDataPath;
     std::vector<std::string> m_left;
     std::vector<std::string> m_scheduled;
@@ -363,33 +480,58 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
 {
     AfxRestrictDllSearch();
     const CommandLine cmd = ParseCommandLine(pszCmdLine);
+    const std::string strDamaged = "The uninstall data file \"" + cmd.strDataPath +
+                                   "\" is damaged or of another version. Nothing was removed.";
     if (cmd.bUnknownOption)
         return Fail(std::string("Unknown option. Nothing was removed.\n\n") + USAGE, EXIT_USAGE);
     if (cmd.strDataPath.empty())
         return Fail(std::string("No uninstall data file was given. Nothing was removed.\n\n") +
                         USAGE,
                     EXIT_USAGE);
+    // Read once into memory: the bytes checked are the bytes used.
+    std::vector<BYTE> bytes;
+    {
+        CFile file;
+        if (!file.Open(cmd.strDataPath.c_str(), CFile::modeRead | CFile::typeBinary))
+            return Fail("The uninstall data file \"" + cmd.strDataPath +
+                            "\" cannot be read. Nothing was removed.",
+                        EXIT_FAILED);
+        try {
+            bytes.resize(static_cast<std::size_t>(file.GetLength()));
+            if (!bytes.empty() && file.Read(bytes.data(), static_cast<UINT>(bytes.size())) !=
+                                      bytes.size())
+                return Fail(strDamaged, EXIT_FAILED);
+        } catch (const CException&) {
+            return Fail(strDamaged, EXIT_FAILED);
+        }
+        file.Close();
+    }
     CSetupInfo info;
-    CFile file;
-    if (!file.Open(cmd.strDataPath.c_str(), CFile::modeRead | CFile::typeBinary))
-        return Fail("The uninstall data file \"" + cmd.strDataPath +
-                    "\" cannot be read. Nothing was removed.",
-                    EXIT_FAILED);
     try {
-        CArchive archive(&file, CArchive::load, CArchive::defaultBufferSize);
+        CMemFile memory(bytes.data(), bytes.size());
+        CArchive archive(&memory, CArchive::load, CArchive::defaultBufferSize);
         info.Serialize(archive);
         archive.Close();
     } catch (const CException&) {
-        return Fail("The uninstall data file \"" + cmd.strDataPath +
-                    "\" is damaged or of another version. Nothing was removed.",
-                    EXIT_FAILED);
+        return Fail(strDamaged, EXIT_FAILED);
     }
-    file.Close();
+    // Whoever may write the install folder could have written the file;
+    // only the digest setup left in the product's entry vouches for it.
+    std::string strDigest;
+    const std::string strEntry = FindUninstallEntry(cmd.strDataPath, strDigest);
+    if (strEntry.empty() || strDigest.empty() ||
+        !EqualNoCase(strDigest, Sha256Hex(bytes.data(), bytes.size())))
+        return Fail("The uninstall data file \"" + cmd.strDataPath +
+                        "\" was not written by setup for a product in the list of installed "
+                        "programs. Nothing was removed.",
+                    EXIT_FAILED);
     const std::string strUnsafe = FindUnsafePath(info);
     if (!strUnsafe.empty())
         return Fail("The uninstall data file names a path that is not a full path below a "
                     "drive's root: \"" + strUnsafe + "\". Nothing was removed.",
                     EXIT_FAILED);
+    if (!FindForeignEntry(info).empty())
+        return Fail(strDamaged, EXIT_FAILED);
 
     const std::string strProduct(info.GetProductName());
     const std::string strDisplay = strProduct + " " + std::string(info.GetVersionText());
@@ -400,7 +542,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
                     strProduct.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return EXIT_DECLINED;
 
-    CUninstaller uninstaller(info, strDisplay, cmd.strDataPath);
+    CUninstaller uninstaller(info, strEntry, cmd.strDataPath);
     uninstaller.Run();
     if (!uninstaller.Left().empty()) {
         std::string strText = strDisplay + " could not be removed completely. Left in place:";

@@ -62,7 +62,14 @@ void ShowFileMessage(UINT nID, const CString& strFileName, UINT nType)
 
 UINT CopyIntoPlace(const CString& strSource, const CString& strDest)
 {
-    return CopyFileA(strSource, strDest, FALSE) ? CR_OK : CR_COPY_FAILED;
+    if (CopyFileA(strSource, strDest, FALSE))
+        return CR_OK;
+    // Only a file held open waits for the restart; a folder or drive that
+    // cannot be written would take no replacement either.
+    const DWORD dwError = GetLastError();
+    return dwError == ERROR_SHARING_VIOLATION || dwError == ERROR_LOCK_VIOLATION
+               ? CR_COPY_FAILED
+               : CR_WRITE_FAILED;
 }
 
 // The folder a file entry goes to by its flags.
@@ -230,6 +237,10 @@ BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file)
     case CR_NO_SPACE:
         ShowFileMessage(IDS_FILE_NO_SPACE, strFileName, MB_OK | MB_ICONWARNING);
         pszLogged = "failed, not enough disk space";
+        break;
+    case CR_WRITE_FAILED:
+        ShowFileMessage(IDS_FILE_INSTALL_FAILED, strFileName, MB_OK | MB_ICONERROR);
+        pszLogged = "failed, cannot be written";
         break;
     default: {
         CString strSource = strTempPath;

@@ -8,10 +8,11 @@
 class CInstallSession;
 class CSetupFile;
 
-// Results of the version-aware copy; only these four occur.
+// Results of the version-aware copy; only these five occur.
 const UINT CR_OK = 0x00;            // copied, or the same version is already there
-const UINT CR_COPY_FAILED = 0x02;   // the copy into place failed (typically: in use)
+const UINT CR_COPY_FAILED = 0x02;   // the file in place is in use (sharing or lock violation)
 const UINT CR_NO_SPACE = 0x09;      // the drive lacks the space; nothing copied
+const UINT CR_WRITE_FAILED = 0x0A;  // the copy failed otherwise (denied, write-protected)
 const UINT CR_NEWER_PRESENT = 0x30; // a higher version is there; nothing copied, success
 
 // Makes sure the folder exists, creating it level by level from the left.

@@ -8,6 +8,7 @@
 #include "engine/diskspace.h"
 #include "engine/fileinstall.h"
 #include "engine/session.h"
+#include "folderpath.h"
 #include "folders.h"
 #include "framework/winmsgbox.h"
 #include "macros.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-// Shorter texts cannot name a folder; "C:" becomes "C:\" and passes.
+// Shorter texts cannot name a folder.
 const int MIN_FOLDER_LENGTH = 3;
 
 } // namespace
@@ -38,7 +39,9 @@ TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target)
 {
     EnsureTrailingBackslash(target.strInstallFolder);
     EnsureTrailingBackslash(target.strShortcutFolder);
-    if (target.strInstallFolder.GetLength() < MIN_FOLDER_LENGTH) {
+    // The form the uninstaller accepts, as for /DIR: a folder it would
+    // refuse to remove is no place to install.
+    if (!IsFolderBelowDriveRoot(std::string(target.strInstallFolder))) {
         AfxMessageBox(IDS_SELECT_LOCATION, MB_OK | MB_ICONINFORMATION);
         return TARGET_REFUSED;
     }

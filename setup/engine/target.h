@@ -31,7 +31,8 @@ enum TargetVerdict {
 
 // The location page's Next and the unattended run's check of the proposal,
 // in this order: both folders get one trailing backslash; an install
-// folder shorter than "C:\" is refused with message 19, and so is a
+// folder that is not a full path below a drive's root (backslashes, no "."
+// or "..") is refused with message 19, and so is a
 // shortcut folder (message 20) when shortcuts are wanted; the target goes
 // into the setup information; the install drive must hold the payload
 // (message 18); a missing install folder is created once the user agreed

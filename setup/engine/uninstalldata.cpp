@@ -2,9 +2,14 @@
 
 #include "engine/uninstalldata.h"
 
+#include <vector>
+
+#include "contract.h"
 #include "engine/session.h"
 #include "framework/archive.h"
 #include "framework/file.h"
+#include "framework/registry.h"
+#include "framework/sha256.h"
 #include "framework/winmsgbox.h"
 #include "setupinfo.h"
 
@@ -20,9 +25,18 @@ CString UninstallDataPath(const CSetupInfo& info)
     return info.GetInstallLocation() + UNINSTALL_DATA_NAME;
 }
 
-BOOL StoreUninstallData(CSetupInfo& info)
+BOOL StoreUninstallData(CSetupInfo& info, CString& strDigest)
 {
     const CString strPath = UninstallDataPath(info);
+    // The same bytes as the file gets, for their digest.
+    CMemFile memory;
+    {
+        CArchive archive(&memory, CArchive::store, CArchive::defaultBufferSize);
+        info.Serialize(archive);
+        archive.Close();
+    }
+    const std::vector<BYTE>& bytes = memory.GetData();
+    strDigest = Sha256Hex(bytes.data(), bytes.size()).c_str();
     CFile file;
     if (!file.Open(strPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
         return FALSE;
@@ -45,8 +59,16 @@ BOOL SaveUninstallData(CInstallSession& session, WORD wShare)
     CProgress& progress = session.GetProgress();
     progress.SetStatusText(STATUS_SAVING_UNINSTALL_DATA);
     CSetupInfo& info = session.GetSetupInfo();
-    const BOOL bResult = StoreUninstallData(info);
+    CString strDigest;
+    BOOL bResult = StoreUninstallData(info, strDigest);
     session.Log("Uninstall data " + UninstallDataPath(info) + ": " + (bResult ? "saved" : "failed"));
+    // The entry lies where only administrators write, the data file maybe
+    // not: the uninstaller trusts the file only as far as this digest.
+    CRegistryKey key;
+    if (bResult && key.Open(HKEY_LOCAL_MACHINE, info.GetUninstallKey(), FALSE, KEY_SET_VALUE)) {
+        bResult = key.SetString(UNINSTALL_DATA_DIGEST_VALUE, strDigest);
+        key.Close();
+    }
     progress.Step(wShare);
     return bResult;
 }

@@ -4,8 +4,11 @@
 
 #include <shlobj.h>
 
+#include <vector>
+
 #include "engine/session.h"
 #include "engine/target.h"
+#include "framework/winmsgbox.h"
 #include "macros.h"
 #include "res/resource.h"
 #include "wizard/directorydialog.h"
@@ -15,6 +18,24 @@ namespace {
 
 const char INSTALL_FOLDER_PROMPT[] = "Please select the root directory for \\";
 const char SHORTCUT_FOLDER_PROMPT[] = "Please select the folder for the program shortcut(s).";
+
+// Whether the box's text survives the ANSI code page setup works in;
+// Windows would put a near character for one it lacks ("O" for an
+// omega, "?" for Cyrillic) and install elsewhere than typed. The 95
+// family keeps no Unicode text: there the ANSI text is all there is.
+bool TextFitsCodePage(HWND hWnd)
+{
+    const int nLength = GetWindowTextLengthW(hWnd);
+    if (nLength <= 0)
+        return true;
+    std::vector<wchar_t> text(static_cast<std::size_t>(nLength) + 1);
+    if (GetWindowTextW(hWnd, text.data(), nLength + 1) == 0)
+        return true;
+    BOOL bDefaultUsed = FALSE;
+    return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), -1, nullptr, 0,
+                               nullptr, &bDefaultUsed) > 0 &&
+           !bDefaultUsed;
+}
 
 } // namespace
 
@@ -110,6 +131,10 @@ void CLocationPage::OnBrowseShortcutFolder()
 int CLocationPage::OnWizardNext()
 {
     UpdateData(TRUE);
+    if (!TextFitsCodePage(GetDlgItem(IDC_INSTALL_FOLDER).GetSafeHwnd())) {
+        AfxMessageBox(IDS_SELECT_LOCATION, MB_OK | MB_ICONINFORMATION);
+        return -1;
+    }
     InstallTarget target;
     target.strInstallFolder = m_strInstallFolder;
     target.strShortcutFolder = m_strShortcutFolder;

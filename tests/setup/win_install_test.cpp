@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "contract.h"
 #include "engine/fileinstall.h"
+#include "framework/sha256.h"
 #include "setupinfo.h"
 #include "res/resource.h"
 #include "wizard/wizarddialog.h"
@@ -566,6 +568,23 @@ TEST_F(InstallTest, FileThatDoesNotFitAtCopyTime)
     EXPECT_EQ(run.buttonsAfter, (Buttons{false, false, false, true}));
 }
 
+// A file that cannot be written (a folder of its name holds its place
+// here, denied as on a write-protected drive) is a failed copy with
+// message 11, not a file in use: nothing waits for a restart.
+TEST_F(InstallTest, UnwritableFileIsAFailedCopy)
+{
+    const std::string strFolder = "C:\\Program Files\\Kronvik\\";
+    const std::string strFile = strFolder + "servers.txt";
+    ASSERT_TRUE(CreateDirectoryA(strFolder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(strFile.c_str(), nullptr));
+    const Outcome run = Installation().Go(Script{});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(run.boxes, (std::vector<std::string>{"Fatal error installing 'servers.txt'.", FAILED}));
+    EXPECT_NE(GetFileAttributesA(strFile.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_FALSE(FileExists(strFile + ".new"));
+    EXPECT_TRUE(PendingRenames().empty());
+}
+
 const char BEFORE_SNAPSHOT[] = "C:\\tests\\before-install.txt";
 const char UNINSTALL_QUESTION[] = "Do you want to completely remove Kronvik Internet Time "
                                   "Synchronizer for Windows 2.3 and all of its components?";
@@ -649,6 +668,154 @@ TEST_F(InstallTest, UninstallThenRestart)
     ExpectPrefixAsBefore(BEFORE_SNAPSHOT);
 }
 
+bool SetString(const std::string& strKey, const char* pszName, const std::string& strData)
+{
+    HKEY hKey = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, strKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &hKey, nullptr) != ERROR_SUCCESS)
+        return false;
+    const LONG lResult = RegSetValueExA(hKey, pszName, 0, REG_SZ,
+                                        reinterpret_cast<const BYTE*>(strData.c_str()),
+                                        static_cast<DWORD>(strData.size() + 1));
+    RegCloseKey(hKey);
+    return lResult == ERROR_SUCCESS;
+}
+
+bool SetRootString(HKEY hRoot, const char* pszKey, const char* pszName, const char* pszData)
+{
+    HKEY hKey = nullptr;
+    if (RegCreateKeyExA(hRoot, pszKey, 0, nullptr, 0, KEY_WRITE, nullptr, &hKey, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const LONG lResult =
+        RegSetValueExA(hKey, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszData),
+                       static_cast<DWORD>(lstrlenA(pszData) + 1));
+    RegCloseKey(hKey);
+    return lResult == ERROR_SUCCESS;
+}
+
+const DWORD ROOT_CLASSES = 0x80000000;
+const DWORD ROOT_USER = 0x80000001;
+const DWORD ROOT_MACHINE = 0x80000002;
+
+struct ForeignValue {
+    HKEY hRoot;
+    const char* pszKey;
+    const char* pszName;
+};
+const ForeignValue FOREIGN_VALUES[] = {
+    {HKEY_CURRENT_USER, "Software\\Victim", "Data"},
+    {HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Victim"},
+    {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Victim"},
+    {HKEY_CLASSES_ROOT, "Victim", "Data"},
+    {HKEY_LOCAL_MACHINE,
+     "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\victim.exe", ""},
+    {HKEY_LOCAL_MACHINE,
+     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Victim App 1.0",
+     "UninstallString"},
+};
+
+// What a data file could name that is not Kronvik's: files, an App Paths
+// key, keys and values of others, another product's entry. Each exists
+// with its sentinel value; Untouched() says whether all still do.
+class ForeignThings {
+public:
+    ForeignThings()
+    {
+        EXPECT_TRUE(CreateDirectoryA(FOLDER, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        for (const std::string& strFile : Files())
+            WriteFileBytes(strFile, "not the product's");
+        for (const ForeignValue& v : FOREIGN_VALUES)
+            EXPECT_TRUE(SetRootString(v.hRoot, v.pszKey, v.pszName, "not the product's"))
+                << v.pszKey;
+    }
+
+    static constexpr const char* FOLDER = "C:\\Victim\\";
+
+    static std::vector<std::string> Files()
+    {
+        return {std::string(FOLDER) + "thesis.doc", SystemDir() + "important.dll"};
+    }
+
+    bool Untouched() const
+    {
+        bool bUntouched = true;
+        for (const std::string& strFile : Files())
+            if (ReadFileBytes(strFile) != "not the product's") {
+                ADD_FAILURE() << strFile << " touched";
+                bUntouched = false;
+            }
+        for (const ForeignValue& v : FOREIGN_VALUES)
+            if (StringValue(v.hRoot, v.pszKey, v.pszName) != "not the product's") {
+                ADD_FAILURE() << v.pszKey << "\\" << v.pszName << " touched";
+                bUntouched = false;
+            }
+        return bUntouched;
+    }
+
+};
+
+void AddRegEntry(CSetupInfo& info, DWORD dwRoot, const char* pszKey, const char* pszName,
+                 DWORD dwFlags)
+{
+    const DWORD n = info.GetRegEntryCount();
+    info.SetRegEntryCount(n + 1);
+    CSetupRegEntry& entry = info.GetRegEntry(n);
+    entry.SetRootKey(dwRoot);
+    entry.SetKey(pszKey);
+    entry.SetValueName(pszName);
+    entry.SetFlags(dwFlags);
+}
+
+void AddFile(CSetupInfo& info, const std::string& strFolder, const char* pszName, DWORD dwFlags)
+{
+    const DWORD n = info.GetFileCount();
+    info.SetFileCount(n + 1);
+    info.GetFile(n).SetFolder(strFolder.c_str());
+    info.GetFile(n).SetFileName(pszName);
+    info.GetFile(n).SetFlags(dwFlags);
+}
+
+// Anyone who can write the install folder rewrites uninstall.dat to name
+// what is not Kronvik's; the registered command refuses it, as its digest
+// is not the one setup recorded, and removes nothing at all.
+TEST_F(InstallTest, UninstallRefusesDataNotWrittenBySetup)
+{
+    const std::string strFolder = "C:\\Program Files\\Kronvik\\";
+    const Outcome install = Installation().Go(Script{});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
+    const ForeignThings foreign;
+    CSetupInfo info;
+    ASSERT_TRUE(LoadSetupInfo(strFolder + "uninstall.dat", info));
+    info.SetProductName("Victim App");
+    info.SetVersionMajor("1");
+    info.SetVersionMinor("0");
+    info.SetFileCount(0);
+    info.SetRegEntryCount(0);
+    AddFile(info, ForeignThings::FOLDER, "thesis.doc", 0);
+    AddFile(info, SystemDir(), "important.dll", FF_REMOVEONLY);
+    AddFile(info, ForeignThings::FOLDER, "victim.exe", FF_APPPATH);
+    AddRegEntry(info, ROOT_USER, "Software\\Victim", "", RF_UNINSTALLONLY);
+    AddRegEntry(info, ROOT_MACHINE, RUN_KEY, "Victim", 0);
+    ASSERT_TRUE(StoreSetupInfo(strFolder + "uninstall.dat", info));
+
+    for (const char* pszValue : {"UninstallString", "QuietUninstallString"}) {
+        SCOPED_TRACE(pszValue);
+        const std::string strCommand = StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, pszValue);
+        const UninstallRun run = RunUninstallCommand(strCommand, {IDOK});
+        EXPECT_EQ(run.boxes,
+                  std::vector<std::string>{"The uninstall data file \"" + strFolder +
+                                           "uninstall.dat\" was not written by setup for a "
+                                           "product in the list of installed programs. Nothing "
+                                           "was removed."});
+        EXPECT_EQ(run.dwExitCode, 4u);
+        EXPECT_TRUE(foreign.Untouched());
+        ExpectPayloadInstalled(strFolder);
+        EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "DisplayName"), DISPLAY_NAME);
+    }
+}
+
 // The uninstaller alone, on data files made here: one product whose one
 // installed file, keep.txt, lies in its install folder.
 class UninstallData {
@@ -669,11 +836,30 @@ public:
         m_info.GetFile(0).SetFolder(m_strFolder.c_str());
     }
 
+    ~UninstallData() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, EntryKey().c_str()); }
+    UninstallData(const UninstallData&) = delete;
+    UninstallData& operator=(const UninstallData&) = delete;
+
     CSetupInfo& Info() { return m_info; }
     const std::string& Folder() const { return m_strFolder; }
     std::string DataPath() const { return m_strFolder + "uninstall.dat"; }
     std::string Program() const { return m_program.File("zkuninstall.exe"); }
-    bool Store() { return StoreSetupInfo(DataPath(), m_info); }
+    std::string EntryKey() const
+    {
+        return std::string(KEY_UNINSTALL_LIST) + "\\Kronvik Test 1.0";
+    }
+    // The data file and, as setup leaves them, the entry in the list of
+    // installed programs that names it and its digest.
+    bool Store()
+    {
+        if (!StoreSetupInfo(DataPath(), m_info))
+            return false;
+        const std::string strBytes = ReadFileBytes(DataPath());
+        return SetString(EntryKey(), "UninstallString",
+                         "\"" + Program() + "\" \"" + DataPath() + "\"") &&
+               SetString(EntryKey(), UNINSTALL_DATA_DIGEST_VALUE,
+                         Sha256Hex(strBytes.data(), strBytes.size()));
+    }
 
     UninstallRun Run(const std::string& strOptions, const std::vector<int>& answers) const
     {
@@ -764,6 +950,59 @@ TEST_F(InstallTest, UninstallRefusesBadDataFiles)
         EXPECT_EQ(FileExists(data.DataPath()), bStored);
     }
     DeleteFileA(strOutside.c_str());
+}
+
+// A data file whose digest matches still names only what the product can
+// own: anything beyond is refused as damaged and nothing is removed.
+TEST_F(InstallTest, UninstallRefusesEntriesTheProductCannotOwn)
+{
+    const ForeignThings foreign;
+    struct Case {
+        const char* pszName;
+        std::function<void(CSetupInfo&)> make;
+    };
+    const Case cases[] = {
+        {"a file outside the install folder",
+         [](CSetupInfo& i) { AddFile(i, ForeignThings::FOLDER, "thesis.doc", 0); }},
+        {"a remove-only file in the system folder",
+         [](CSetupInfo& i) { AddFile(i, SystemDir(), "important.dll", FF_REMOVEONLY); }},
+        {"a shared file outside the system folder",
+         [](CSetupInfo& i) { AddFile(i, ForeignThings::FOLDER, "thesis.doc", FF_SHARED); }},
+        {"an App Paths name outside the install folder",
+         [](CSetupInfo& i) { AddFile(i, SystemDir(), "victim.exe", FF_SHARED | FF_APPPATH); }},
+        {"another publisher's key",
+         [](CSetupInfo& i) { AddRegEntry(i, ROOT_USER, "Software\\Victim", "", RF_UNINSTALLONLY); }},
+        {"the whole Run key",
+         [](CSetupInfo& i) { AddRegEntry(i, ROOT_MACHINE, RUN_KEY, "", RF_UNINSTALLONLY); }},
+        {"another program's Run value",
+         [](CSetupInfo& i) { AddRegEntry(i, ROOT_USER, RUN_KEY, "Victim", RF_UNINSTALLONLY); }},
+        {"a key of another root",
+         [](CSetupInfo& i) { AddRegEntry(i, ROOT_CLASSES, "Victim", "Data", 0); }},
+        {"a file's entry in another product's key",
+         [](CSetupInfo& i) {
+             i.GetFile(0).SetRegEntryCount(1);
+             CSetupRegEntry& entry = i.GetFile(0).GetRegEntry(0);
+             entry.SetRootKey(ROOT_MACHINE);
+             entry.SetKey("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Victim App 1.0");
+             entry.SetValueName("UninstallString");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        UninstallData data;
+        data.Info().SetFolderName("Kronvik Test");
+        data.Info().SetPublisher("Kronvik Test Contributors");
+        c.make(data.Info());
+        ASSERT_TRUE(data.Store());
+        const UninstallRun run = data.Run("", {IDOK});
+        EXPECT_EQ(run.boxes, std::vector<std::string>{"The uninstall data file \"" +
+                                                      data.DataPath() +
+                                                      "\" is damaged or of another version. "
+                                                      "Nothing was removed."});
+        EXPECT_EQ(run.dwExitCode, 4u);
+        EXPECT_TRUE(foreign.Untouched());
+        EXPECT_EQ(ReadFileBytes(data.Folder() + "keep.txt"), "installed");
+    }
 }
 
 // No data file named, or an option it does not know: the usage in a box,

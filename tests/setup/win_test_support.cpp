@@ -12,6 +12,7 @@
 
 #include "framework/archive.h"
 #include "framework/file.h"
+#include "framework/sha256.h"
 #include "setupinfo.h"
 #include "wizard_robot.h"
 
@@ -702,6 +703,9 @@ void ExpectShippedPackageAt(const std::string& strFolder, const std::string& str
               (nPayloadBytes + 1023) / 1024);
     EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "NoModify"), 1u);
     EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "NoRepair"), 1u);
+    const std::string strData = ReadFileBytes(strFolder + "uninstall.dat");
+    EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallDataSHA256"),
+              Sha256Hex(strData.data(), strData.size()));
 
     // The package-wide entries: the product keys with an empty default
     // value; the entries for the uninstaller only are not written.

@@ -330,8 +330,20 @@ TEST(Wizard, LocationPageChecksItsEntriesOnNext)
          false,
          [](const TestFolder&) { return std::vector<ExpectedBox>{{SELECT_LOCATION, IDOK}}; }, 163,
          nullptr},
-        {"C: becomes C:\\, which exists", [](const TestFolder&) { return std::string("C:"); },
-         nullptr, false, [](const TestFolder&) { return std::vector<ExpectedBox>{}; }, 164,
+        {"C: becomes C:\\, a drive's root", [](const TestFolder&) { return std::string("C:"); },
+         nullptr, false,
+         [](const TestFolder&) { return std::vector<ExpectedBox>{{SELECT_LOCATION, IDOK}}; }, 163,
+         nullptr},
+        {"a drive's root", [](const TestFolder&) { return std::string("C:\\"); }, nullptr, false,
+         [](const TestFolder&) { return std::vector<ExpectedBox>{{SELECT_LOCATION, IDOK}}; }, 163,
+         nullptr},
+        {"a .. in the path",
+         [](const TestFolder& w) { return In(w, "Apps\\..\\Kronvik\\"); }, nullptr, false,
+         [](const TestFolder&) { return std::vector<ExpectedBox>{{SELECT_LOCATION, IDOK}}; }, 163,
+         [](const TestFolder& w) { EXPECT_FALSE(FolderExists(In(w, "Apps"))); }},
+        {"forward slashes",
+         [](const TestFolder&) { return std::string("C:/Program Files/Kronvik"); }, nullptr, false,
+         [](const TestFolder&) { return std::vector<ExpectedBox>{{SELECT_LOCATION, IDOK}}; }, 163,
          nullptr},
         {"shortcuts on, no shortcut folder", [](const TestFolder& w) { return In(w, "a\\"); }, "",
          false,
@@ -343,9 +355,9 @@ TEST(Wizard, LocationPageChecksItsEntriesOnNext)
              return std::vector<ExpectedBox>{{AskCreate(In(w, "a\\")), IDNO}};
          },
          163, nullptr},
-        {"network path: its drive cannot be measured",
+        {"network path: not below a drive's root",
          [](const TestFolder&) { return std::string("\\\\s\\apps\\Kronvik\\"); }, nullptr, false,
-         [](const TestFolder&) { return std::vector<ExpectedBox>{{NO_SPACE, IDOK}}; }, 163,
+         [](const TestFolder&) { return std::vector<ExpectedBox>{{SELECT_LOCATION, IDOK}}; }, 163,
          nullptr},
         {"typed without backslash, declined",
          [](const TestFolder& w) { return In(w, "typed"); }, nullptr, false,
@@ -417,6 +429,37 @@ TEST(Wizard, LocationPageChecksItsEntriesOnNext)
     }
 }
 
+// A folder name the ANSI code page cannot hold is refused with message
+// 19 rather than changed into a near one; the page stays and nothing is
+// created under either name.
+TEST_F(WizardTest, LocationPageRefusesNamesTheCodePageCannotHold)
+{
+    ASSERT_NO_FATAL_FAILURE(GoToLocationPage());
+    const struct {
+        const wchar_t* pszTyped;
+        const char* pszNear; // what the code page would make of it
+    } cases[] = {
+        {L"C:\\\x03A9mega\\Kronvik\\", "C:\\Omega"},
+        {L"C:\\\x041F\x0440\x043E\\Kronvik\\", "C:\\???"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszNear);
+        const HWND hBox = m_robot.PageItem(IDC_INSTALL_FOLDER);
+        ASSERT_TRUE(SetWindowTextW(hBox, c.pszTyped));
+        m_robot.ClickFrame(ID_WIZNEXT);
+        const WizardRobot::Box box = m_robot.WaitForBox();
+        ASSERT_NE(box.hWnd, nullptr);
+        EXPECT_EQ(box.strText, SELECT_LOCATION);
+        m_robot.Answer(box, IDOK);
+        EXPECT_TRUE(m_robot.NoBoxAppears());
+        EXPECT_EQ(m_robot.PageShown(), 163u);
+        EXPECT_FALSE(FolderExists(c.pszNear));
+        std::wstring strRoot(c.pszTyped);
+        strRoot = strRoot.substr(0, strRoot.find(L'\\', 3));
+        EXPECT_EQ(GetFileAttributesW(strRoot.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
 // Run with drive T: on a tmpfs smaller than the package's payload
 // (tests/e2e/small-drive-run); the page stays with message 18, and a
 // folder on C: passes afterwards.
@@ -435,7 +478,7 @@ TEST_F(WizardSmallDrive, NoSpaceOnTheInstallDriveGivesMessage18)
     EXPECT_EQ(m_robot.PageShown(), 163u);
     EXPECT_FALSE(FolderExists("T:\\Kronvik"));
 
-    WizardRobot::SetText(m_robot.PageItem(IDC_INSTALL_FOLDER), "C:\\");
+    WizardRobot::SetText(m_robot.PageItem(IDC_INSTALL_FOLDER), "C:\\Program Files\\");
     m_robot.ClickFrame(ID_WIZNEXT);
     EXPECT_TRUE(m_robot.WaitForPage(164));
 }

@@ -150,11 +150,13 @@ add_install_run(setup_win_install_restart_refused RefusedRestartShowsMessage16)
 add_install_run(setup_win_install_restart_now RestartNowReplacesTheFileInUse
   THEN --gtest_filter=InstallTest.AfterTheRestart)
 add_install_run(setup_win_install_shortcuts ShortcutsOffOrTheirFolderMissing)
+add_install_run(setup_win_install_unwritable UnwritableFileIsAFailedCopy)
 add_install_run(setup_win_uninstall UninstallRemovesWhatSetupWrote
   THEN --gtest_filter=InstallTest.UninstallThenRestart)
 add_install_run(setup_win_uninstall_twice UninstallKeepsASharedFileStillCounted)
+add_install_run(setup_win_uninstall_hostile UninstallRefusesDataNotWrittenBySetup)
 add_install_run(setup_win_uninstall_data
-  "UninstallRefusesBadDataFiles:InstallTest.UninstallShowsItsUsage:InstallTest.UninstallAsksOnceUnlessSilent:InstallTest.UninstallListsWhatItLeft")
+  "UninstallRefusesBadDataFiles:InstallTest.UninstallRefusesEntriesTheProductCannotOwn:InstallTest.UninstallShowsItsUsage:InstallTest.UninstallAsksOnceUnlessSilent:InstallTest.UninstallListsWhatItLeft")
 add_install_run(setup_win_uninstall_win98 UninstallOnWindows98UsesWininit
   SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d win98 /f >/dev/null 2>&1"
   THEN --gtest_filter=InstallTest.UninstallOnWindows98AfterTheRestart)
