@@ -256,8 +256,17 @@ ufsize holeAhead(int16_t iFile, ufsize uOffset, ufsize uLength, ufsize uDataEnd,
     return uHole >= uLength ? uLength : uHole / uBlock * uBlock;
 }
 
-// The generator's state as the buffer carries it at the start of a pass.
-enum { STATE_WORDS = 55 };
+// The next step of a pass, of the pass and of its read-back alike: the
+// bytes at uOffset that a hole lets it pass over (*pbHole), or the next
+// block to write, the buffer's size or what is left of the range.
+ufsize nextStep(const PurgixContext *context, ufsize uOffset, ufsize uLength, ufsize uDataEnd, DataStretch *pStretch, bool *pbHole)
+{
+    const ufsize uSkip = holeAhead(context->m_iFile, uOffset, uLength, uDataEnd, context->m_uBufferSize, pStretch);
+    *pbHole = uSkip != 0;
+    if (*pbHole)
+        return uSkip;
+    return uLength < context->m_uBufferSize ? uLength : context->m_uBufferSize;
+}
 
 // Whether [uOffset, uOffset + uLength) of the file, as the storage holds
 // it, equals pExpected.
@@ -287,7 +296,7 @@ bool verifyLastPass(PurgixContext *context, const uint32_t *puSaved, ufsize uDat
     ufsize uFileEnd = 0;
     if (!dosSeekEnd(context->m_iFile, &uFileEnd))
         return false;
-    memcpy(context->m_puBuffer, puSaved, STATE_WORDS * sizeof(uint32_t));
+    memcpy(context->m_puBuffer, puSaved, AC_STATE_WORDS * sizeof(uint32_t));
     ufsize uOffset = context->m_uStart;
     ufsize uLength = context->m_uSize;
     DataStretch stretch = { 0, 0 };
@@ -295,9 +304,9 @@ bool verifyLastPass(PurgixContext *context, const uint32_t *puSaved, ufsize uDat
     while (uLength != 0) {
         if (context->m_bStop)
             return false;
-        const ufsize uSkip = holeAhead(context->m_iFile, uOffset, uLength, uDataEnd, context->m_uBufferSize, &stretch);
-        const ufsize uBlock = uSkip != 0 ? uSkip : (uLength < context->m_uBufferSize ? uLength : context->m_uBufferSize);
-        if (uSkip == 0) {
+        bool bHole = false;
+        const ufsize uBlock = nextStep(context, uOffset, uLength, uDataEnd, &stretch, &bHole);
+        if (!bHole) {
             ACFill(context->m_puBuffer, context->m_uBufferSize / 4u);
             const ufsize uHeld = uOffset >= uFileEnd ? 0 : (uFileEnd - uOffset < uBlock ? uFileEnd - uOffset : uBlock);
             if (bSame && !storedAs(context->m_iFile, uOffset, reinterpret_cast<const uint8_t *>(context->m_puBuffer), uHeld))
@@ -862,7 +871,7 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
     // is wasted: what it writes is not overwritten. The file is let go at
     // once, so that it waits no longer.
     bool bHeld = true;
-    uint32_t auLastPassState[STATE_WORDS];
+    uint32_t auLastPassState[AC_STATE_WORDS];
 
     ACSeed(context->m_puBuffer);
     // Counted wider than the pass count, which may be 65535: a 16-bit counter
@@ -885,10 +894,9 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
             }
             if (context->m_bShowProgress)
                 drawProgress(context, szBar, iProgress, fProgress);
-            const ufsize uSkip = holeAhead(context->m_iFile, uOffset, uLength, uDataEnd, context->m_uBufferSize, &stretch);
-            const ufsize uDataSize = uSkip != 0 ? uSkip
-                : (uLength < context->m_uBufferSize ? uLength : context->m_uBufferSize);
-            if (uSkip == 0) {
+            bool bHole = false;
+            const ufsize uDataSize = nextStep(context, uOffset, uLength, uDataEnd, &stretch, &bHole);
+            if (!bHole) {
                 ACFill(context->m_puBuffer, context->m_uBufferSize / 4u);
                 uint16_t uWritten = 0;
                 bCompleted = (!bSeek || dosSeekSet(context->m_iFile, uOffset))
