@@ -186,19 +186,18 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
     const CString strDest = strDestDir + strFileName;
     WIN32_FILE_ATTRIBUTE_DATA present;
     if (!GetFileAttributesExA(strDest, GetFileExInfoStandard, &present)) {
-        if (!HasFreeSpace(strRoot, dwNewSize))
+        if (!HasRoomForFile(strRoot, dwNewSize, 0))
             return CR_NO_SPACE;
         return CopyIntoPlace(strSource, strDest);
     }
     // Sizes beyond 4 GiB never occur in a package: the payload sizes are 32-bit.
     const DWORD dwPresentSize = present.nFileSizeHigh ? 0xFFFFFFFF : present.nFileSizeLow;
-    const DWORD dwNeeded = dwNewSize > dwPresentSize ? dwNewSize - dwPresentSize : 0;
     const int nOrder = CompareFileVersions(strSource, strDest);
     if (nOrder == 0)
         return CR_OK;
     if (nOrder < 0)
         return CR_NEWER_PRESENT;
-    if (!HasFreeSpace(strRoot, dwNeeded))
+    if (!HasRoomForFile(strRoot, dwNewSize, dwPresentSize))
         return CR_NO_SPACE;
     return CopyIntoPlace(strSource, strDest);
 }

@@ -34,7 +34,7 @@ int CompareFileVersions(LPCSTR pszPathA, LPCSTR pszPathB);
 // The copy step of InstallPackageFile: the temporary file
 // strTempDir + strTempName goes to strDestDir + strFileName unless the
 // present file has the same or a higher version; the space test gives
-// credit for the size of a file being replaced.
+// credit for the clusters of a file being replaced.
 UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName,
                           const CString& strTempDir, const CString& strDestDir, DWORD dwNewSize);
 

@@ -16,7 +16,85 @@
 namespace {
 
 const char UNINSTALL_DATA_NAME[] = "uninstall.dat";
+// The name the data is written under before it replaces the data file.
+const char UNINSTALL_DATA_PART_NAME[] = "uninstall.da_";
 const char STATUS_SAVING_UNINSTALL_DATA[] = "Saving Uninstall Data...";
+
+// What a string's length prefix can grow by: from 1 byte to 7.
+const ULONGLONG PREFIX_GROWTH = 6;
+// The four path macros of a file's registry entries, each expanded once
+// per string.
+const int MACROS_PER_STRING = 4;
+
+ULONGLONG Longest(const CString& a, const CString& b, const CString& c)
+{
+    int n = a.GetLength();
+    if (b.GetLength() > n)
+        n = b.GetLength();
+    if (c.GetLength() > n)
+        n = c.GetLength();
+    return static_cast<ULONGLONG>(n);
+}
+
+std::vector<BYTE> SerializedBytes(const CSetupInfo& info)
+{
+    CMemFile memory;
+    {
+        CArchive archive(&memory, CArchive::store, CArchive::defaultBufferSize);
+        // Storing only reads the object.
+        const_cast<CSetupInfo&>(info).Serialize(archive);
+        archive.Close();
+    }
+    return memory.GetData();
+}
+
+// Writes the bytes to strPart and puts that file in place of strPath.
+// A write error is reported naming strPath; the part is gone on failure.
+BOOL WriteInPlace(const std::vector<BYTE>& bytes, const CString& strPart, const CString& strPath,
+                  BOOL bWindowsNT)
+{
+    CFile file;
+    if (!file.Open(strPart, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
+        return FALSE;
+    try {
+        if (!bytes.empty())
+            file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        file.Close();
+    } catch (const CFileException& e) {
+        CFileException named(e);
+        named.m_strFileName = strPath;
+        AfxReportException(named);
+        file.Abort();
+        DeleteFileA(strPart);
+        return FALSE;
+    }
+    // The 95 family has no replacing move; there the old file goes first.
+    const BOOL bMoved = bWindowsNT
+                            ? MoveFileExA(strPart, strPath,
+                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                            : (DeleteFileA(strPath) || GetLastError() == ERROR_FILE_NOT_FOUND) &&
+                                  MoveFileA(strPart, strPath);
+    if (!bMoved)
+        DeleteFileA(strPart);
+    return bMoved;
+}
+
+// The product's entry goes if it names this install folder's data file.
+void RemoveUninstallEntry(const CInstallSession& session)
+{
+    const CSetupInfo& info = session.GetSetupInfo();
+    CRegistryKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, info.GetUninstallKey(), FALSE, KEY_READ))
+        return;
+    CString strLocation;
+    key.QueryString(strLocation, "InstallLocation", "");
+    key.Close();
+    if (strLocation.CompareNoCase(info.GetInstallLocation()) != 0)
+        return;
+    const BOOL bRemoved = CRegistryKey::DeleteKey(HKEY_LOCAL_MACHINE, info.GetUninstallKey());
+    session.Log("Uninstall entry " + info.GetUninstallKey() + ": " +
+                (bRemoved ? "removed, it names no data" : "cannot be removed"));
+}
 
 } // namespace
 
@@ -25,47 +103,47 @@ CString UninstallDataPath(const CSetupInfo& info)
     return info.GetInstallLocation() + UNINSTALL_DATA_NAME;
 }
 
-BOOL StoreUninstallData(CSetupInfo& info, CString& strDigest)
+ULONGLONG UninstallDataSizeBound(const CSetupInfo& info)
 {
-    const CString strPath = UninstallDataPath(info);
-    // The same bytes as the file gets, for their digest.
-    CMemFile memory;
-    {
-        CArchive archive(&memory, CArchive::store, CArchive::defaultBufferSize);
-        info.Serialize(archive);
-        archive.Close();
+    ULONGLONG ullBound = SerializedBytes(info).size();
+    const ULONGLONG ullFolder =
+        Longest(info.GetInstallLocation(), info.GetSystemDir(), info.GetSharedDir());
+    const ULONGLONG ullShortcutFolder = static_cast<ULONGLONG>(info.GetShortcutFolder().GetLength());
+    for (DWORD i = 0; i < info.GetFileCount(); ++i) {
+        const CSetupFile& file = info.GetFile(i);
+        const ULONGLONG ullPath = ullFolder + file.GetFileName().GetLength();
+        // The folder, the shortcut's target, working folder, icon file and
+        // link path.
+        ullBound += ullFolder + 2 * ullPath + ullFolder + ullShortcutFolder + 5 * PREFIX_GROWTH;
+        // A macro is replaced by a path, a folder, a name or a resource name.
+        const ULONGLONG ullMacro = ullPath + file.GetResourceName().GetLength();
+        ullBound += file.GetRegEntryCount() * 2 * (MACROS_PER_STRING * ullMacro + PREFIX_GROWTH);
     }
-    const std::vector<BYTE>& bytes = memory.GetData();
+    return ullBound;
+}
+
+BOOL StoreUninstallData(const CSetupInfo& info, CString& strDigest)
+{
+    const std::vector<BYTE> bytes = SerializedBytes(info);
     strDigest = Sha256Hex(bytes.data(), bytes.size()).c_str();
-    CFile file;
-    if (!file.Open(strPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-        return FALSE;
-    BOOL bResult = TRUE;
-    try {
-        CArchive archive(&file, CArchive::store, CArchive::defaultBufferSize);
-        info.Serialize(archive);
-        archive.Close();
-        file.Close();
-    } catch (const CException& e) {
-        AfxReportException(e);
-        file.Abort();
-        bResult = FALSE;
-    }
-    return bResult;
+    return WriteInPlace(bytes, info.GetInstallLocation() + UNINSTALL_DATA_PART_NAME,
+                        UninstallDataPath(info), info.IsWindowsNT());
 }
 
 BOOL SaveUninstallData(CInstallSession& session, WORD wShare)
 {
     CProgress& progress = session.GetProgress();
     progress.SetStatusText(STATUS_SAVING_UNINSTALL_DATA);
-    CSetupInfo& info = session.GetSetupInfo();
+    const CSetupInfo& info = session.GetSetupInfo();
     CString strDigest;
     BOOL bResult = StoreUninstallData(info, strDigest);
     session.Log("Uninstall data " + UninstallDataPath(info) + ": " + (bResult ? "saved" : "failed"));
     // The entry lies where only administrators write, the data file maybe
     // not: the uninstaller trusts the file only as far as this digest.
     CRegistryKey key;
-    if (bResult && key.Open(HKEY_LOCAL_MACHINE, info.GetUninstallKey(), FALSE, KEY_SET_VALUE)) {
+    if (!bResult)
+        RemoveUninstallEntry(session);
+    else if (key.Open(HKEY_LOCAL_MACHINE, info.GetUninstallKey(), FALSE, KEY_SET_VALUE)) {
         bResult = key.SetString(UNINSTALL_DATA_DIGEST_VALUE, strDigest);
         key.Close();
     }

@@ -161,8 +161,9 @@ add_install_run(setup_win_uninstall_win98 UninstallOnWindows98UsesWininit
   SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d win98 /f >/dev/null 2>&1"
   THEN --gtest_filter=InstallTest.UninstallOnWindows98AfterTheRestart)
 add_install_run(setup_win_install_packages ChangedPackages)
-# E: is a tmpfs that holds the payload's bytes but not its pages, see the test.
-add_install_run(setup_win_install_no_space FileThatDoesNotFitAtCopyTime TMPFS e=64k)
+# E: is a tmpfs that the test fills but for the free space of each case.
+add_install_run(setup_win_install_no_space SpaceCheckCountsClustersAndTheUninstallData TMPFS e=1m)
+add_install_run(setup_win_install_data_not_written UninstallDataThatCannotBeWrittenTakesTheEntryAway)
 
 # The engine's own calls and the progress walk, in this program's process.
 add_setup_wine_test(win_engine_test)
