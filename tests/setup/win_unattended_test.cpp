@@ -340,6 +340,45 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& strLine)
     return std::find(lines.begin(), lines.end(), strLine) != lines.end();
 }
 
+// A /DIR folder whose name the ANSI code page cannot hold is refused with
+// message 19, not installed under its near name: silently with exit code
+// 4, and in the wizard on Next until the user changes it.
+TEST_F(Unattended, DirTheCodePageCannotHoldIsRefused)
+{
+    const std::string strLog = "C:\\tests\\setup.log";
+    const wchar_t DIR[] = L"/DIR=\"C:\\\x03A9mega\\Kronvik\"";
+    {
+        SetupProcess setup(SETUP_EXE, L"/VERYSILENT /LOG=C:\\tests\\setup.log " +
+                                          std::wstring(DIR));
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(setup, seen), 4u);
+        EXPECT_FALSE(seen.bAny);
+        const std::vector<std::string> lines = Lines(ReadFileBytes(strLog));
+        EXPECT_TRUE(HasLine(lines, "Message, not shown: Please select location. - taken as OK"));
+    }
+    SetupProcess setup(SETUP_EXE, std::wstring(DIR));
+    WizardRobot robot(setup.ProcessId());
+    const WizardRobot::Box confirm = robot.WaitForBox();
+    ASSERT_NE(confirm.hWnd, nullptr);
+    robot.Answer(confirm, IDYES);
+    ASSERT_NE(robot.WaitForFrame(), nullptr);
+    ASSERT_TRUE(robot.WaitForPage(162));
+    robot.ClickPage(IDC_ACCEPT);
+    robot.ClickFrame(ID_WIZNEXT);
+    ASSERT_TRUE(robot.WaitForPage(163));
+    robot.ClickFrame(ID_WIZNEXT);
+    const WizardRobot::Box box = robot.WaitForBox();
+    ASSERT_NE(box.hWnd, nullptr);
+    EXPECT_EQ(box.strText, "Please select location.");
+    robot.Answer(box, IDOK);
+    EXPECT_EQ(robot.PageShown(), 163u);
+    robot.ClickFrame(IDCANCEL);
+    DWORD dwExitCode = 0;
+    EXPECT_TRUE(setup.WaitForExit(&dwExitCode));
+    EXPECT_FALSE(FileExists("C:\\Omega"));
+    EXPECT_EQ(GetFileAttributesW(L"C:\\\x03A9mega"), INVALID_FILE_ATTRIBUTES);
+}
+
 // Every file with its result, the registry values, the shortcuts, the
 // outcome and the exit code; a second run finds the files in place.
 TEST_F(Unattended, LogListsEveryStep)

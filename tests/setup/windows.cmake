@@ -188,6 +188,7 @@ add_unattended_run(setup_win_unattended_wizard WizardWithoutMessageBoxes)
 add_unattended_run(setup_win_unattended_in_use FileInUseGivesRestartNeeded)
 # E: is a read-only tmpfs (root only; skipped otherwise).
 add_unattended_run(setup_win_unattended_read_only NonWritableFolderGivesFailure TMPFS e=1m,ro)
+add_unattended_run(setup_win_unattended_dir_code_page DirTheCodePageCannotHoldIsRefused)
 add_unattended_run(setup_win_unattended_usage "BadOptionGivesUsage:Unattended.HelpShowsTheUsageUnbroken")
 add_unattended_run(setup_win_unattended_old_windows OldWindowsGivesRefusal
   SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d nt351 /f >/dev/null 2>&1")
