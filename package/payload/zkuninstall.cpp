@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "contract.h"
+#include "createdfolders.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
@@ -203,6 +204,23 @@ std::string FindForeignEntry(const CSetupInfo& info)
     return std::string();
 }
 
+// A folder setup may have created: one of the levels of the install folder
+// or of a shared file's folder, the drive's root never. The first other,
+// or empty when there is none.
+std::string FindForeignFolder(const CSetupInfo& info, const std::vector<CString>& created)
+{
+    for (const CString& strCreated : created) {
+        const std::string strFolder(strCreated);
+        bool bLevel = StartsWithNoCase(std::string(info.GetInstallLocation()), strFolder);
+        for (DWORD i = 0; i < info.GetFileCount() && !bLevel; ++i)
+            bLevel = (info.GetFile(i).GetFlags() & FF_SHARED) &&
+                     StartsWithNoCase(std::string(info.GetFile(i).GetFolder()), strFolder);
+        if (!IsFolderBelowDriveRoot(strFolder) || !bLevel)
+            return strFolder;
+    }
+    return std::string();
+}
+
 // True when the command line ends with the data file's path, quoted.
 bool NamesDataFile(const std::string& strCommand, const std::string& strDataPath)
 {
@@ -275,9 +293,10 @@ bool DeleteValue(HKEY hRoot, const std::string& strKey, const std::string& strNa
 
 class CUninstaller {
 public:
-    CUninstaller(const CSetupInfo& info, const std::string& strEntryName,
-                 const std::string& strDataPath)
-        : m_info(info), m_strEntryName(strEntryName), m_strDataPath(strDataPath)
+    CUninstaller(const CSetupInfo& info, const std::vector<CString>& created,
+                 const std::string& strEntryName, const std::string& strDataPath)
+        : m_info(info), m_created(created), m_strEntryName(strEntryName),
+          m_strDataPath(strDataPath)
     {
     }
 
@@ -292,6 +311,7 @@ public:
         DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, KEY_SHARED_DLLS);
         RemoveFile(m_strDataPath);
         RemoveFolder(std::string(m_info.GetInstallLocation()));
+        RemoveCreatedFolders();
     }
 
     const std::vector<std::string>& Left() const { return m_left; }
@@ -423,6 +443,25 @@ private:
             }
     }
 
+    // The folders setup made, children first, once they are empty; a
+    // folder that is not stays, and that is no failure. One that empties
+    // only at the restart goes then, after the install folder.
+    void RemoveCreatedFolders()
+    {
+        const std::string strLocation(m_info.GetInstallLocation());
+        const bool bLocationLeft = GetFileAttributesA(strLocation.c_str()) != INVALID_FILE_ATTRIBUTES;
+        for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) {
+            const std::string strFolder(*it);
+            if (EqualNoCase(strFolder, strLocation) || RemoveDirectoryA(strFolder.c_str()))
+                continue;
+            if (bLocationLeft && IsWindowsNT() && !m_scheduled.empty() &&
+                StartsWithNoCase(strLocation, strFolder) &&
+                GetFileAttributesA(strFolder.c_str()) != INVALID_FILE_ATTRIBUTES)
+                MoveFileExA(strFolder.substr(0, strFolder.size() - 1).c_str(), nullptr,
+                            MOVEFILE_DELAY_UNTIL_REBOOT);
+        }
+    }
+
     // A key of this program's own (App Paths, the uninstall entry): its
     // values go, then the key when nothing else is in it.
     void RemoveWholeKey(HKEY hRoot, const std::string& strKey)
@@ -461,6 +500,7 @@ private:
     }
 
     const CSetupInfo& m_info;
+    const std::vector<CString>& m_created;
     // The product's entry in the list of installed programs, the one that names the data file.
     std::string m_strEntryName;
     std::string m_strDataPath;
@@ -507,10 +547,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
         file.Close();
     }
     CSetupInfo info;
+    std::vector<CString> created;
     try {
         CMemFile memory(bytes.data(), bytes.size());
         CArchive archive(&memory, CArchive::load, CArchive::defaultBufferSize);
         info.Serialize(archive);
+        LoadCreatedFolders(archive, created);
         archive.Close();
     } catch (const CException&) {
         return Fail(strDamaged, EXIT_FAILED);
@@ -530,7 +572,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
         return Fail("The uninstall data file names a path that is not a full path below a "
                     "drive's root: \"" + strUnsafe + "\". Nothing was removed.",
                     EXIT_FAILED);
-    if (!FindForeignEntry(info).empty())
+    if (!FindForeignEntry(info).empty() || !FindForeignFolder(info, created).empty())
         return Fail(strDamaged, EXIT_FAILED);
 
     const std::string strProduct(info.GetProductName());
@@ -542,7 +584,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
                     strProduct.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return EXIT_DECLINED;
 
-    CUninstaller uninstaller(info, strEntry, cmd.strDataPath);
+    CUninstaller uninstaller(info, created, strEntry, cmd.strDataPath);
     uninstaller.Run();
     if (!uninstaller.Left().empty()) {
         std::string strText = strDisplay + " could not be removed completely. Left in place:";

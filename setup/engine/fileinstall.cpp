@@ -73,15 +73,30 @@ UINT CopyIntoPlace(const CString& strSource, const CString& strDest)
 }
 
 // The folder a file entry goes to by its flags.
-CString DestinationFolder(const CSetupInfo& info, DWORD dwFlags)
+CString DestinationFolder(CInstallSession& session, DWORD dwFlags)
 {
+    const CSetupInfo& info = session.GetSetupInfo();
     if ((dwFlags & FF_SHARED) && (dwFlags & FF_SYSTEMDIR))
         return info.GetSystemDir();
     if (dwFlags & FF_SHARED) {
-        CreateFolder(info.GetSharedDir(), FALSE);
+        CreateFolder(info.GetSharedDir(), FALSE, nullptr, &session.GetCreatedFolders());
         return info.GetSharedDir();
     }
     return info.GetInstallLocation();
+}
+
+// Removes the folders of the list, children first; a folder that is not
+// empty stays. The process's current folder, which may be one of them, is
+// moved out first.
+void RemoveFolders(const std::vector<CString>& folders)
+{
+    if (folders.empty())
+        return;
+    char szSystem[MAX_PATH] = "";
+    if (GetSystemDirectoryA(szSystem, sizeof szSystem))
+        SetCurrentDirectoryA(szSystem);
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        RemoveDirectoryA(*it);
 }
 
 // Moves strSource beside strDest as strDest + ".new" (then strSource names
@@ -102,7 +117,8 @@ BOOL ReplaceAtRestart(CInstallSession& session, CString& strSource, const CStrin
 
 } // namespace
 
-BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined)
+BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
+                  std::vector<CString>* pCreated)
 {
     if (pbDeclined)
         *pbDeclined = FALSE;
@@ -119,15 +135,23 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined)
             return FALSE;
         }
     }
+    std::vector<CString> made;
     for (int nSlash = strFolder.Find('\\'); nSlash >= 0; nSlash = strFolder.Find('\\', nSlash + 1)) {
         const CString strLevel = strFolder.Left(nSlash + 1);
-        if (!SetCurrentDirectoryA(strLevel) && !CreateDirectoryA(strLevel, nullptr)) {
+        if (SetCurrentDirectoryA(strLevel))
+            continue;
+        if (!CreateDirectoryA(strLevel, nullptr)) {
+            // A path that cannot be made leaves none of its levels behind.
+            RemoveFolders(made);
             CString strError;
             AfxFormatString1(strError, IDS_CREATE_FOLDER_FAILED, MessagePath(strFolder));
             AfxMessageBox(strError, MB_OK | MB_ICONERROR);
             return FALSE;
         }
+        made.push_back(strLevel);
     }
+    if (pCreated)
+        pCreated->insert(pCreated->end(), made.begin(), made.end());
     return TRUE;
 }
 
@@ -218,7 +242,7 @@ BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file)
     }
     const CString strTempPath = szTempFile;
     const CString strTempName = strTempPath.Mid(strTempPath.ReverseFind('\\') + 1);
-    const CString strDestDir = DestinationFolder(info, file.GetFlags());
+    const CString strDestDir = DestinationFolder(session, file.GetFlags());
 
     BOOL bResult = FALSE;
     BOOL bKeepTemp = FALSE;

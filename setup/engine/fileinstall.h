@@ -3,6 +3,8 @@
 
 #include "framework/winsupport.h"
 
+#include <vector>
+
 #include "framework/cstring.h"
 
 class CInstallSession;
@@ -22,7 +24,10 @@ const UINT CR_NEWER_PRESENT = 0x30; // a higher version is there; nothing copied
 // created is reported with message 5. The process's current directory is
 // left at the folder (or the last level reached). FALSE for an empty
 // path, a refusal or a failure; *pbDeclined, when given, tells a refusal.
-BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined = nullptr);
+// After a failure the levels this call made are removed again; on
+// success they are added to *pCreated, when given, parents first.
+BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined = nullptr,
+                  std::vector<CString>* pCreated = nullptr);
 
 // The file version of pszPath, most significant part first. All four
 // parts are 0 when there is none (FALSE).

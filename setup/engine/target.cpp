@@ -62,7 +62,7 @@ TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target)
         return TARGET_REFUSED;
     }
     BOOL bDeclined = FALSE;
-    if (!CreateFolder(target.strInstallFolder, TRUE, &bDeclined))
+    if (!CreateFolder(target.strInstallFolder, TRUE, &bDeclined, &session.GetCreatedFolders()))
         return bDeclined ? TARGET_DECLINED : TARGET_REFUSED;
     return TARGET_ACCEPTED;
 }

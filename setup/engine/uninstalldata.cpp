@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "contract.h"
+#include "createdfolders.h"
 #include "engine/session.h"
 #include "framework/archive.h"
 #include "framework/file.h"
@@ -36,13 +37,23 @@ ULONGLONG Longest(const CString& a, const CString& b, const CString& c)
     return static_cast<ULONGLONG>(n);
 }
 
-std::vector<BYTE> SerializedBytes(const CSetupInfo& info)
+// The stored levels of a folder ("C:\", "C:\a\", ...) at their most.
+ULONGLONG LevelsBound(const CString& strFolder)
+{
+    ULONGLONG ullBytes = 0;
+    for (int nSlash = strFolder.Find('\\'); nSlash >= 0; nSlash = strFolder.Find('\\', nSlash + 1))
+        ullBytes += static_cast<ULONGLONG>(nSlash + 1) + 1 + PREFIX_GROWTH;
+    return ullBytes;
+}
+
+std::vector<BYTE> SerializedBytes(const CSetupInfo& info, const std::vector<CString>& created)
 {
     CMemFile memory;
     {
         CArchive archive(&memory, CArchive::store, CArchive::defaultBufferSize);
         // Storing only reads the object.
         const_cast<CSetupInfo&>(info).Serialize(archive);
+        StoreCreatedFolders(archive, created);
         archive.Close();
     }
     return memory.GetData();
@@ -105,7 +116,10 @@ CString UninstallDataPath(const CSetupInfo& info)
 
 ULONGLONG UninstallDataSizeBound(const CSetupInfo& info)
 {
-    ULONGLONG ullBound = SerializedBytes(info).size();
+    // The created folders are at most the levels of the install and the
+    // shared folder.
+    ULONGLONG ullBound = SerializedBytes(info, std::vector<CString>()).size() +
+                         LevelsBound(info.GetInstallLocation()) + LevelsBound(info.GetSharedDir());
     const ULONGLONG ullFolder =
         Longest(info.GetInstallLocation(), info.GetSystemDir(), info.GetSharedDir());
     const ULONGLONG ullShortcutFolder = static_cast<ULONGLONG>(info.GetShortcutFolder().GetLength());
@@ -122,9 +136,14 @@ ULONGLONG UninstallDataSizeBound(const CSetupInfo& info)
     return ullBound;
 }
 
-BOOL StoreUninstallData(const CSetupInfo& info, CString& strDigest)
+BOOL StoreUninstallData(const CSetupInfo& info, const std::vector<CString>& created,
+                        CString& strDigest)
 {
-    const std::vector<BYTE> bytes = SerializedBytes(info);
+    std::vector<CString> parents;
+    for (const CString& strFolder : created)
+        if (strFolder.CompareNoCase(info.GetInstallLocation()) != 0)
+            parents.push_back(strFolder);
+    const std::vector<BYTE> bytes = SerializedBytes(info, parents);
     strDigest = Sha256Hex(bytes.data(), bytes.size()).c_str();
     return WriteInPlace(bytes, info.GetInstallLocation() + UNINSTALL_DATA_PART_NAME,
                         UninstallDataPath(info), info.IsWindowsNT());
@@ -136,7 +155,7 @@ BOOL SaveUninstallData(CInstallSession& session, WORD wShare)
     progress.SetStatusText(STATUS_SAVING_UNINSTALL_DATA);
     const CSetupInfo& info = session.GetSetupInfo();
     CString strDigest;
-    BOOL bResult = StoreUninstallData(info, strDigest);
+    BOOL bResult = StoreUninstallData(info, session.GetCreatedFolders(), strDigest);
     session.Log("Uninstall data " + UninstallDataPath(info) + ": " + (bResult ? "saved" : "failed"));
     // The entry lies where only administrators write, the data file maybe
     // not: the uninstaller trusts the file only as far as this digest.

@@ -3,6 +3,8 @@
 
 #include "framework/winsupport.h"
 
+#include <vector>
+
 #include "framework/cstring.h"
 
 class CInstallSession;
@@ -17,12 +19,15 @@ CString UninstallDataPath(const CSetupInfo& info);
 ULONGLONG UninstallDataSizeBound(const CSetupInfo& info);
 
 // Stores the setup information, as the installation left it, into the
-// uninstall data file. The bytes go to a file beside it first, which then
+// uninstall data file, and after it the folders of created (the install
+// folder's parents and the shared folder's levels made) for the
+// uninstaller to remove when empty (createdfolders.h). The bytes go to a file beside it first, which then
 // replaces an earlier one, so that a failure leaves the earlier file or
 // none, never a part. A write error is reported with the exception's own
 // box, naming the data file; FALSE when the file cannot be created,
 // written or put in place. strDigest gets the SHA-256 of the bytes stored.
-BOOL StoreUninstallData(const CSetupInfo& info, CString& strDigest);
+BOOL StoreUninstallData(const CSetupInfo& info, const std::vector<CString>& created,
+                        CString& strDigest);
 
 // The uninstall phase of the install sequence: the data stored and logged,
 // its digest recorded in the product's uninstall-list entry when there is

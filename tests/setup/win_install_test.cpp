@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "contract.h"
+#include "createdfolders.h"
 #include "engine/fileinstall.h"
+#include "framework/archive.h"
+#include "framework/file.h"
 #include "framework/sha256.h"
 #include "setupinfo.h"
 #include "res/resource.h"
@@ -720,6 +723,55 @@ TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
               (std::vector<std::string>{"\\??\\" + strHeld, "", "\\??\\" + strUninstaller, "",
                                         "\\??\\" + strFolderNoSlash, ""}))
         << "deleted at the restart: each with a null target, the folder last";
+}
+
+// The install folder's parents that setup made are in the uninstall data
+// after the setup information, and the uninstaller removes them once
+// empty: all of them, or those below a folder the user has put a file in.
+TEST_F(InstallTest, UninstallRemovesTheParentFoldersSetupMade)
+{
+    const std::string strFolder = "C:\\Apps\\Sub\\Kronvik\\";
+    const struct {
+        const char* pszName;
+        const char* pszUserFile; // put there after the install; null: none
+        std::vector<std::string> left;
+    } cases[] = {
+        {"all empty", nullptr, {}},
+        {"a file of the user's in the top one", "C:\\Apps\\notes.txt", {"C:\\Apps"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Script script;
+        script.strInstallFolder = strFolder;
+        const Outcome install = Installation().Go(script);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
+
+        const std::string strData = ReadFileBytes(strFolder + "uninstall.dat");
+        CMemFile memory(reinterpret_cast<const BYTE*>(strData.data()), strData.size());
+        CArchive archive(&memory, CArchive::load);
+        CSetupInfo info;
+        std::vector<CString> created;
+        info.Serialize(archive);
+        LoadCreatedFolders(archive, created);
+        EXPECT_EQ(info.GetInstallLocation(), strFolder.c_str());
+        EXPECT_EQ(created, (std::vector<CString>{"C:\\Apps\\", "C:\\Apps\\Sub\\"}));
+
+        if (c.pszUserFile)
+            WriteFileBytes(c.pszUserFile, "the user's");
+        const UninstallRun run = RunUninstallCommand(
+            StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"), {IDYES, IDOK});
+        EXPECT_TRUE(run.dwExitCode == 0 || run.dwExitCode == 5) << run.dwExitCode;
+        std::vector<std::string> left;
+        for (const char* pszLevel : {"C:\\Apps", "C:\\Apps\\Sub", "C:\\Apps\\Sub\\Kronvik"})
+            if (GetFileAttributesA(pszLevel) != INVALID_FILE_ATTRIBUTES)
+                left.push_back(pszLevel);
+        EXPECT_EQ(left, c.left);
+        if (c.pszUserFile) {
+            DeleteFileA(c.pszUserFile);
+            RemoveDirectoryA("C:\\Apps");
+        }
+    }
 }
 
 // Installed twice: the shared uninstaller is counted twice, and one
