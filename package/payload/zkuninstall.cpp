@@ -291,6 +291,128 @@ bool DeleteValue(HKEY hRoot, const std::string& strKey, const std::string& strNa
     return key.DeleteValue(strName.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+// The system's list of moves at the next start (NT family): pairs of
+// source and target, "\??\" before each path, "!" before a target that is
+// replaced, an empty target for a deletion; an empty source ends it.
+const wchar_t SESSION_MANAGER_KEY[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t PENDING_RENAMES_VALUE[] = L"PendingFileRenameOperations";
+
+std::wstring Widen(const std::string& str)
+{
+    const int n = MultiByteToWideChar(CP_ACP, 0, str.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> wide(static_cast<std::size_t>(n > 0 ? n : 1));
+    if (n <= 0 || MultiByteToWideChar(CP_ACP, 0, str.c_str(), -1, wide.data(), n) <= 0)
+        return std::wstring();
+    return std::wstring(wide.data());
+}
+
+// The path a list entry names, without its "!" and "\??\".
+std::wstring PendingPath(std::wstring str)
+{
+    if (!str.empty() && str[0] == L'!')
+        str.erase(0, 1);
+    if (str.compare(0, 4, L"\\??\\") == 0)
+        str.erase(0, 4);
+    return str;
+}
+
+// The same for the 95 family's WININIT.INI, whose [rename] lines setup
+// writes as target=source, both short paths in lower case.
+void CancelWininitReplacements(const std::string& strPath)
+{
+    char szShort[MAX_PATH] = "";
+    char szWindows[MAX_PATH] = "";
+    if (!GetShortPathNameA(strPath.c_str(), szShort, sizeof szShort) ||
+        !GetWindowsDirectoryA(szWindows, sizeof szWindows))
+        return;
+    const std::string strIni = std::string(szWindows) + "\\WININIT.INI";
+    std::vector<char> section(32767);
+    const DWORD nLength = GetPrivateProfileSectionA(
+        "rename", section.data(), static_cast<DWORD>(section.size()), strIni.c_str());
+    std::vector<char> kept;
+    bool bChanged = false;
+    for (DWORD nPos = 0; nPos < nLength && section[nPos];) {
+        const std::string strLine(&section[nPos]);
+        nPos += static_cast<DWORD>(strLine.size()) + 1;
+        const std::size_t nEquals = strLine.find('=');
+        if (nEquals != std::string::npos && EqualNoCase(strLine.substr(0, nEquals), szShort)) {
+            DeleteFileA(strLine.substr(nEquals + 1).c_str());
+            bChanged = true;
+            continue;
+        }
+        kept.insert(kept.end(), strLine.begin(), strLine.end());
+        kept.push_back('\0');
+    }
+    kept.push_back('\0');
+    kept.push_back('\0');
+    if (bChanged)
+        WritePrivateProfileSectionA("rename", kept.data(), strIni.c_str());
+}
+
+// A replacement setup scheduled for a file it could not replace (in use)
+// would bring the file back after the uninstall: the moves that end at
+// strPath are taken out of the list and the files they would move are
+// deleted.
+void CancelPendingReplacements(const std::string& strPath)
+{
+    if (!IsWindowsNT()) {
+        CancelWininitReplacements(strPath);
+        return;
+    }
+    const std::wstring strWide = Widen(strPath);
+    HKEY hKey = nullptr;
+    if (strWide.empty() || RegOpenKeyExW(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, 0,
+                                         KEY_QUERY_VALUE | KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+        return;
+    DWORD dwType = 0;
+    DWORD cbData = 0;
+    if (RegQueryValueExW(hKey, PENDING_RENAMES_VALUE, nullptr, &dwType, nullptr, &cbData) !=
+            ERROR_SUCCESS ||
+        dwType != REG_MULTI_SZ) {
+        RegCloseKey(hKey);
+        return;
+    }
+    std::vector<wchar_t> data(cbData / sizeof(wchar_t) + 2, L'\0');
+    if (RegQueryValueExW(hKey, PENDING_RENAMES_VALUE, nullptr, &dwType,
+                         reinterpret_cast<BYTE*>(data.data()), &cbData) != ERROR_SUCCESS) {
+        RegCloseKey(hKey);
+        return;
+    }
+    const std::size_t nChars = cbData / sizeof(wchar_t);
+    std::vector<std::wstring> kept;
+    bool bChanged = false;
+    for (std::size_t nPos = 0; nPos < nChars && data[nPos];) {
+        const std::wstring strSource(&data[nPos]);
+        nPos += strSource.size() + 1;
+        const std::wstring strTarget(nPos < nChars ? &data[nPos] : L"");
+        nPos += strTarget.size() + 1;
+        const std::wstring strTo = PendingPath(strTarget);
+        if (!strTo.empty() && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, strTo.c_str(), -1,
+                                             strWide.c_str(), -1) == CSTR_EQUAL) {
+            const std::wstring strFrom = PendingPath(strSource);
+            SetFileAttributesW(strFrom.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(strFrom.c_str());
+            bChanged = true;
+            continue;
+        }
+        kept.push_back(strSource);
+        kept.push_back(strTarget);
+    }
+    if (bChanged) {
+        std::wstring strList;
+        for (const std::wstring& str : kept)
+            strList += str + L'\0';
+        strList += L'\0';
+        if (kept.empty())
+            RegDeleteValueW(hKey, PENDING_RENAMES_VALUE);
+        else
+            RegSetValueExW(hKey, PENDING_RENAMES_VALUE, 0, REG_MULTI_SZ,
+                           reinterpret_cast<const BYTE*>(strList.data()),
+                           static_cast<DWORD>(strList.size() * sizeof(wchar_t)));
+    }
+    RegCloseKey(hKey);
+}
+
 class CUninstaller {
 public:
     CUninstaller(const CSetupInfo& info, const std::vector<CString>& created,
@@ -377,6 +499,7 @@ private:
 
     void RemoveFile(const std::string& strPath)
     {
+        CancelPendingReplacements(strPath);
         SetFileAttributesA(strPath.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (DeleteFileA(strPath.c_str()))
             return;

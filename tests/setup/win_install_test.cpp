@@ -774,6 +774,42 @@ TEST_F(InstallTest, UninstallRemovesTheParentFoldersSetupMade)
     }
 }
 
+// Reinstalled while servers.txt was in use, then removed before the
+// restart: the waiting replacement goes with the file, so the restart
+// (UninstallCancelsAReplacementAfterTheRestart, the second run) brings
+// nothing back.
+TEST_F(InstallTest, UninstallCancelsAReplacementWaitingForTheRestart)
+{
+    const std::string strFolder = "C:\\Program Files\\Kronvik\\";
+    const std::string strFile = strFolder + "servers.txt";
+    ASSERT_EQ(Installation().Go(Script{}).boxes, std::vector<std::string>{SUCCEEDED});
+    {
+        const FileHolder holder(strFile);
+        ASSERT_TRUE(holder.Holds());
+        Script script;
+        script.answers = {IDNO, IDOK};
+        const Outcome reinstall = Installation().Go(script);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(reinstall.boxes, (std::vector<std::string>{ASK_RESTART, RESTART_LATER}));
+        ExpectReplacementScheduled(strFile, strFile + ".new");
+    }
+    const UninstallRun run = RunUninstallCommand(
+        StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"), {IDYES, IDOK});
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_FALSE(FileExists(strFile));
+    EXPECT_FALSE(FileExists(strFile + ".new"));
+    const std::vector<std::string> pending = PendingRenames();
+    for (std::size_t i = 1; i < pending.size(); i += 2)
+        EXPECT_EQ(pending[i].find("servers.txt"), std::string::npos) << pending[i];
+    EXPECT_FALSE(FileExists(strFolder));
+}
+
+TEST_F(InstallTest, UninstallCancelsAReplacementAfterTheRestart)
+{
+    EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\servers.txt"));
+    EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik"));
+}
+
 // Installed twice: the shared uninstaller is counted twice, and one
 // uninstall leaves it in place with a count of 1 (and nothing in use).
 TEST_F(InstallTest, UninstallKeepsASharedFileStillCounted)

@@ -155,6 +155,11 @@ add_install_run(setup_win_uninstall UninstallRemovesWhatSetupWrote
   THEN --gtest_filter=InstallTest.UninstallThenRestart)
 add_install_run(setup_win_uninstall_twice UninstallKeepsASharedFileStillCounted)
 add_install_run(setup_win_uninstall_parents UninstallRemovesTheParentFoldersSetupMade)
+add_install_run(setup_win_uninstall_pending UninstallCancelsAReplacementWaitingForTheRestart
+  THEN --gtest_filter=InstallTest.UninstallCancelsAReplacementAfterTheRestart)
+add_install_run(setup_win_uninstall_pending_win98 UninstallCancelsAReplacementWaitingForTheRestart
+  SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d win98 /f >/dev/null 2>&1"
+  THEN --gtest_filter=InstallTest.UninstallCancelsAReplacementAfterTheRestart)
 add_install_run(setup_win_uninstall_hostile UninstallRefusesDataNotWrittenBySetup)
 add_install_run(setup_win_uninstall_data
   "UninstallRefusesBadDataFiles:InstallTest.UninstallRefusesEntriesTheProductCannotOwn:InstallTest.UninstallShowsItsUsage:InstallTest.UninstallAsksOnceUnlessSilent:InstallTest.UninstallListsWhatItLeft")
