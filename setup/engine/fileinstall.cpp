@@ -4,12 +4,14 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 #include "engine/diskspace.h"
 #include "engine/package.h"
 #include "engine/restart.h"
 #include "engine/session.h"
 #include "framework/exceptions.h"
+#include "framework/folderacl.h"
 #include "framework/syslib.h"
 #include "framework/winmsgbox.h"
 #include "folderpath.h"
@@ -153,6 +155,26 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
     if (pCreated)
         pCreated->insert(pCreated->end(), made.begin(), made.end());
     return TRUE;
+}
+
+BOOL ProtectInstallFolder(CInstallSession& session)
+{
+    const CSetupInfo& info = session.GetSetupInfo();
+    if (!info.IsWindowsNT())
+        return TRUE;
+    const CString strFolder = info.GetInstallLocation();
+    if (ProtectFolderAsProgramFiles(strFolder)) {
+        session.Log("Install folder " + strFolder + ": protected as Program Files");
+        return TRUE;
+    }
+    const DWORD dwError = GetLastError();
+    if (dwError == ERROR_NOT_SUPPORTED) {
+        session.Log("Install folder " + strFolder + ": its drive keeps no access rights");
+        return TRUE;
+    }
+    session.Log("Install folder " + strFolder + ": cannot be protected, error " +
+                CString(std::to_string(dwError).c_str()));
+    return FALSE;
 }
 
 BOOL GetFileVersion(LPCSTR pszPath, WORD* pwMajor, WORD* pwMinor, WORD* pwBuild, WORD* pwRevision)

@@ -29,6 +29,11 @@ const UINT CR_NEWER_PRESENT = 0x30; // a higher version is there; nothing copied
 BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined = nullptr,
                   std::vector<CString>* pCreated = nullptr);
 
+// On the NT family the install folder gets the rights of Program Files
+// (framework/folderacl.h), before any file goes in, so that they inherit
+// them. TRUE also where the drive keeps no rights; the result is logged.
+BOOL ProtectInstallFolder(CInstallSession& session);
+
 // The file version of pszPath, most significant part first. All four
 // parts are 0 when there is none (FALSE).
 BOOL GetFileVersion(LPCSTR pszPath, WORD* pwMajor, WORD* pwMinor, WORD* pwBuild, WORD* pwRevision);

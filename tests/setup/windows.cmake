@@ -183,6 +183,7 @@ target_compile_options(wizard_demo PRIVATE ${PROJECT_WARNINGS})
 
 # Unattended installs by setup.exe's switches, one scenario per prefix.
 add_setup_wine_test(win_unattended_test)
+target_link_libraries(win_unattended_test PRIVATE advapi32)
 add_dependencies(win_unattended_test setup)
 function(add_unattended_run name filter)
   add_wine_run(${name} win_unattended_test COPIES $<TARGET_FILE:setup> ${ARGN}
@@ -204,6 +205,8 @@ add_unattended_run(setup_win_unattended_no_admin NoAdministratorGivesRefusal
   OVERRIDES services.exe=d)
 add_unattended_run(setup_win_unattended_log "LogListsEveryStep:Unattended.LogTellsKeptAndScheduledFiles")
 add_unattended_run(setup_win_unattended_noshortcuts NoShortcutsInLowerCase)
+add_unattended_run(setup_win_unattended_protected InstallFolderIsProtectedBeforeTheFiles)
+add_unattended_run(setup_win_unattended_rights InstallFolderGetsTheRightsOfProgramFiles)
 add_unattended_run(setup_win_unattended_uninstall QuietUninstallAfterVerySilentInstall
   THEN --gtest_filter=Unattended.AfterTheRestart)
 
