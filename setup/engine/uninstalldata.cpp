@@ -2,6 +2,7 @@
 
 #include "engine/uninstalldata.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "contract.h"
@@ -90,6 +91,47 @@ BOOL WriteInPlace(const std::vector<BYTE>& bytes, const CString& strPart, const 
     return bMoved;
 }
 
+// The folders an earlier install into the same folder recorded, as far as
+// its data file is still the one whose digest the product's entry holds
+// (the entry is written again before the data, its digest last). Only
+// levels of the install folder are taken.
+std::vector<CString> EarlierCreatedFolders(const CSetupInfo& info)
+{
+    std::vector<CString> folders;
+    CRegistryKey key;
+    CString strDigest;
+    if (!key.Open(HKEY_LOCAL_MACHINE, info.GetUninstallKey(), FALSE, KEY_READ) ||
+        !key.QueryString(strDigest, UNINSTALL_DATA_DIGEST_VALUE, ""))
+        return folders;
+    key.Close();
+    std::vector<BYTE> bytes;
+    CFile file;
+    if (!file.Open(UninstallDataPath(info), CFile::modeRead | CFile::typeBinary))
+        return folders;
+    try {
+        bytes.resize(static_cast<std::size_t>(file.GetLength()));
+        if (!bytes.empty() &&
+            file.Read(bytes.data(), static_cast<UINT>(bytes.size())) != bytes.size())
+            return folders;
+        file.Close();
+        if (strDigest.CompareNoCase(Sha256Hex(bytes.data(), bytes.size()).c_str()) != 0)
+            return folders;
+        CMemFile memory(bytes.data(), bytes.size());
+        CArchive archive(&memory, CArchive::load, CArchive::defaultBufferSize);
+        CSetupInfo earlier;
+        earlier.Serialize(archive);
+        std::vector<CString> recorded;
+        LoadCreatedFolders(archive, recorded);
+        for (const CString& strFolder : recorded)
+            if (info.GetInstallLocation().GetLength() > strFolder.GetLength() &&
+                info.GetInstallLocation().Left(strFolder.GetLength()).CompareNoCase(strFolder) == 0)
+                folders.push_back(strFolder);
+    } catch (const CException&) {
+        folders.clear();
+    }
+    return folders;
+}
+
 // The product's entry goes if it names this install folder's data file.
 void RemoveUninstallEntry(const CInstallSession& session)
 {
@@ -139,10 +181,17 @@ ULONGLONG UninstallDataSizeBound(const CSetupInfo& info)
 BOOL StoreUninstallData(const CSetupInfo& info, const std::vector<CString>& created,
                         CString& strDigest)
 {
-    std::vector<CString> parents;
+    // Parents first: a parent is shorter than what lies in it.
+    std::vector<CString> parents = EarlierCreatedFolders(info);
     for (const CString& strFolder : created)
-        if (strFolder.CompareNoCase(info.GetInstallLocation()) != 0)
+        if (strFolder.CompareNoCase(info.GetInstallLocation()) != 0 &&
+            std::find_if(parents.begin(), parents.end(), [&](const CString& str) {
+                return str.CompareNoCase(strFolder) == 0;
+            }) == parents.end())
             parents.push_back(strFolder);
+    std::stable_sort(parents.begin(), parents.end(), [](const CString& a, const CString& b) {
+        return a.GetLength() < b.GetLength();
+    });
     const std::vector<BYTE> bytes = SerializedBytes(info, parents);
     strDigest = Sha256Hex(bytes.data(), bytes.size()).c_str();
     return WriteInPlace(bytes, info.GetInstallLocation() + UNINSTALL_DATA_PART_NAME,

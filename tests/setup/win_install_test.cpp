@@ -726,26 +726,31 @@ TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
 }
 
 // The install folder's parents that setup made are in the uninstall data
-// after the setup information, and the uninstaller removes them once
-// empty: all of them, or those below a folder the user has put a file in.
+// after the setup information, also after a second install into the same
+// folder, and the uninstaller removes them once empty: all of them, or
+// those below a folder the user has put a file in.
 TEST_F(InstallTest, UninstallRemovesTheParentFoldersSetupMade)
 {
     const std::string strFolder = "C:\\Apps\\Sub\\Kronvik\\";
     const struct {
         const char* pszName;
+        int nInstalls;
         const char* pszUserFile; // put there after the install; null: none
         std::vector<std::string> left;
     } cases[] = {
-        {"all empty", nullptr, {}},
-        {"a file of the user's in the top one", "C:\\Apps\\notes.txt", {"C:\\Apps"}},
+        {"all empty", 1, nullptr, {}},
+        {"installed twice", 2, nullptr, {}},
+        {"a file of the user's in the top one", 1, "C:\\Apps\\notes.txt", {"C:\\Apps"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
-        Script script;
-        script.strInstallFolder = strFolder;
-        const Outcome install = Installation().Go(script);
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
+        for (int i = 0; i < c.nInstalls; ++i) {
+            Script script;
+            script.strInstallFolder = strFolder;
+            const Outcome install = Installation().Go(script);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
+        }
 
         const std::string strData = ReadFileBytes(strFolder + "uninstall.dat");
         CMemFile memory(reinterpret_cast<const BYTE*>(strData.data()), strData.size());
