@@ -90,11 +90,13 @@ BOOL ProtectFolderAsProgramFiles(LPCSTR pszFolder)
     lstrcpyA(szFolder, pszFolder);
     if (nLength > 3 && szFolder[nLength - 1] == '\\')
         szFolder[--nLength] = '\0';
-    const DWORD dwError =
-        pfnSetNamed(szFolder, SE_FILE_OBJECT,
-                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                        PROTECTED_DACL_SECURITY_INFORMATION,
-                    administrators.Get(), nullptr, pAcl, nullptr);
+    const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD dwError = pfnSetNamed(szFolder, SE_FILE_OBJECT, what | PROTECTED_DACL_SECURITY_INFORMATION,
+                                administrators.Get(), nullptr, pAcl, nullptr);
+    // NT 4.0 knows no protected DACL, and takes nothing from a parent anyway.
+    if (dwError == ERROR_INVALID_PARAMETER)
+        dwError = pfnSetNamed(szFolder, SE_FILE_OBJECT, what, administrators.Get(), nullptr, pAcl,
+                              nullptr);
     SetLastError(dwError);
     return dwError == ERROR_SUCCESS;
 }
