@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "framework/ansitext.h"
 #include "framework/exceptions.h"
 #include "framework/winmsgbox.h"
 #include "installer.h"
@@ -33,6 +34,19 @@ int DefaultAnswer(UINT nType, UINT nIDPrompt)
     if ((nType & MB_TYPEMASK) != MB_YESNO)
         return IDOK;
     return nIDPrompt == IDS_ASK_RESTART ? IDNO : IDYES;
+}
+
+// The system makes the narrow command line with near characters for those
+// the code page lacks. The /DIR folder read again from the Unicode line,
+// with a character no file name holds in their place, tells whether the
+// narrow one is the name the user gave.
+bool DirFitsCodePage(const SetupOptions& options)
+{
+    const std::string strExact = ToAnsiExactly(GetCommandLineW(), '|');
+    SetupOptions exact;
+    std::string strError;
+    return !ParseSetupCommandLine(SkipProgramName(strExact.c_str()), exact, strError) ||
+           exact.strDir == options.strDir;
 }
 
 const char* AnswerName(int nAnswer)
@@ -64,6 +78,7 @@ BOOL CSetupApp::InitInstance()
         m_nExitCode = EXIT_USAGE;
         return FALSE;
     }
+    m_options.bDirFitsCodePage = m_options.strDir.empty() || DirFitsCodePage(m_options);
     if (m_options.bHelp) {
         AfxMessageBox(SETUP_USAGE, MB_OK | MB_ICONINFORMATION);
         m_nExitCode = EXIT_INSTALLED;

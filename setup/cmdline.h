@@ -14,6 +14,10 @@ struct SetupOptions {
     bool bHelp = false;             // show the usage, install nothing
     std::string strDir;             // the install folder; empty: the proposal
     std::string strLog;             // the log file; empty: no log
+    // False when the ANSI code page cannot hold the /DIR folder's name, of
+    // which strDir is then the near name; set by the Windows start-up,
+    // which alone sees the Unicode command line.
+    bool bDirFitsCodePage = true;
 
     // Neither the wizard nor (with /VERYSILENT) any window is shown.
     bool Unattended() const { return bSilent || bVerySilent; }

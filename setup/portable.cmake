@@ -3,6 +3,7 @@
 # line. Built in every tree; the Windows programs and the host tools link it.
 add_library(setupcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cmdline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/createdfolders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/folderpath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/archive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/codepage.cpp

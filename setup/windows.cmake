@@ -4,8 +4,10 @@ find_program(IMAGEMAGICK_CONVERT convert REQUIRED)
 # The Win32 ground floor that setup.exe and its uninstaller share: the
 # framework's Win32 part, the system-DLL loader and the registry key.
 add_library(setupbase STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/framework/ansitext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/ddx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/folderacl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/gdi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/syslib.cpp

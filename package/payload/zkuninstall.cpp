@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "contract.h"
+#include "createdfolders.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
@@ -203,6 +204,23 @@ std::string FindForeignEntry(const CSetupInfo& info)
     return std::string();
 }
 
+// A folder setup may have created: one of the levels of the install folder
+// or of a shared file's folder, the drive's root never. The first other,
+// or empty when there is none.
+std::string FindForeignFolder(const CSetupInfo& info, const std::vector<CString>& created)
+{
+    for (const CString& strCreated : created) {
+        const std::string strFolder(strCreated);
+        bool bLevel = StartsWithNoCase(std::string(info.GetInstallLocation()), strFolder);
+        for (DWORD i = 0; i < info.GetFileCount() && !bLevel; ++i)
+            bLevel = (info.GetFile(i).GetFlags() & FF_SHARED) &&
+                     StartsWithNoCase(std::string(info.GetFile(i).GetFolder()), strFolder);
+        if (!IsFolderBelowDriveRoot(strFolder) || !bLevel)
+            return strFolder;
+    }
+    return std::string();
+}
+
 // True when the command line ends with the data file's path, quoted.
 bool NamesDataFile(const std::string& strCommand, const std::string& strDataPath)
 {
@@ -273,11 +291,134 @@ bool DeleteValue(HKEY hRoot, const std::string& strKey, const std::string& strNa
     return key.DeleteValue(strName.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+// The system's list of moves at the next start (NT family): pairs of
+// source and target, "\??\" before each path, "!" before a target that is
+// replaced, an empty target for a deletion; an empty source ends it.
+const wchar_t SESSION_MANAGER_KEY[] = L"System\\CurrentControlSet\\Control\\Session Manager";
+const wchar_t PENDING_RENAMES_VALUE[] = L"PendingFileRenameOperations";
+
+std::wstring Widen(const std::string& str)
+{
+    const int n = MultiByteToWideChar(CP_ACP, 0, str.c_str(), -1, nullptr, 0);
+    std::vector<wchar_t> wide(static_cast<std::size_t>(n > 0 ? n : 1));
+    if (n <= 0 || MultiByteToWideChar(CP_ACP, 0, str.c_str(), -1, wide.data(), n) <= 0)
+        return std::wstring();
+    return std::wstring(wide.data());
+}
+
+// The path a list entry names, without its "!" and "\??\".
+std::wstring PendingPath(std::wstring str)
+{
+    if (!str.empty() && str[0] == L'!')
+        str.erase(0, 1);
+    if (str.compare(0, 4, L"\\??\\") == 0)
+        str.erase(0, 4);
+    return str;
+}
+
+// The same for the 95 family's WININIT.INI, whose [rename] lines setup
+// writes as target=source, both short paths in lower case.
+void CancelWininitReplacements(const std::string& strPath)
+{
+    char szShort[MAX_PATH] = "";
+    char szWindows[MAX_PATH] = "";
+    if (!GetShortPathNameA(strPath.c_str(), szShort, sizeof szShort) ||
+        !GetWindowsDirectoryA(szWindows, sizeof szWindows))
+        return;
+    const std::string strIni = std::string(szWindows) + "\\WININIT.INI";
+    std::vector<char> section(32767);
+    const DWORD nLength = GetPrivateProfileSectionA(
+        "rename", section.data(), static_cast<DWORD>(section.size()), strIni.c_str());
+    std::vector<char> kept;
+    bool bChanged = false;
+    for (DWORD nPos = 0; nPos < nLength && section[nPos];) {
+        const std::string strLine(&section[nPos]);
+        nPos += static_cast<DWORD>(strLine.size()) + 1;
+        const std::size_t nEquals = strLine.find('=');
+        if (nEquals != std::string::npos && EqualNoCase(strLine.substr(0, nEquals), szShort)) {
+            DeleteFileA(strLine.substr(nEquals + 1).c_str());
+            bChanged = true;
+            continue;
+        }
+        kept.insert(kept.end(), strLine.begin(), strLine.end());
+        kept.push_back('\0');
+    }
+    kept.push_back('\0');
+    kept.push_back('\0');
+    if (bChanged)
+        WritePrivateProfileSectionA("rename", kept.data(), strIni.c_str());
+}
+
+// A replacement setup scheduled for a file it could not replace (in use)
+// would bring the file back after the uninstall: the moves that end at
+// strPath are taken out of the list and the files they would move are
+// deleted.
+void CancelPendingReplacements(const std::string& strPath)
+{
+    if (!IsWindowsNT()) {
+        CancelWininitReplacements(strPath);
+        return;
+    }
+    const std::wstring strWide = Widen(strPath);
+    HKEY hKey = nullptr;
+    if (strWide.empty() || RegOpenKeyExW(HKEY_LOCAL_MACHINE, SESSION_MANAGER_KEY, 0,
+                                         KEY_QUERY_VALUE | KEY_SET_VALUE, &hKey) != ERROR_SUCCESS)
+        return;
+    DWORD dwType = 0;
+    DWORD cbData = 0;
+    if (RegQueryValueExW(hKey, PENDING_RENAMES_VALUE, nullptr, &dwType, nullptr, &cbData) !=
+            ERROR_SUCCESS ||
+        dwType != REG_MULTI_SZ) {
+        RegCloseKey(hKey);
+        return;
+    }
+    std::vector<wchar_t> data(cbData / sizeof(wchar_t) + 2, L'\0');
+    if (RegQueryValueExW(hKey, PENDING_RENAMES_VALUE, nullptr, &dwType,
+                         reinterpret_cast<BYTE*>(data.data()), &cbData) != ERROR_SUCCESS) {
+        RegCloseKey(hKey);
+        return;
+    }
+    const std::size_t nChars = cbData / sizeof(wchar_t);
+    std::vector<std::wstring> kept;
+    bool bChanged = false;
+    for (std::size_t nPos = 0; nPos < nChars && data[nPos];) {
+        const std::wstring strSource(&data[nPos]);
+        nPos += strSource.size() + 1;
+        const std::wstring strTarget(nPos < nChars ? &data[nPos] : L"");
+        nPos += strTarget.size() + 1;
+        const std::wstring strTo = PendingPath(strTarget);
+        if (!strTo.empty() && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, strTo.c_str(), -1,
+                                             strWide.c_str(), -1) == CSTR_EQUAL) {
+            const std::wstring strFrom = PendingPath(strSource);
+            SetFileAttributesW(strFrom.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(strFrom.c_str());
+            bChanged = true;
+            continue;
+        }
+        kept.push_back(strSource);
+        kept.push_back(strTarget);
+    }
+    if (bChanged) {
+        std::wstring strList;
+        for (const std::wstring& str : kept)
+            strList += str + L'\0';
+        strList += L'\0';
+        if (kept.empty())
+            RegDeleteValueW(hKey, PENDING_RENAMES_VALUE);
+        else
+            RegSetValueExW(hKey, PENDING_RENAMES_VALUE, 0, REG_MULTI_SZ,
+                           reinterpret_cast<const BYTE*>(strList.data()),
+                           static_cast<DWORD>(strList.size() * sizeof(wchar_t)));
+    }
+    RegCloseKey(hKey);
+}
+
 class CUninstaller {
 public:
-    CUninstaller(const CSetupInfo& info, const std::string& strEntryName,
-                 const std::string& strDataPath)
-        : m_info(info), m_strEntryName(strEntryName), m_strDataPath(strDataPath)
+    CUninstaller(const CSetupInfo& info, const std::vector<CString>& created,
+                 const std::string& strEntryName, const std::string& strDataPath)
+        : m_info(info), m_created(created), m_strEntryName(strEntryName),
+          m_strDataPath(strDataPath)
     {
     }
 
@@ -292,6 +433,7 @@ public:
         DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, KEY_SHARED_DLLS);
         RemoveFile(m_strDataPath);
         RemoveFolder(std::string(m_info.GetInstallLocation()));
+        RemoveCreatedFolders();
     }
 
     const std::vector<std::string>& Left() const { return m_left; }
@@ -357,6 +499,7 @@ private:
 
     void RemoveFile(const std::string& strPath)
     {
+        CancelPendingReplacements(strPath);
         SetFileAttributesA(strPath.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (DeleteFileA(strPath.c_str()))
             return;
@@ -423,6 +566,25 @@ private:
             }
     }
 
+    // The folders setup made, children first, once they are empty; a
+    // folder that is not stays, and that is no failure. One that empties
+    // only at the restart goes then, after the install folder.
+    void RemoveCreatedFolders()
+    {
+        const std::string strLocation(m_info.GetInstallLocation());
+        const bool bLocationLeft = GetFileAttributesA(strLocation.c_str()) != INVALID_FILE_ATTRIBUTES;
+        for (auto it = m_created.rbegin(); it != m_created.rend(); ++it) {
+            const std::string strFolder(*it);
+            if (EqualNoCase(strFolder, strLocation) || RemoveDirectoryA(strFolder.c_str()))
+                continue;
+            if (bLocationLeft && IsWindowsNT() && !m_scheduled.empty() &&
+                StartsWithNoCase(strLocation, strFolder) &&
+                GetFileAttributesA(strFolder.c_str()) != INVALID_FILE_ATTRIBUTES)
+                MoveFileExA(strFolder.substr(0, strFolder.size() - 1).c_str(), nullptr,
+                            MOVEFILE_DELAY_UNTIL_REBOOT);
+        }
+    }
+
     // A key of this program's own (App Paths, the uninstall entry): its
     // values go, then the key when nothing else is in it.
     void RemoveWholeKey(HKEY hRoot, const std::string& strKey)
@@ -461,6 +623,7 @@ private:
     }
 
     const CSetupInfo& m_info;
+    const std::vector<CString>& m_created;
     // The product's entry in the list of installed programs, the one that names the data file.
     std::string m_strEntryName;
     std::string m_strDataPath;
@@ -507,10 +670,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
         file.Close();
     }
     CSetupInfo info;
+    std::vector<CString> created;
     try {
         CMemFile memory(bytes.data(), bytes.size());
         CArchive archive(&memory, CArchive::load, CArchive::defaultBufferSize);
         info.Serialize(archive);
+        LoadCreatedFolders(archive, created);
         archive.Close();
     } catch (const CException&) {
         return Fail(strDamaged, EXIT_FAILED);
@@ -530,7 +695,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
         return Fail("The uninstall data file names a path that is not a full path below a "
                     "drive's root: \"" + strUnsafe + "\". Nothing was removed.",
                     EXIT_FAILED);
-    if (!FindForeignEntry(info).empty())
+    if (!FindForeignEntry(info).empty() || !FindForeignFolder(info, created).empty())
         return Fail(strDamaged, EXIT_FAILED);
 
     const std::string strProduct(info.GetProductName());
@@ -542,7 +707,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
                     strProduct.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return EXIT_DECLINED;
 
-    CUninstaller uninstaller(info, strEntry, cmd.strDataPath);
+    CUninstaller uninstaller(info, created, strEntry, cmd.strDataPath);
     uninstaller.Run();
     if (!uninstaller.Left().empty()) {
         std::string strText = strDisplay + " could not be removed completely. Left in place:";

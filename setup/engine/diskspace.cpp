@@ -2,6 +2,8 @@
 
 #include "engine/diskspace.h"
 
+#include "engine/uninstalldata.h"
+
 namespace {
 
 // "C:\" of "C:\Program Files\Kronvik\".
@@ -25,7 +27,7 @@ DWORD PayloadSize(const CSetupFile& file, CPackageResource& resource)
 
 } // namespace
 
-BOOL HasFreeSpace(LPCSTR pszRoot, DWORD dwBytes)
+BOOL GetDriveSpace(LPCSTR pszRoot, ULONGLONG* pullFree, DWORD* pdwClusterBytes)
 {
     if (!pszRoot || pszRoot[0] == '\0')
         return FALSE;
@@ -36,9 +38,27 @@ BOOL HasFreeSpace(LPCSTR pszRoot, DWORD dwBytes)
     if (!GetDiskFreeSpaceA(pszRoot, &dwSectorsPerCluster, &dwBytesPerSector, &dwFreeClusters,
                            &dwTotalClusters))
         return FALSE;
-    const ULONGLONG ullFree = static_cast<ULONGLONG>(dwFreeClusters) * dwBytesPerSector *
-                              dwSectorsPerCluster;
-    return ullFree >= dwBytes;
+    *pdwClusterBytes = dwSectorsPerCluster * dwBytesPerSector;
+    *pullFree = static_cast<ULONGLONG>(dwFreeClusters) * *pdwClusterBytes;
+    return TRUE;
+}
+
+ULONGLONG ClusterRounded(ULONGLONG ullBytes, DWORD dwClusterBytes)
+{
+    if (dwClusterBytes == 0)
+        return ullBytes;
+    return (ullBytes + dwClusterBytes - 1) / dwClusterBytes * dwClusterBytes;
+}
+
+BOOL HasRoomForFile(LPCSTR pszRoot, DWORD dwNewSize, DWORD dwReplacedSize)
+{
+    ULONGLONG ullFree = 0;
+    DWORD dwCluster = 0;
+    if (!GetDriveSpace(pszRoot, &ullFree, &dwCluster))
+        return FALSE;
+    const ULONGLONG ullNew = ClusterRounded(dwNewSize, dwCluster);
+    const ULONGLONG ullReplaced = ClusterRounded(dwReplacedSize, dwCluster);
+    return ullNew <= ullReplaced || ullFree >= ullNew - ullReplaced;
 }
 
 BOOL HasSpaceForPackage(const CSetupInfo& info, CPackageResource& resource)
@@ -48,7 +68,13 @@ BOOL HasSpaceForPackage(const CSetupInfo& info, CPackageResource& resource)
     const CString strSharedRoot = DriveRoot(info.GetSharedDir());
     if (info.GetFileCount() == 0)
         return TRUE;
-    DWORD dwTotal = 0;
+    ULONGLONG ullFree = 0;
+    DWORD dwCluster = 0;
+    if (!GetDriveSpace(strInstallRoot, &ullFree, &dwCluster))
+        return FALSE;
+    // The data file is written beside an earlier one before it replaces
+    // it, so it needs its own room even on a second install.
+    ULONGLONG ullTotal = ClusterRounded(UninstallDataSizeBound(info), dwCluster);
     for (DWORD i = 0; i < info.GetFileCount(); ++i) {
         const CSetupFile& file = info.GetFile(i);
         if (file.GetFlags() & FF_SHARED) {
@@ -56,9 +82,11 @@ BOOL HasSpaceForPackage(const CSetupInfo& info, CPackageResource& resource)
             if (strRoot != strInstallRoot)
                 continue;
         }
-        dwTotal += PayloadSize(file, resource);
+        const DWORD dwSize = PayloadSize(file, resource);
+        if (dwSize > 0)
+            ullTotal += ClusterRounded(dwSize, dwCluster);
     }
-    return HasFreeSpace(strInstallRoot, dwTotal);
+    return ullFree >= ullTotal;
 }
 
 DWORD PackageSizeKiB(const CSetupInfo& info, CPackageResource& resource)

@@ -4,12 +4,14 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 #include "engine/diskspace.h"
 #include "engine/package.h"
 #include "engine/restart.h"
 #include "engine/session.h"
 #include "framework/exceptions.h"
+#include "framework/folderacl.h"
 #include "framework/syslib.h"
 #include "framework/winmsgbox.h"
 #include "folderpath.h"
@@ -73,15 +75,30 @@ UINT CopyIntoPlace(const CString& strSource, const CString& strDest)
 }
 
 // The folder a file entry goes to by its flags.
-CString DestinationFolder(const CSetupInfo& info, DWORD dwFlags)
+CString DestinationFolder(CInstallSession& session, DWORD dwFlags)
 {
+    const CSetupInfo& info = session.GetSetupInfo();
     if ((dwFlags & FF_SHARED) && (dwFlags & FF_SYSTEMDIR))
         return info.GetSystemDir();
     if (dwFlags & FF_SHARED) {
-        CreateFolder(info.GetSharedDir(), FALSE);
+        CreateFolder(info.GetSharedDir(), FALSE, nullptr, &session.GetCreatedFolders());
         return info.GetSharedDir();
     }
     return info.GetInstallLocation();
+}
+
+// Removes the folders of the list, children first; a folder that is not
+// empty stays. The process's current folder, which may be one of them, is
+// moved out first.
+void RemoveFolders(const std::vector<CString>& folders)
+{
+    if (folders.empty())
+        return;
+    char szSystem[MAX_PATH] = "";
+    if (GetSystemDirectoryA(szSystem, sizeof szSystem))
+        SetCurrentDirectoryA(szSystem);
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+        RemoveDirectoryA(*it);
 }
 
 // Moves strSource beside strDest as strDest + ".new" (then strSource names
@@ -102,7 +119,8 @@ BOOL ReplaceAtRestart(CInstallSession& session, CString& strSource, const CStrin
 
 } // namespace
 
-BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined)
+BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
+                  std::vector<CString>* pCreated)
 {
     if (pbDeclined)
         *pbDeclined = FALSE;
@@ -119,16 +137,44 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined)
             return FALSE;
         }
     }
+    std::vector<CString> made;
     for (int nSlash = strFolder.Find('\\'); nSlash >= 0; nSlash = strFolder.Find('\\', nSlash + 1)) {
         const CString strLevel = strFolder.Left(nSlash + 1);
-        if (!SetCurrentDirectoryA(strLevel) && !CreateDirectoryA(strLevel, nullptr)) {
+        if (SetCurrentDirectoryA(strLevel))
+            continue;
+        if (!CreateDirectoryA(strLevel, nullptr)) {
+            // A path that cannot be made leaves none of its levels behind.
+            RemoveFolders(made);
             CString strError;
             AfxFormatString1(strError, IDS_CREATE_FOLDER_FAILED, MessagePath(strFolder));
             AfxMessageBox(strError, MB_OK | MB_ICONERROR);
             return FALSE;
         }
+        made.push_back(strLevel);
     }
+    if (pCreated)
+        pCreated->insert(pCreated->end(), made.begin(), made.end());
     return TRUE;
+}
+
+BOOL ProtectInstallFolder(CInstallSession& session)
+{
+    const CSetupInfo& info = session.GetSetupInfo();
+    if (!info.IsWindowsNT())
+        return TRUE;
+    const CString strFolder = info.GetInstallLocation();
+    if (ProtectFolderAsProgramFiles(strFolder)) {
+        session.Log("Install folder " + strFolder + ": protected as Program Files");
+        return TRUE;
+    }
+    const DWORD dwError = GetLastError();
+    if (dwError == ERROR_NOT_SUPPORTED) {
+        session.Log("Install folder " + strFolder + ": its drive keeps no access rights");
+        return TRUE;
+    }
+    session.Log("Install folder " + strFolder + ": cannot be protected, error " +
+                CString(std::to_string(dwError).c_str()));
+    return FALSE;
 }
 
 BOOL GetFileVersion(LPCSTR pszPath, WORD* pwMajor, WORD* pwMinor, WORD* pwBuild, WORD* pwRevision)
@@ -186,19 +232,18 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
     const CString strDest = strDestDir + strFileName;
     WIN32_FILE_ATTRIBUTE_DATA present;
     if (!GetFileAttributesExA(strDest, GetFileExInfoStandard, &present)) {
-        if (!HasFreeSpace(strRoot, dwNewSize))
+        if (!HasRoomForFile(strRoot, dwNewSize, 0))
             return CR_NO_SPACE;
         return CopyIntoPlace(strSource, strDest);
     }
     // Sizes beyond 4 GiB never occur in a package: the payload sizes are 32-bit.
     const DWORD dwPresentSize = present.nFileSizeHigh ? 0xFFFFFFFF : present.nFileSizeLow;
-    const DWORD dwNeeded = dwNewSize > dwPresentSize ? dwNewSize - dwPresentSize : 0;
     const int nOrder = CompareFileVersions(strSource, strDest);
     if (nOrder == 0)
         return CR_OK;
     if (nOrder < 0)
         return CR_NEWER_PRESENT;
-    if (!HasFreeSpace(strRoot, dwNeeded))
+    if (!HasRoomForFile(strRoot, dwNewSize, dwPresentSize))
         return CR_NO_SPACE;
     return CopyIntoPlace(strSource, strDest);
 }
@@ -219,7 +264,7 @@ BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file)
     }
     const CString strTempPath = szTempFile;
     const CString strTempName = strTempPath.Mid(strTempPath.ReverseFind('\\') + 1);
-    const CString strDestDir = DestinationFolder(info, file.GetFlags());
+    const CString strDestDir = DestinationFolder(session, file.GetFlags());
 
     BOOL bResult = FALSE;
     BOOL bKeepTemp = FALSE;

@@ -3,6 +3,8 @@
 
 #include "framework/winsupport.h"
 
+#include <vector>
+
 #include "framework/cstring.h"
 
 class CInstallSession;
@@ -22,7 +24,15 @@ const UINT CR_NEWER_PRESENT = 0x30; // a higher version is there; nothing copied
 // created is reported with message 5. The process's current directory is
 // left at the folder (or the last level reached). FALSE for an empty
 // path, a refusal or a failure; *pbDeclined, when given, tells a refusal.
-BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined = nullptr);
+// After a failure the levels this call made are removed again; on
+// success they are added to *pCreated, when given, parents first.
+BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined = nullptr,
+                  std::vector<CString>* pCreated = nullptr);
+
+// On the NT family the install folder gets the rights of Program Files
+// (framework/folderacl.h), before any file goes in, so that they inherit
+// them. TRUE also where the drive keeps no rights; the result is logged.
+BOOL ProtectInstallFolder(CInstallSession& session);
 
 // The file version of pszPath, most significant part first. All four
 // parts are 0 when there is none (FALSE).
@@ -34,7 +44,7 @@ int CompareFileVersions(LPCSTR pszPathA, LPCSTR pszPathB);
 // The copy step of InstallPackageFile: the temporary file
 // strTempDir + strTempName goes to strDestDir + strFileName unless the
 // present file has the same or a higher version; the space test gives
-// credit for the size of a file being replaced.
+// credit for the clusters of a file being replaced.
 UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName,
                           const CString& strTempDir, const CString& strDestDir, DWORD dwNewSize);
 

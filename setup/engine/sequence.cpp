@@ -110,7 +110,7 @@ int InstallAndReport(CInstallSession& session, CProgressSink* pSink)
     progress.Attach(pSink);
     progress.Init();
 
-    BOOL bOk = TRUE;
+    BOOL bOk = ProtectInstallFolder(session);
     if (!InstallPackageFiles(session, FILES_SHARE))
         bOk = FALSE;
     if (!WritePackageEntries(session, REGISTRY_SHARE))

@@ -3,6 +3,8 @@
 
 #include "framework/winsupport.h"
 
+#include <vector>
+
 #include "engine/package.h"
 #include "engine/progress.h"
 #include "engine/restart.h"
@@ -30,6 +32,9 @@ public:
     CInstallPackage& GetPackage() { return m_package; }
     CProgress& GetProgress() { return m_progress; }
     CRestartPlan& GetRestartPlan() { return m_restart; }
+    // The folders the installation created, parents first (fileinstall.h).
+    std::vector<CString>& GetCreatedFolders() { return m_createdFolders; }
+    const std::vector<CString>& GetCreatedFolders() const { return m_createdFolders; }
 
     // The log every step is written to; not owned, null for none.
     void SetLog(const CInstallLog* pLog) { m_pLog = pLog; }
@@ -41,6 +46,7 @@ private:
     CInstallPackage m_package;
     CProgress m_progress;
     CRestartPlan m_restart;
+    std::vector<CString> m_createdFolders;
     const CInstallLog* m_pLog = nullptr;
 };
 

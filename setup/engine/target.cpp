@@ -32,6 +32,7 @@ InstallTarget ProposeTarget(const CSetupInfo& info, const SetupOptions& options)
     target.strShortcutFolder = GetSpecialFolder(CSIDL_PROGRAMS);
     EnsureTrailingBackslash(target.strShortcutFolder);
     target.bInstallShortcuts = info.GetInstallShortcuts() && !options.bNoShortcuts;
+    target.bFolderFitsCodePage = options.strDir.empty() || options.bDirFitsCodePage;
     return target;
 }
 
@@ -41,7 +42,8 @@ TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target)
     EnsureTrailingBackslash(target.strShortcutFolder);
     // The form the uninstaller accepts, as for /DIR: a folder it would
     // refuse to remove is no place to install.
-    if (!IsFolderBelowDriveRoot(std::string(target.strInstallFolder))) {
+    if (!target.bFolderFitsCodePage ||
+        !IsFolderBelowDriveRoot(std::string(target.strInstallFolder))) {
         AfxMessageBox(IDS_SELECT_LOCATION, MB_OK | MB_ICONINFORMATION);
         return TARGET_REFUSED;
     }
@@ -60,7 +62,7 @@ TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target)
         return TARGET_REFUSED;
     }
     BOOL bDeclined = FALSE;
-    if (!CreateFolder(target.strInstallFolder, TRUE, &bDeclined))
+    if (!CreateFolder(target.strInstallFolder, TRUE, &bDeclined, &session.GetCreatedFolders()))
         return bDeclined ? TARGET_DECLINED : TARGET_REFUSED;
     return TARGET_ACCEPTED;
 }

@@ -15,6 +15,9 @@ struct InstallTarget {
     CString strInstallFolder;
     CString strShortcutFolder;
     BOOL bInstallShortcuts = TRUE;
+    // False when the install folder is the near name of one the ANSI code
+    // page cannot hold (a /DIR folder): it is refused with message 19.
+    bool bFolderFitsCodePage = true;
 };
 
 // What the location page proposes and an unattended install takes: the
@@ -32,7 +35,7 @@ enum TargetVerdict {
 // The location page's Next and the unattended run's check of the proposal,
 // in this order: both folders get one trailing backslash; an install
 // folder that is not a full path below a drive's root (backslashes, no "."
-// or "..") is refused with message 19, and so is a
+// or ".."), or not in the code page, is refused with message 19, and so is a
 // shortcut folder (message 20) when shortcuts are wanted; the target goes
 // into the setup information; the install drive must hold the payload
 // (message 18); a missing install folder is created once the user agreed

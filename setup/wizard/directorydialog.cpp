@@ -6,12 +6,27 @@
 
 #include <new>
 
+#include "framework/ansitext.h"
 #include "framework/winapp.h"
 
 namespace {
 
 // The shell writes at most MAX_PATH characters and the terminating zero.
 const int SHELL_PATH_SIZE = MAX_PATH + 1;
+
+// The chosen folder's name as the shell holds it, in Unicode, where the
+// system has it: the 95 family keeps names in the ANSI code page only,
+// and its SHELL32 may lack the function, so it is bound at run time.
+bool NameFitsAnsiCodePage(LPCITEMIDLIST pidl)
+{
+    using GetPathW = BOOL WINAPI(LPCITEMIDLIST, LPWSTR);
+    const HMODULE hShell = GetModuleHandleA("SHELL32.DLL");
+    GetPathW* pfnGetPath = hShell ? reinterpret_cast<GetPathW*>(reinterpret_cast<void*>(
+                                        GetProcAddress(hShell, "SHGetPathFromIDListW")))
+                                  : nullptr;
+    wchar_t szPath[SHELL_PATH_SIZE] = L"";
+    return !pfnGetPath || !pfnGetPath(pidl, szPath) || FitsAnsiCodePage(szPath);
+}
 
 } // namespace
 
@@ -21,8 +36,11 @@ const CRuntimeClass* CDirectoryDialog::GetRuntimeClass() const
     return &classCDirectoryDialog;
 }
 
-BOOL CDirectoryDialog::BrowseForFolder(CString& strFolder, CString strPrompt, int nRootFolder)
+BOOL CDirectoryDialog::BrowseForFolder(CString& strFolder, CString strPrompt, int nRootFolder,
+                                       BOOL* pbNotAnsi)
 {
+    if (pbNotAnsi)
+        *pbNotAnsi = FALSE;
     IMalloc* pMalloc = nullptr;
     if (FAILED(SHGetMalloc(&pMalloc)) || !pMalloc)
         return FALSE;
@@ -47,7 +65,10 @@ BOOL CDirectoryDialog::BrowseForFolder(CString& strFolder, CString strPrompt, in
         // An item without a file-system path counts as no choice, so the
         // caller never takes an empty or stale text for a folder.
         char szPath[SHELL_PATH_SIZE] = "";
-        if (SHGetPathFromIDListA(pidlChosen, szPath) && szPath[0] != '\0') {
+        const bool bFits = NameFitsAnsiCodePage(pidlChosen);
+        if (!bFits && pbNotAnsi)
+            *pbNotAnsi = TRUE;
+        if (bFits && SHGetPathFromIDListA(pidlChosen, szPath) && szPath[0] != '\0') {
             try {
                 strFolder = szPath;
                 bChosen = TRUE;

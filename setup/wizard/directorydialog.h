@@ -15,8 +15,11 @@ public:
     // the user chose a folder that has a file-system path: strFolder then
     // holds that path. FALSE, with strFolder untouched, when the user
     // cancelled, chose an item outside the file system ("My Computer"),
-    // or the shell's allocator is unavailable.
-    BOOL BrowseForFolder(CString& strFolder, CString strPrompt, int nRootFolder);
+    // or the shell's allocator is unavailable. A folder whose name the
+    // ANSI code page cannot hold is no choice either; *pbNotAnsi, when
+    // given, tells it.
+    BOOL BrowseForFolder(CString& strFolder, CString strPrompt, int nRootFolder,
+                         BOOL* pbNotAnsi = nullptr);
 };
 
 #endif

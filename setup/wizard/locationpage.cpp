@@ -8,6 +8,7 @@
 
 #include "engine/session.h"
 #include "engine/target.h"
+#include "framework/ansitext.h"
 #include "framework/winmsgbox.h"
 #include "macros.h"
 #include "res/resource.h"
@@ -19,10 +20,8 @@ namespace {
 const char INSTALL_FOLDER_PROMPT[] = "Please select the root directory for \\";
 const char SHORTCUT_FOLDER_PROMPT[] = "Please select the folder for the program shortcut(s).";
 
-// Whether the box's text survives the ANSI code page setup works in;
-// Windows would put a near character for one it lacks ("O" for an
-// omega, "?" for Cyrillic) and install elsewhere than typed. The 95
-// family keeps no Unicode text: there the ANSI text is all there is.
+// Whether the box's text survives the ANSI code page setup works in. The
+// 95 family keeps no Unicode text: there the ANSI text is all there is.
 bool TextFitsCodePage(HWND hWnd)
 {
     const int nLength = GetWindowTextLengthW(hWnd);
@@ -31,10 +30,7 @@ bool TextFitsCodePage(HWND hWnd)
     std::vector<wchar_t> text(static_cast<std::size_t>(nLength) + 1);
     if (GetWindowTextW(hWnd, text.data(), nLength + 1) == 0)
         return true;
-    BOOL bDefaultUsed = FALSE;
-    return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), -1, nullptr, 0,
-                               nullptr, &bDefaultUsed) > 0 &&
-           !bDefaultUsed;
+    return FitsAnsiCodePage(text.data());
 }
 
 } // namespace
@@ -47,6 +43,7 @@ CLocationPage::CLocationPage()
 void CLocationPage::Propose(const InstallTarget& target)
 {
     m_strInstallFolder = target.strInstallFolder;
+    m_strFolderNotAnsi = target.bFolderFitsCodePage ? CString() : target.strInstallFolder;
     m_strShortcutFolder = target.strShortcutFolder;
     m_bInstallShortcuts = target.bInstallShortcuts ? 1 : 0;
 }
@@ -110,8 +107,13 @@ void CLocationPage::OnBrowseInstallFolder()
 {
     const CString strFolderName = m_pSession->GetSetupInfo().GetFolderName();
     CDirectoryDialog browser;
-    if (!browser.BrowseForFolder(m_strInstallFolder, INSTALL_FOLDER_PROMPT + strFolderName, 0))
+    BOOL bNotAnsi = FALSE;
+    if (!browser.BrowseForFolder(m_strInstallFolder, INSTALL_FOLDER_PROMPT + strFolderName, 0,
+                                 &bNotAnsi)) {
+        if (bNotAnsi)
+            AfxMessageBox(IDS_SELECT_LOCATION, MB_OK | MB_ICONINFORMATION);
         return;
+    }
     // The user picks the parent; the product's own folder goes below it.
     EnsureTrailingBackslash(m_strInstallFolder);
     m_strInstallFolder += strFolderName;
@@ -122,8 +124,13 @@ void CLocationPage::OnBrowseInstallFolder()
 void CLocationPage::OnBrowseShortcutFolder()
 {
     CDirectoryDialog browser;
-    if (!browser.BrowseForFolder(m_strShortcutFolder, SHORTCUT_FOLDER_PROMPT, CSIDL_STARTMENU))
+    BOOL bNotAnsi = FALSE;
+    if (!browser.BrowseForFolder(m_strShortcutFolder, SHORTCUT_FOLDER_PROMPT, CSIDL_STARTMENU,
+                                 &bNotAnsi)) {
+        if (bNotAnsi)
+            AfxMessageBox(IDS_SELECT_SHORTCUT_LOCATION, MB_OK | MB_ICONINFORMATION);
         return;
+    }
     EnsureTrailingBackslash(m_strShortcutFolder);
     GetDlgItem(IDC_SHORTCUT_FOLDER).SetWindowText(m_strShortcutFolder);
 }
@@ -131,7 +138,10 @@ void CLocationPage::OnBrowseShortcutFolder()
 int CLocationPage::OnWizardNext()
 {
     UpdateData(TRUE);
-    if (!TextFitsCodePage(GetDlgItem(IDC_INSTALL_FOLDER).GetSafeHwnd())) {
+    // A /DIR folder the code page could not hold shows as its near name
+    // until the user changes it.
+    if (!TextFitsCodePage(GetDlgItem(IDC_INSTALL_FOLDER).GetSafeHwnd()) ||
+        (!m_strFolderNotAnsi.IsEmpty() && m_strInstallFolder == m_strFolderNotAnsi)) {
         AfxMessageBox(IDS_SELECT_LOCATION, MB_OK | MB_ICONINFORMATION);
         return -1;
     }

@@ -43,6 +43,10 @@ private:
     void OnBrowseShortcutFolder();
     // Box 1022 and its Browse button follow the check box.
     void EnableShortcutFolder();
+
+    // The proposal as shown when its folder came from a /DIR name the
+    // code page cannot hold; empty otherwise.
+    CString m_strFolderNotAnsi;
 };
 
 #endif

@@ -324,6 +324,24 @@ SetupProcess::SetupProcess(const std::string& strSetupExe, const std::string& st
         m_pi = PROCESS_INFORMATION{};
 }
 
+SetupProcess::SetupProcess(const std::string& strSetupExe, const std::wstring& strArguments)
+    : m_work("work"), m_temp("tmp")
+{
+    const std::string strExe = m_work.File("setup.exe");
+    if (!CopyFileA(strSetupExe.c_str(), strExe.c_str(), FALSE))
+        return;
+    const TempPathOverride tempOverride(m_temp.Path());
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    // The test's paths are plain ASCII.
+    const std::wstring strWideExe(strExe.begin(), strExe.end());
+    const std::wstring strWork(m_work.Path().begin(), m_work.Path().end());
+    std::wstring strCommand = L"\"" + strWideExe + L"\" " + strArguments;
+    if (!CreateProcessW(strWideExe.c_str(), &strCommand[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        strWork.c_str(), &si, &m_pi))
+        m_pi = PROCESS_INFORMATION{};
+}
+
 SetupProcess::~SetupProcess()
 {
     if (!m_pi.hProcess)

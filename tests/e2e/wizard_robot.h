@@ -108,6 +108,8 @@ public:
     // strSetupExe is copied into the work folder and started from there,
     // with strArguments after its quoted path.
     explicit SetupProcess(const std::string& strSetupExe, const std::string& strArguments = "");
+    // The same with arguments the ANSI code page may not hold.
+    SetupProcess(const std::string& strSetupExe, const std::wstring& strArguments);
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;

@@ -11,6 +11,7 @@ if(NOT WIN32)
 
   add_executable(setupcore_tests
     ${CMAKE_CURRENT_LIST_DIR}/archive_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/createdfolders_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cmdline_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cstring_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_test.cpp

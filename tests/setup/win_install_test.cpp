@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "contract.h"
+#include "createdfolders.h"
 #include "engine/fileinstall.h"
+#include "framework/archive.h"
+#include "framework/file.h"
 #include "framework/sha256.h"
 #include "setupinfo.h"
 #include "res/resource.h"
@@ -550,22 +553,106 @@ TEST_F(InstallTest, ChangedPackages)
 // 59802 bytes in 20 pages of 4 KiB: the location page's check passes on the
 // bytes, but kronvik.dll (13824 bytes) finds only 8 KiB left when its turn
 // comes, and the uninstall data finds nothing.
-TEST_F(InstallTest, FileThatDoesNotFitAtCopyTime)
+// Drive E: is a tmpfs of 1 MiB, filled here but for the free space of each
+// case. The page counts every file of the install folder in whole clusters
+// and the uninstall data beside them: 64 KiB hold the payload's 59,802
+// bytes, not its clusters; the clusters of the files alone leave no room
+// for the data file.
+TEST_F(InstallTest, SpaceCheckCountsClustersAndTheUninstallData)
 {
     const std::string strFolder = "E:\\Kronvik\\";
-    const char NO_SPACE_FILE[] = "Insufficient disk space available on selected drive.";
-    Script script;
-    script.strInstallFolder = strFolder;
-    const Outcome run = Installation().Go(script);
+    const char NO_SPACE[] = "Insufficient disk space available on selected drive. Please select "
+                            "another install location.";
+    DWORD dwSectors = 0, dwBytes = 0, dwFree = 0, dwTotal = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceA("E:\\", &dwSectors, &dwBytes, &dwFree, &dwTotal));
+    const ULONGLONG ullCluster = static_cast<ULONGLONG>(dwSectors) * dwBytes;
+    ULONGLONG ullPayload = 0;
+    ULONGLONG ullClusters = 0;
+    for (const Payload& p : PAYLOAD) {
+        if (p.bSystemDir)
+            continue;
+        const ULONGLONG ullSize = PayloadBytes(p.pszResource).size();
+        ullPayload += ullSize;
+        ullClusters += (ullSize + ullCluster - 1) / ullCluster * ullCluster;
+    }
+    ASSERT_LT(ullPayload + 4096, 65536u) << "the package has grown beyond the case";
+
+    const struct {
+        const char* pszName;
+        ULONGLONG ullFree;
+        bool bFits;
+    } cases[] = {
+        {"64 KiB: the bytes fit, the clusters do not", 65536, false},
+        {"the files' clusters alone: no room for the data file", ullClusters, false},
+        {"room for the data file too", ullClusters + 3 * ullCluster, true},
+    };
+    const std::string strFiller = "E:\\filler";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        DeleteFileA(strFiller.c_str());
+        ASSERT_TRUE(GetDiskFreeSpaceA("E:\\", &dwSectors, &dwBytes, &dwFree, &dwTotal));
+        const ULONGLONG ullFreeNow = static_cast<ULONGLONG>(dwFree) * ullCluster;
+        ASSERT_GT(ullFreeNow, c.ullFree);
+        WriteFileBytes(strFiller, std::string(static_cast<std::size_t>(ullFreeNow - c.ullFree), 'f'));
+        ASSERT_TRUE(GetDiskFreeSpaceA("E:\\", &dwSectors, &dwBytes, &dwFree, &dwTotal));
+        ASSERT_EQ(static_cast<ULONGLONG>(dwFree) * ullCluster, c.ullFree);
+
+        if (c.bFits) {
+            Script script;
+            script.strInstallFolder = strFolder;
+            const Outcome run = Installation().Go(script);
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_EQ(run.boxes, std::vector<std::string>{SUCCEEDED});
+            ExpectPayloadInstalled(strFolder);
+            EXPECT_TRUE(FileExists(strFolder + "uninstall.dat"));
+            continue;
+        }
+        SetupProcess setup(SETUP_EXE);
+        WizardRobot robot(setup.ProcessId());
+        const WizardRobot::Box confirm = robot.WaitForBox();
+        ASSERT_NE(confirm.hWnd, nullptr);
+        robot.Answer(confirm, IDYES);
+        ASSERT_NE(robot.WaitForFrame(), nullptr);
+        ASSERT_TRUE(robot.WaitForPage(162));
+        robot.ClickPage(IDC_ACCEPT);
+        robot.ClickFrame(ID_WIZNEXT);
+        ASSERT_TRUE(robot.WaitForPage(163));
+        WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), strFolder);
+        robot.ClickFrame(ID_WIZNEXT);
+        const WizardRobot::Box box = robot.WaitForBox();
+        EXPECT_EQ(box.strText, NO_SPACE);
+        robot.Answer(box, IDOK);
+        EXPECT_EQ(robot.PageShown(), 163u);
+        EXPECT_FALSE(FileExists(strFolder));
+        robot.ClickFrame(IDCANCEL);
+        DWORD dwExitCode = 0;
+        EXPECT_TRUE(setup.WaitForExit(&dwExitCode));
+    }
+}
+
+// The uninstall data cannot take the place of what holds its name (a
+// folder here): the install fails, no part of the data is left beside
+// it, and the product's entry, which would name it, is gone.
+TEST_F(InstallTest, UninstallDataThatCannotBeWrittenTakesTheEntryAway)
+{
+    const std::string strFolder = "C:\\Program Files\\Kronvik\\";
+    ASSERT_TRUE(CreateDirectoryA(strFolder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((strFolder + "uninstall.dat").c_str(), nullptr));
+    const Outcome run = Installation().Go(Script{});
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(run.boxes.size(), 3u);
-    EXPECT_EQ(run.boxes[0], NO_SPACE_FILE);
-    EXPECT_EQ(run.boxes[1], strFolder + "uninstall.dat: The disk is full.")
-        << "the write error of the uninstall data, in its own words";
-    EXPECT_EQ(run.boxes[2], FAILED);
-    EXPECT_FALSE(FileExists(strFolder + "kronvik.dll"));
-    EXPECT_EQ(ReadFileBytes(strFolder + "HandShort.bmp.sample"), PayloadBytes("HANDSHORT.BMP.SAMPLE"));
-    EXPECT_EQ(run.buttonsAfter, (Buttons{false, false, false, true}));
+    EXPECT_EQ(run.boxes, std::vector<std::string>{FAILED});
+    EXPECT_EQ(run.dwExitCode, 4u);
+    ExpectPayloadInstalled(strFolder);
+    std::vector<std::string> entries = FolderEntries(strFolder.substr(0, strFolder.size() - 1));
+    std::vector<std::string> payload;
+    for (const Payload& p : PAYLOAD)
+        if (!p.bSystemDir)
+            payload.push_back(p.pszFile);
+    payload.push_back("uninstall.dat");
+    std::sort(payload.begin(), payload.end());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, payload) << "nothing beside the files and the folder in the way";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
 }
 
 // A file that cannot be written (a folder of its name holds its place
@@ -636,6 +723,96 @@ TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
               (std::vector<std::string>{"\\??\\" + strHeld, "", "\\??\\" + strUninstaller, "",
                                         "\\??\\" + strFolderNoSlash, ""}))
         << "deleted at the restart: each with a null target, the folder last";
+}
+
+// The install folder's parents that setup made are in the uninstall data
+// after the setup information, also after a second install into the same
+// folder, and the uninstaller removes them once empty: all of them, or
+// those below a folder the user has put a file in.
+TEST_F(InstallTest, UninstallRemovesTheParentFoldersSetupMade)
+{
+    const std::string strFolder = "C:\\Apps\\Sub\\Kronvik\\";
+    const struct {
+        const char* pszName;
+        int nInstalls;
+        const char* pszUserFile; // put there after the install; null: none
+        std::vector<std::string> left;
+    } cases[] = {
+        {"all empty", 1, nullptr, {}},
+        {"installed twice", 2, nullptr, {}},
+        {"a file of the user's in the top one", 1, "C:\\Apps\\notes.txt", {"C:\\Apps"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        for (int i = 0; i < c.nInstalls; ++i) {
+            Script script;
+            script.strInstallFolder = strFolder;
+            const Outcome install = Installation().Go(script);
+            ASSERT_FALSE(HasFatalFailure());
+            ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
+        }
+
+        const std::string strData = ReadFileBytes(strFolder + "uninstall.dat");
+        CMemFile memory(reinterpret_cast<const BYTE*>(strData.data()), strData.size());
+        CArchive archive(&memory, CArchive::load);
+        CSetupInfo info;
+        std::vector<CString> created;
+        info.Serialize(archive);
+        LoadCreatedFolders(archive, created);
+        EXPECT_EQ(info.GetInstallLocation(), strFolder.c_str());
+        EXPECT_EQ(created, (std::vector<CString>{"C:\\Apps\\", "C:\\Apps\\Sub\\"}));
+
+        if (c.pszUserFile)
+            WriteFileBytes(c.pszUserFile, "the user's");
+        const UninstallRun run = RunUninstallCommand(
+            StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"), {IDYES, IDOK});
+        EXPECT_TRUE(run.dwExitCode == 0 || run.dwExitCode == 5) << run.dwExitCode;
+        std::vector<std::string> left;
+        for (const char* pszLevel : {"C:\\Apps", "C:\\Apps\\Sub", "C:\\Apps\\Sub\\Kronvik"})
+            if (GetFileAttributesA(pszLevel) != INVALID_FILE_ATTRIBUTES)
+                left.push_back(pszLevel);
+        EXPECT_EQ(left, c.left);
+        if (c.pszUserFile) {
+            DeleteFileA(c.pszUserFile);
+            RemoveDirectoryA("C:\\Apps");
+        }
+    }
+}
+
+// Reinstalled while servers.txt was in use, then removed before the
+// restart: the waiting replacement goes with the file, so the restart
+// (UninstallCancelsAReplacementAfterTheRestart, the second run) brings
+// nothing back.
+TEST_F(InstallTest, UninstallCancelsAReplacementWaitingForTheRestart)
+{
+    const std::string strFolder = "C:\\Program Files\\Kronvik\\";
+    const std::string strFile = strFolder + "servers.txt";
+    ASSERT_EQ(Installation().Go(Script{}).boxes, std::vector<std::string>{SUCCEEDED});
+    {
+        const FileHolder holder(strFile);
+        ASSERT_TRUE(holder.Holds());
+        Script script;
+        script.answers = {IDNO, IDOK};
+        const Outcome reinstall = Installation().Go(script);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(reinstall.boxes, (std::vector<std::string>{ASK_RESTART, RESTART_LATER}));
+        ExpectReplacementScheduled(strFile, strFile + ".new");
+    }
+    const UninstallRun run = RunUninstallCommand(
+        StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"), {IDYES, IDOK});
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_FALSE(FileExists(strFile));
+    EXPECT_FALSE(FileExists(strFile + ".new"));
+    const std::vector<std::string> pending = PendingRenames();
+    for (std::size_t i = 1; i < pending.size(); i += 2)
+        EXPECT_EQ(pending[i].find("servers.txt"), std::string::npos) << pending[i];
+    EXPECT_FALSE(FileExists(strFolder));
+}
+
+TEST_F(InstallTest, UninstallCancelsAReplacementAfterTheRestart)
+{
+    EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\servers.txt"));
+    EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik"));
 }
 
 // Installed twice: the shared uninstaller is counted twice, and one

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <aclapi.h>
+#include <sddl.h>
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -340,6 +344,45 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& strLine)
     return std::find(lines.begin(), lines.end(), strLine) != lines.end();
 }
 
+// A /DIR folder whose name the ANSI code page cannot hold is refused with
+// message 19, not installed under its near name: silently with exit code
+// 4, and in the wizard on Next until the user changes it.
+TEST_F(Unattended, DirTheCodePageCannotHoldIsRefused)
+{
+    const std::string strLog = "C:\\tests\\setup.log";
+    const wchar_t DIR[] = L"/DIR=\"C:\\\x03A9mega\\Kronvik\"";
+    {
+        SetupProcess setup(SETUP_EXE, L"/VERYSILENT /LOG=C:\\tests\\setup.log " +
+                                          std::wstring(DIR));
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(setup, seen), 4u);
+        EXPECT_FALSE(seen.bAny);
+        const std::vector<std::string> lines = Lines(ReadFileBytes(strLog));
+        EXPECT_TRUE(HasLine(lines, "Message, not shown: Please select location. - taken as OK"));
+    }
+    SetupProcess setup(SETUP_EXE, std::wstring(DIR));
+    WizardRobot robot(setup.ProcessId());
+    const WizardRobot::Box confirm = robot.WaitForBox();
+    ASSERT_NE(confirm.hWnd, nullptr);
+    robot.Answer(confirm, IDYES);
+    ASSERT_NE(robot.WaitForFrame(), nullptr);
+    ASSERT_TRUE(robot.WaitForPage(162));
+    robot.ClickPage(IDC_ACCEPT);
+    robot.ClickFrame(ID_WIZNEXT);
+    ASSERT_TRUE(robot.WaitForPage(163));
+    robot.ClickFrame(ID_WIZNEXT);
+    const WizardRobot::Box box = robot.WaitForBox();
+    ASSERT_NE(box.hWnd, nullptr);
+    EXPECT_EQ(box.strText, "Please select location.");
+    robot.Answer(box, IDOK);
+    EXPECT_EQ(robot.PageShown(), 163u);
+    robot.ClickFrame(IDCANCEL);
+    DWORD dwExitCode = 0;
+    EXPECT_TRUE(setup.WaitForExit(&dwExitCode));
+    EXPECT_FALSE(FileExists("C:\\Omega"));
+    EXPECT_EQ(GetFileAttributesW(L"C:\\\x03A9mega"), INVALID_FILE_ATTRIBUTES);
+}
+
 // Every file with its result, the registry values, the shortcuts, the
 // outcome and the exit code; a second run finds the files in place.
 TEST_F(Unattended, LogListsEveryStep)
@@ -371,6 +414,146 @@ TEST_F(Unattended, LogListsEveryStep)
         EXPECT_EQ(lines[lines.size() - 2], "Result: installed");
         EXPECT_EQ(lines.back(), "Exit code: 0");
     }
+}
+
+// The well-known groups of the NT authority that Program Files names.
+struct NtGroups {
+    NtGroups()
+    {
+        SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+        AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
+                                 0, 0, 0, 0, 0, &pAdministrators);
+        AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &pSystem);
+        AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0, 0,
+                                 0, 0, 0, 0, &pUsers);
+    }
+    ~NtGroups()
+    {
+        for (PSID p : {pAdministrators, pSystem, pUsers})
+            if (p)
+                FreeSid(p);
+    }
+    NtGroups(const NtGroups&) = delete;
+    NtGroups& operator=(const NtGroups&) = delete;
+    PSID pAdministrators = nullptr;
+    PSID pSystem = nullptr;
+    PSID pUsers = nullptr;
+};
+
+// The owner and the entries of a file's or folder's DACL, as SDDL text.
+std::string SecurityText(const char* pszPath)
+{
+    PSECURITY_DESCRIPTOR pDescriptor = nullptr;
+    if (GetNamedSecurityInfoA(pszPath, SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &pDescriptor) != ERROR_SUCCESS)
+        return std::string();
+    LPSTR pszText = nullptr;
+    ConvertSecurityDescriptorToStringSecurityDescriptorA(
+        pDescriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+        &pszText, nullptr);
+    const std::string strText = pszText ? pszText : "";
+    LocalFree(pszText);
+    LocalFree(pDescriptor);
+    return strText;
+}
+
+// Whether this Wine keeps the DACL given to a folder; the one seen on
+// these machines answers every query from the Unix mode bits instead.
+bool KeepsFolderRights()
+{
+    const std::string strProbe = "C:\\tests\\rights-probe";
+    CreateDirectoryA(strProbe.c_str(), nullptr);
+    const std::string strBefore = SecurityText(strProbe.c_str());
+    PSECURITY_DESCRIPTOR pDescriptor = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;OICI;FA;;;BA)", SDDL_REVISION_1,
+                                                         &pDescriptor, nullptr);
+    BOOL bPresent = FALSE, bDefaulted = FALSE;
+    PACL pDacl = nullptr;
+    GetSecurityDescriptorDacl(pDescriptor, &bPresent, &pDacl, &bDefaulted);
+    std::string strPath = strProbe;
+    SetNamedSecurityInfoA(&strPath[0], SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, pDacl, nullptr);
+    LocalFree(pDescriptor);
+    const bool bKept = SecurityText(strProbe.c_str()) != strBefore;
+    RemoveDirectoryA(strProbe.c_str());
+    return bKept;
+}
+
+// On the NT family setup gives the install folder the rights of Program
+// Files before any file goes in, and says so in the log.
+TEST_F(Unattended, InstallFolderIsProtectedBeforeTheFiles)
+{
+    const std::string strFolder = "C:\\Kronvik\\";
+    const std::string strLog = "C:\\tests\\setup.log";
+    SetupProcess setup(SETUP_EXE, "/VERYSILENT /LOG=" + Quoted(strLog) + " /DIR=" + Quoted(strFolder));
+    SeenWindows seen;
+    ASSERT_EQ(WatchToTheEnd(setup, seen), 0u);
+    const std::vector<std::string> lines = Lines(ReadFileBytes(strLog));
+    const auto protectedAt = std::find(lines.begin(), lines.end(),
+                                       "Install folder " + strFolder + ": protected as Program Files");
+    EXPECT_NE(protectedAt, lines.end());
+    const auto firstFile = std::find_if(lines.begin(), lines.end(), [](const std::string& str) {
+        return str.rfind("File ", 0) == 0;
+    });
+    EXPECT_LT(protectedAt, firstFile);
+}
+
+// The rights read back: Administrators and SYSTEM full control, Users read
+// and execute, all inherited by what is inside, none from the parent, the
+// Administrators the owner. Skipped (exit 77) where Wine keeps no DACL.
+TEST_F(Unattended, InstallFolderGetsTheRightsOfProgramFiles)
+{
+    if (!KeepsFolderRights()) {
+        std::printf("skipped: this Wine keeps no access rights of folders\n");
+        std::fflush(stdout);
+        std::_Exit(77);
+    }
+    const std::string strFolder = "C:\\Kronvik\\";
+    SetupProcess setup(SETUP_EXE, "/VERYSILENT /DIR=" + Quoted(strFolder));
+    SeenWindows seen;
+    ASSERT_EQ(WatchToTheEnd(setup, seen), 0u);
+
+    PSID pOwner = nullptr;
+    PACL pDacl = nullptr;
+    PSECURITY_DESCRIPTOR pDescriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoA("C:\\Kronvik", SE_FILE_OBJECT,
+                                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                    &pOwner, nullptr, &pDacl, nullptr, &pDescriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD dwRevision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(pDescriptor, &control, &dwRevision));
+    EXPECT_NE(control & SE_DACL_PROTECTED, 0) << "nothing from the parent";
+    const NtGroups groups;
+    ASSERT_NE(pOwner, nullptr);
+    EXPECT_TRUE(EqualSid(pOwner, groups.pAdministrators)) << "owned by the Administrators";
+    const struct {
+        PSID pSid;
+        DWORD dwMask;
+    } expected[] = {
+        {groups.pAdministrators, FILE_ALL_ACCESS},
+        {groups.pSystem, FILE_ALL_ACCESS},
+        {groups.pUsers, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE},
+    };
+    ASSERT_NE(pDacl, nullptr);
+    ASSERT_EQ(pDacl->AceCount, 3u);
+    for (DWORD i = 0; i < pDacl->AceCount; ++i) {
+        SCOPED_TRACE(i);
+        void* pAce = nullptr;
+        ASSERT_TRUE(GetAce(pDacl, i, &pAce));
+        const ACCESS_ALLOWED_ACE* pAllowed = static_cast<const ACCESS_ALLOWED_ACE*>(pAce);
+        EXPECT_EQ(pAllowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        EXPECT_EQ(pAllowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+        EXPECT_EQ(pAllowed->Mask, expected[i].dwMask);
+        EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&pAllowed->SidStart), expected[i].pSid));
+    }
+    LocalFree(pDescriptor);
+    // What the files inside have comes from the folder.
+    const std::string strFile = SecurityText("C:\\Kronvik\\uninstall.dat");
+    for (const char* pszAce : {"(A;ID;FA;;;BA)", "(A;ID;FA;;;SY)", "(A;ID;0x1200a9;;;BU)"})
+        EXPECT_NE(strFile.find(pszAce), std::string::npos) << strFile;
 }
 
 // A file kept because a newer one is there, and one scheduled for the

@@ -434,6 +434,58 @@ TEST(Browse, ChosenParentGetsTheProductFolderAndItemsOutsideTheFileSystemChangeN
     });
 }
 
+// A folder chosen in either browser whose name the ANSI code page cannot
+// hold is refused as a typed one is (message 19, or 20 for the shortcuts),
+// and the box keeps what it showed, not the near name.
+TEST(Browse, FolderTheCodePageCannotHoldIsRefused)
+{
+    const std::wstring strStartMenu = [] {
+        wchar_t szPath[MAX_PATH + 1] = L"";
+        SHGetSpecialFolderPathW(nullptr, szPath, CSIDL_STARTMENU, FALSE);
+        return std::wstring(szPath);
+    }();
+    const struct {
+        int nBrowse;
+        int nBox;
+        std::wstring strFolder;
+        std::vector<std::string> path; // below the browser's root
+        const char* pszMessage;
+    } cases[] = {
+        {IDC_BROWSE_INSTALL, IDC_INSTALL_FOLDER, L"D:\\\x03A9mega",
+         {"My Computer", "(D:)", "mega"}, "Please select location."},
+        {IDC_BROWSE_SHORTCUT, IDC_SHORTCUT_FOLDER, strStartMenu + L"\\\x041F\x0443\x0441\x043A",
+         {}, "Please select location for the shortcuts."},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(CreateDirectoryW(c.strFolder.c_str(), nullptr));
+    InProcessWizard wizard;
+    wizard.Run([&](WizardRobot& robot) {
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.pszMessage);
+            const std::string strBefore = WizardRobot::Text(robot.PageItem(c.nBox));
+            robot.ClickPage(c.nBrowse);
+            const HWND hBrowser = robot.WaitForBrowser();
+            ASSERT_NE(hBrowser, nullptr);
+            const HWND hTree = GetDlgItem(hBrowser, BROWSER_TREE_ID);
+            HTREEITEM hItem = FindPath(hTree, c.path);
+            // Below the Start menu the new folder is the one whose name
+            // came out as near characters.
+            if (c.path.empty())
+                hItem = FindChild(hTree, hItem, "?");
+            ASSERT_NE(hItem, nullptr);
+            ChooseInBrowser(robot, hBrowser, hItem);
+            const WizardRobot::Box box = robot.WaitForBox();
+            ASSERT_NE(box.hWnd, nullptr) << "no message";
+            EXPECT_EQ(box.strText, c.pszMessage);
+            robot.Answer(box, IDOK);
+            EXPECT_EQ(WizardRobot::Text(robot.PageItem(c.nBox)), strBefore);
+        }
+    });
+    for (const auto& c : cases)
+        RemoveDirectoryW(c.strFolder.c_str());
+}
+
 // What Next on the location page writes into the setup information: the
 // folders with one trailing backslash, and the check box state.
 TEST(LocationChoices, NextWritesThemIntoTheSetupInformation)

@@ -389,6 +389,16 @@ TEST(Wizard, LocationPageChecksItsEntriesOnNext)
                   IDOK}};
          },
          163, nullptr},
+        {"levels made before one that cannot be made are removed again",
+         [](const TestFolder& w) { return In(w, "made\\deeper\\no|name\\"); }, nullptr, false,
+         [](const TestFolder& w) {
+             return std::vector<ExpectedBox>{
+                 {AskCreate(In(w, "made\\deeper\\no|name\\")), IDYES},
+                 {"Unable to create " + In(w, "made\\deeper\\no|name\\") +
+                      ". The new directory was not created.",
+                  IDOK}};
+         },
+         163, [](const TestFolder& w) { EXPECT_FALSE(FolderExists(In(w, "made"))); }},
     };
     for (const LocationCase& c : cases) {
         SCOPED_TRACE(c.pszName);

@@ -154,6 +154,12 @@ add_install_run(setup_win_install_unwritable UnwritableFileIsAFailedCopy)
 add_install_run(setup_win_uninstall UninstallRemovesWhatSetupWrote
   THEN --gtest_filter=InstallTest.UninstallThenRestart)
 add_install_run(setup_win_uninstall_twice UninstallKeepsASharedFileStillCounted)
+add_install_run(setup_win_uninstall_parents UninstallRemovesTheParentFoldersSetupMade)
+add_install_run(setup_win_uninstall_pending UninstallCancelsAReplacementWaitingForTheRestart
+  THEN --gtest_filter=InstallTest.UninstallCancelsAReplacementAfterTheRestart)
+add_install_run(setup_win_uninstall_pending_win98 UninstallCancelsAReplacementWaitingForTheRestart
+  SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d win98 /f >/dev/null 2>&1"
+  THEN --gtest_filter=InstallTest.UninstallCancelsAReplacementAfterTheRestart)
 add_install_run(setup_win_uninstall_hostile UninstallRefusesDataNotWrittenBySetup)
 add_install_run(setup_win_uninstall_data
   "UninstallRefusesBadDataFiles:InstallTest.UninstallRefusesEntriesTheProductCannotOwn:InstallTest.UninstallShowsItsUsage:InstallTest.UninstallAsksOnceUnlessSilent:InstallTest.UninstallListsWhatItLeft")
@@ -161,8 +167,9 @@ add_install_run(setup_win_uninstall_win98 UninstallOnWindows98UsesWininit
   SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d win98 /f >/dev/null 2>&1"
   THEN --gtest_filter=InstallTest.UninstallOnWindows98AfterTheRestart)
 add_install_run(setup_win_install_packages ChangedPackages)
-# E: is a tmpfs that holds the payload's bytes but not its pages, see the test.
-add_install_run(setup_win_install_no_space FileThatDoesNotFitAtCopyTime TMPFS e=64k)
+# E: is a tmpfs that the test fills but for the free space of each case.
+add_install_run(setup_win_install_no_space SpaceCheckCountsClustersAndTheUninstallData TMPFS e=1m)
+add_install_run(setup_win_install_data_not_written UninstallDataThatCannotBeWrittenTakesTheEntryAway)
 
 # The engine's own calls and the progress walk, in this program's process.
 add_setup_wine_test(win_engine_test)
@@ -176,6 +183,7 @@ target_compile_options(wizard_demo PRIVATE ${PROJECT_WARNINGS})
 
 # Unattended installs by setup.exe's switches, one scenario per prefix.
 add_setup_wine_test(win_unattended_test)
+target_link_libraries(win_unattended_test PRIVATE advapi32)
 add_dependencies(win_unattended_test setup)
 function(add_unattended_run name filter)
   add_wine_run(${name} win_unattended_test COPIES $<TARGET_FILE:setup> ${ARGN}
@@ -187,6 +195,7 @@ add_unattended_run(setup_win_unattended_wizard WizardWithoutMessageBoxes)
 add_unattended_run(setup_win_unattended_in_use FileInUseGivesRestartNeeded)
 # E: is a read-only tmpfs (root only; skipped otherwise).
 add_unattended_run(setup_win_unattended_read_only NonWritableFolderGivesFailure TMPFS e=1m,ro)
+add_unattended_run(setup_win_unattended_dir_code_page DirTheCodePageCannotHoldIsRefused)
 add_unattended_run(setup_win_unattended_usage "BadOptionGivesUsage:Unattended.HelpShowsTheUsageUnbroken")
 add_unattended_run(setup_win_unattended_old_windows OldWindowsGivesRefusal
   SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d nt351 /f >/dev/null 2>&1")
@@ -196,6 +205,8 @@ add_unattended_run(setup_win_unattended_no_admin NoAdministratorGivesRefusal
   OVERRIDES services.exe=d)
 add_unattended_run(setup_win_unattended_log "LogListsEveryStep:Unattended.LogTellsKeptAndScheduledFiles")
 add_unattended_run(setup_win_unattended_noshortcuts NoShortcutsInLowerCase)
+add_unattended_run(setup_win_unattended_protected InstallFolderIsProtectedBeforeTheFiles)
+add_unattended_run(setup_win_unattended_rights InstallFolderGetsTheRightsOfProgramFiles)
 add_unattended_run(setup_win_unattended_uninstall QuietUninstallAfterVerySilentInstall
   THEN --gtest_filter=Unattended.AfterTheRestart)
 
