@@ -301,6 +301,22 @@ TEST(PageKeys, EnterAndEscapeOnAPageNeverEndTheWizard)
     EXPECT_EQ(nResult, IDCANCEL) << "ended by the script's Cancel";
 }
 
+// The licence box takes every key, yet Enter there is Next once the
+// agreement is accepted, as on the page's other controls.
+TEST(PageKeys, EnterInTheLicenceIsNextOnceTheAgreementIsAccepted)
+{
+    InProcessWizard wizard;
+    wizard.Run([](WizardRobot& robot) {
+        const HWND hLicence = robot.PageItem(IDC_LICENCE);
+        robot.PressKey(hLicence, VK_RETURN);
+        EXPECT_EQ(robot.PageShown(), static_cast<UINT>(IDD_WELCOME)) << "Next is disabled";
+        EXPECT_EQ(WizardRobot::Text(hLicence), "Licence text\r\nsecond line\r\n") << "no line added";
+        robot.ClickPage(IDC_ACCEPT);
+        robot.PressKey(hLicence, VK_RETURN);
+        EXPECT_TRUE(robot.WaitForPage(IDD_LOCATION)) << "Enter in the licence is Next";
+    });
+}
+
 TEST(WizardResult, FinishGivesItsIdAndCancelTheCancelResult)
 {
     TestFolder work("result");
