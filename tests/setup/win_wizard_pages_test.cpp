@@ -272,6 +272,83 @@ TEST(InstallingPage, ShownBeforeItInstallsAndItsBarWalksToTheEnd)
     RemoveInstallFolder(work.File("Kronvik"));
 }
 
+// Enter as the keyboard gives it, to whatever window has the focus.
+bool TypeEnter()
+{
+    INPUT keys[2]{};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_RETURN;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(2, keys, sizeof(INPUT)) == 2;
+}
+
+// Types Enter on the wizard's thread once the walk has ended, between its
+// last pause and the closing message.
+LRESULT CALLBACK TypeEnterAtTheEnd(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    const CWPRETSTRUCT* pMsg = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (nCode == HC_ACTION && pMsg->message == WM_SETTEXT && GetDlgCtrlID(pMsg->hwnd) == IDC_STATUS &&
+        std::string(reinterpret_cast<const char*>(pMsg->lParam)) == "Finished.") {
+        TypeEnter();
+        PostMessageA(GetParent(GetParent(pMsg->hwnd)), WM_KEYDOWN, VK_RETURN, 1);
+    }
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+// While it installs the page keeps painting and the thread answers, and
+// Enter typed meanwhile, or just before the closing message, does not
+// answer that message.
+TEST(InstallingPage, PaintsWhileItInstallsAndInputThenAnswersNoBox)
+{
+    TestFolder work("responsive");
+    InProcessWizard wizard;
+    const HHOOK hHook = SetWindowsHookExA(WH_CALLWNDPROCRET, &TypeEnterAtTheEnd, nullptr,
+                                          GetCurrentThreadId());
+    ASSERT_NE(hHook, nullptr);
+    wizard.Run([&](WizardRobot& robot) {
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), work.File("Kronvik\\"));
+        robot.ClickFrame(NEXT);
+        const WizardRobot::Box create = robot.WaitForBox();
+        ASSERT_NE(create.hWnd, nullptr);
+        robot.Answer(create, IDYES);
+        ASSERT_TRUE(robot.WaitForPage(IDD_INSTALLING));
+
+        // The walk takes 5 s; each check here takes well under one.
+        const HWND hPage = robot.Page();
+        InvalidateRect(hPage, nullptr, TRUE);
+        bool bPainted = false;
+        for (int i = 0; i < 100 && !bPainted; ++i) {
+            bPainted = !GetUpdateRect(hPage, nullptr, FALSE);
+            if (!bPainted)
+                Sleep(10);
+        }
+        EXPECT_TRUE(bPainted) << "the page was not painted while it installs";
+        DWORD_PTR dwResult = 0;
+        EXPECT_NE(SendMessageTimeoutA(robot.Frame(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &dwResult), 0)
+            << "the thread does not answer while it installs";
+        EXPECT_FALSE(robot.FrameButtons().bFinish) << "the checks came after the install";
+
+        EXPECT_TRUE(TypeEnter());
+        PostMessageA(robot.Focus() ? robot.Focus() : robot.Frame(), WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageA(robot.Frame(), WM_CHAR, VK_RETURN, 1);
+        const WizardRobot::Box closing = robot.WaitForBox();
+        ASSERT_NE(closing.hWnd, nullptr) << "no closing message, or one answered at once";
+        EXPECT_EQ(closing.strText, "Installation was completed successfully.");
+        robot.Sync();
+        Sleep(300);
+        EXPECT_TRUE(IsWindow(closing.hWnd) && IsWindowVisible(closing.hWnd))
+            << "Enter typed during the install answered the closing message";
+        robot.Answer(closing, IDOK);
+        robot.Sync();
+        EXPECT_TRUE(robot.FrameButtons().bFinish);
+    });
+    UnhookWindowsHookEx(hHook);
+    RemoveInstallFolder(work.File("Kronvik"));
+}
+
 // Escape never ends the wizard; Enter is Next, so it does nothing where
 // Next is disabled (the agreement not yet accepted).
 TEST(PageKeys, EnterAndEscapeOnAPageNeverEndTheWizard)
