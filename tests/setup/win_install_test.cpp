@@ -546,8 +546,8 @@ TEST_F(InstallTest, ChangedPackages)
     }
 }
 
-// E: is a tmpfs of 64 KiB. The payload bound for the install folder is
-// 59802 bytes in 20 pages of 4 KiB: the location page's check passes on the
+// E: is a tmpfs of 80 KiB. The payload bound for the install folder is
+// 75162 bytes in 24 pages of 4 KiB: the location page's check passes on the
 // bytes, but kronvik.dll (13824 bytes) finds only 8 KiB left when its turn
 // comes, and the uninstall data finds nothing.
 TEST_F(InstallTest, FileThatDoesNotFitAtCopyTime)

@@ -162,7 +162,7 @@ add_install_run(setup_win_uninstall_win98 UninstallOnWindows98UsesWininit
   THEN --gtest_filter=InstallTest.UninstallOnWindows98AfterTheRestart)
 add_install_run(setup_win_install_packages ChangedPackages)
 # E: is a tmpfs that holds the payload's bytes but not its pages, see the test.
-add_install_run(setup_win_install_no_space FileThatDoesNotFitAtCopyTime TMPFS e=64k)
+add_install_run(setup_win_install_no_space FileThatDoesNotFitAtCopyTime TMPFS e=80k)
 
 # The engine's own calls and the progress walk, in this program's process.
 add_setup_wine_test(win_engine_test)
