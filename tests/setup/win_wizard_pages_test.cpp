@@ -384,6 +384,7 @@ TEST(PageKeys, EnterInTheLicenceIsNextOnceTheAgreementIsAccepted)
 {
     InProcessWizard wizard;
     wizard.Run([](WizardRobot& robot) {
+        ASSERT_TRUE(robot.WaitForPage(IDD_WELCOME));
         const HWND hLicence = robot.PageItem(IDC_LICENCE);
         robot.PressKey(hLicence, VK_RETURN);
         EXPECT_EQ(robot.PageShown(), static_cast<UINT>(IDD_WELCOME)) << "Next is disabled";
