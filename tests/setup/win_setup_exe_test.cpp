@@ -247,8 +247,8 @@ TEST(SetupExe, ProductProgramCarriesItsIcon)
 }
 
 // Both programs that Windows starts carry a manifest (RT_MANIFEST 1):
-// elevation asked for, the versions from Vista to 10/11 known and system
-// DPI awareness.
+// elevation asked for, the versions from Vista to 10/11 known, system
+// DPI awareness and the version-6 common controls.
 TEST(SetupExe, SetupAndUninstallerCarryTheirManifest)
 {
     TestFolder work("manifest");
@@ -263,6 +263,7 @@ TEST(SetupExe, SetupAndUninstallerCarryTheirManifest)
         "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>", // 8.1
         "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", // 10 and 11
         ">true</dpiAware>",
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
     };
     for (const std::string& strProgram : {std::string(SETUP_EXE), work.File("zkuninstall.exe")}) {
         SCOPED_TRACE(strProgram);
