@@ -5,6 +5,7 @@ find_program(IMAGEMAGICK_CONVERT convert REQUIRED)
 # framework's Win32 part, the system-DLL loader and the registry key.
 add_library(setupbase STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/ansitext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/busywait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/ddx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/folderacl.cpp

@@ -39,3 +39,8 @@ BOOL CBitmap::LoadBitmap(UINT nIDResource)
 {
     return Attach(::LoadBitmapA(AfxGetResourceHandle(), MAKEINTRESOURCEA(nIDResource)));
 }
+
+BOOL CBitmap::CreateCompatibleBitmap(HDC hDC, int cx, int cy)
+{
+    return Attach(::CreateCompatibleBitmap(hDC, cx, cy));
+}

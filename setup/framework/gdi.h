@@ -43,6 +43,8 @@ class CBitmap : public CGdiObject {
 public:
     // Bitmap resource nIDResource of the resource module.
     BOOL LoadBitmap(UINT nIDResource);
+    // A bitmap of cx by cy pixels in the format of hDC's device.
+    BOOL CreateCompatibleBitmap(HDC hDC, int cx, int cy);
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
 };
 

@@ -17,9 +17,7 @@ FARPROC KernelFunction(LPCSTR pszName)
     return ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), pszName);
 }
 
-} // namespace
-
-void AfxRestrictDllSearch()
+void RestrictSearchOrder()
 {
     const auto pfnSetDefault = reinterpret_cast<PFNSETDEFAULTDLLDIRECTORIES>(
         reinterpret_cast<void*>(KernelFunction("SetDefaultDllDirectories")));
@@ -31,6 +29,23 @@ void AfxRestrictDllSearch()
         reinterpret_cast<void*>(KernelFunction("SetDllDirectoryA")));
     if (pfnSetDllDirectory)
         pfnSetDllDirectory("");
+}
+
+} // namespace
+
+void AfxRestrictDllSearch()
+{
+    RestrictSearchOrder();
+    // The version-6 common controls, which the manifest asks for and the
+    // system loads for the first window, bind the theme library late by
+    // its bare name, and it binds MSIMG32.DLL so, along a search that can
+    // still start in the program's folder (systems without
+    // SetDefaultDllDirectories; Wine's late binding). Mapped now from the
+    // system folder, they are the ones found. They stay loaded for the
+    // life of the process; before Windows XP they are absent.
+    static const char* const LATE_BOUND[] = {"MSIMG32.DLL", "UXTHEME.DLL"};
+    for (const char* pszName : LATE_BOUND)
+        AfxLoadSystemLibrary(pszName);
 }
 
 HMODULE AfxLoadSystemLibrary(LPCSTR pszFileName)

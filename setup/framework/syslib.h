@@ -12,6 +12,8 @@
 // makes for it, search the system folder only. Where the system lacks that
 // (before the update of Windows 7 that brought it) the current folder is at
 // least taken out of the search; AfxLoadSystemLibrary never relies on it.
+// The DLLs the system binds late by bare name for the program's windows
+// are then mapped from the system folder.
 void AfxRestrictDllSearch();
 
 // Loads pszFileName (a bare file name such as "VERSION.DLL") from the

@@ -2,6 +2,7 @@
 
 #include "framework/winmsgbox.h"
 
+#include "framework/busywait.h"
 #include "framework/winapp.h"
 #include "framework/winres.h"
 
@@ -11,6 +12,9 @@ namespace {
 // from the resources.
 int ShowMessageBox(LPCSTR pszText, UINT nType, UINT nIDPrompt)
 {
+    // A box answers only what comes after it appears: a key pressed while
+    // setup worked must not choose a button of a question not yet seen.
+    AfxDiscardInput();
     CWinApp* pApp = AfxGetApp();
     if (pApp)
         return pApp->DoMessageBox(pszText, nType | MB_SETFOREGROUND, nIDPrompt);

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "framework/busywait.h"
 #include "res/resource.h"
 
 namespace {
@@ -27,7 +28,8 @@ void CProgressControls::ResetBar()
 void CProgressControls::StepBar()
 {
     m_bar.SendMessage(PBM_STEPIT);
-    Sleep(STEP_PAUSE_MS);
+    // The pauses keep the window painted and movable while it installs.
+    AfxBusyWait(STEP_PAUSE_MS);
 }
 
 void CProgressControls::ShowStatus(LPCSTR pszText)

@@ -203,7 +203,32 @@ BOOL CWizardDialog::PreTranslateMessage(MSG& msg)
     if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) &&
         msg.wParam == VK_ESCAPE)
         return TRUE;
+    // A read-only multi-line box (the licence) takes every key and does
+    // nothing with Enter; there Enter presses the default button as it
+    // does everywhere else on a page.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && IsReadOnlyMultiLineEdit(msg.hwnd)) {
+        PressDefaultButton();
+        return TRUE;
+    }
     return CDialog::PreTranslateMessage(msg);
+}
+
+BOOL CWizardDialog::IsReadOnlyMultiLineEdit(HWND hWnd) const
+{
+    char szClass[8] = "";
+    if (!hWnd || !::IsChild(m_hWnd, hWnd) || !::GetClassNameA(hWnd, szClass, sizeof szClass) ||
+        lstrcmpiA(szClass, "Edit") != 0)
+        return FALSE;
+    const LONG_PTR nStyle = ::GetWindowLongPtrA(hWnd, GWL_STYLE);
+    return (nStyle & (ES_MULTILINE | ES_READONLY)) == (ES_MULTILINE | ES_READONLY);
+}
+
+void CWizardDialog::PressDefaultButton()
+{
+    const HWND hDefault = GetDefaultButton();
+    if (hDefault && ::IsWindowEnabled(hDefault) && ::IsWindowVisible(hDefault))
+        SendMessage(WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(hDefault), BN_CLICKED),
+                    reinterpret_cast<LPARAM>(hDefault));
 }
 
 BOOL CWizardDialog::OnCommand(UINT nID, UINT nNotifyCode)

@@ -68,6 +68,9 @@ private:
     void EnableButton(UINT nID, BOOL bEnable);
     void UpdateDefaultButton();
     HWND GetDefaultButton() const;
+    BOOL IsReadOnlyMultiLineEdit(HWND hWnd) const;
+    // As Enter does: the default button, when it is enabled.
+    void PressDefaultButton();
     // The first enabled, visible tab stop of the page, in template order.
     void FocusFirstControl(CWizardPage* pPage);
     // As the dialog manager moves the focus; a null or disabled window is

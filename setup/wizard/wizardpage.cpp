@@ -9,6 +9,10 @@ namespace {
 // From this resolution on the pages show their large pictures.
 const int LARGE_FONTS_LOGPIXELS = 120;
 
+// The column of every page template that the picture fills, in dialog
+// units: the text column starts 9 units to its right.
+const RECT PICTURE_COLUMN = {0, 0, 81, 157};
+
 const COLORREF BLACK = RGB(0, 0, 0);
 const COLORREF WHITE = RGB(255, 255, 255);
 
@@ -115,12 +119,56 @@ void CWizardPage::SetTitleFont(CStatic& wndTitle)
 
 void CWizardPage::ShowLargePictureOnLargeFonts(CBitmap& bmpLarge, UINT nIDLarge)
 {
+    CStatic picture;
+    picture.Attach(GetDlgItem(IDC_PICTURE).GetSafeHwnd());
     const HDC hDC = ::GetDC(m_hWnd);
     if (::GetDeviceCaps(hDC, LOGPIXELSX) >= LARGE_FONTS_LOGPIXELS) {
         bmpLarge.LoadBitmap(nIDLarge);
-        CStatic picture;
-        picture.Attach(GetDlgItem(IDC_PICTURE).GetSafeHwnd());
         picture.SetBitmap(bmpLarge);
     }
     ::ReleaseDC(m_hWnd, hDC);
+    FitPictureToColumn(picture);
+}
+
+void CWizardPage::FitPictureToColumn(CStatic& picture)
+{
+    const HBITMAP hSource =
+        reinterpret_cast<HBITMAP>(picture.SendMessage(STM_GETIMAGE, IMAGE_BITMAP));
+    BITMAP bm{};
+    if (!hSource || !::GetObjectA(hSource, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return;
+    RECT rcColumn = PICTURE_COLUMN;
+    ::MapDialogRect(m_hWnd, &rcColumn);
+    const int cx = rcColumn.right - rcColumn.left;
+    const int cy = rcColumn.bottom - rcColumn.top;
+    if (cx <= 0 || cy <= 0 || (cx == bm.bmWidth && cy == bm.bmHeight))
+        return;
+    // The largest part of the picture in the column's proportions, around
+    // its centre, scaled to the column: the scene keeps its shape.
+    int cxPart = bm.bmWidth;
+    int cyPart = bm.bmHeight;
+    if (cxPart * cy > cyPart * cx)
+        cxPart = cyPart * cx / cy;
+    else
+        cyPart = cxPart * cy / cx;
+
+    const HDC hScreen = ::GetDC(m_hWnd);
+    const HDC hFrom = ::CreateCompatibleDC(hScreen);
+    const HDC hTo = ::CreateCompatibleDC(hScreen);
+    if (hFrom && hTo && m_bmpPicture.CreateCompatibleBitmap(hScreen, cx, cy)) {
+        const HGDIOBJ hOldFrom = ::SelectObject(hFrom, hSource);
+        const HGDIOBJ hOldTo = ::SelectObject(hTo, static_cast<HBITMAP>(m_bmpPicture));
+        ::SetStretchBltMode(hTo, HALFTONE);
+        ::SetBrushOrgEx(hTo, 0, 0, nullptr);
+        ::StretchBlt(hTo, 0, 0, cx, cy, hFrom, (bm.bmWidth - cxPart) / 2,
+                     (bm.bmHeight - cyPart) / 2, cxPart, cyPart, SRCCOPY);
+        ::SelectObject(hTo, hOldTo);
+        ::SelectObject(hFrom, hOldFrom);
+        picture.SetBitmap(m_bmpPicture);
+    }
+    if (hTo)
+        ::DeleteDC(hTo);
+    if (hFrom)
+        ::DeleteDC(hFrom);
+    ::ReleaseDC(m_hWnd, hScreen);
 }

@@ -57,17 +57,24 @@ protected:
 
     // Steps every concrete page takes in its OnInitDialog: the title label
     // gets the title font, and on displays of 120 logical pixels per inch
-    // and more the picture control shows the page's large picture.
+    // and more the picture control shows the page's large picture. Either
+    // picture is then fitted to the page's picture column, which the
+    // dialog font's size decides, so that it never reaches into the text.
     void SetTitleFont(CStatic& wndTitle);
     void ShowLargePictureOnLargeFonts(CBitmap& bmpLarge, UINT nIDLarge);
 
     CFont m_fontTitle;
     CBrush m_brushBack;
+    // The picture as shown, fitted to the column; empty when the chosen
+    // picture has the column's size already.
+    CBitmap m_bmpPicture;
     // The frame that created the window; null before.
     CWizardDialog* m_pWizard = nullptr;
 
 private:
     friend class CWizardDialog;
+
+    void FitPictureToColumn(CStatic& picture);
 
     BOOL m_bCreated = FALSE;
     BOOL m_bActive = FALSE;

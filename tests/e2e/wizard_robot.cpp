@@ -288,9 +288,11 @@ INT_PTR RunWithRobot(const std::function<INT_PTR()>& runModal,
         }
         script(robot);
         // The program may still be changing its buttons (the installing
-        // page turns Cancel off and Finish on): look again until the
-        // frame is gone.
-        for (int nAttempt = 0; nAttempt < 3 && robot.FrameExists(); ++nAttempt) {
+        // page turns Cancel off and Finish on once its walk of some
+        // seconds is over, answering messages all the while): look again
+        // until the frame is gone.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * WAIT_MS);
+        while (robot.FrameExists() && std::chrono::steady_clock::now() < giveUp) {
             robot.CloseOtherDialogs();
             robot.Sync();
             const HWND hCancel = robot.FrameItem(IDCANCEL);

@@ -549,8 +549,8 @@ TEST_F(InstallTest, ChangedPackages)
     }
 }
 
-// E: is a tmpfs of 64 KiB. The payload bound for the install folder is
-// 59802 bytes in 20 pages of 4 KiB: the location page's check passes on the
+// E: is a tmpfs of 80 KiB. The payload bound for the install folder is
+// 75162 bytes in 24 pages of 4 KiB: the location page's check passes on the
 // bytes, but kronvik.dll (13824 bytes) finds only 8 KiB left when its turn
 // comes, and the uninstall data finds nothing.
 // Drive E: is a tmpfs of 1 MiB, filled here but for the free space of each
@@ -575,14 +575,17 @@ TEST_F(InstallTest, SpaceCheckCountsClustersAndTheUninstallData)
         ullPayload += ullSize;
         ullClusters += (ullSize + ullCluster - 1) / ullCluster * ullCluster;
     }
-    ASSERT_LT(ullPayload + 4096, 65536u) << "the package has grown beyond the case";
+    // Room for the bytes and a data file of a page, in whole clusters, but
+    // less than the files take in clusters.
+    const ULONGLONG ullBytesFit = (ullPayload + 4096 + ullCluster - 1) / ullCluster * ullCluster;
+    ASSERT_LT(ullBytesFit, ullClusters) << "the files waste too little of their clusters for the case";
 
     const struct {
         const char* pszName;
         ULONGLONG ullFree;
         bool bFits;
     } cases[] = {
-        {"64 KiB: the bytes fit, the clusters do not", 65536, false},
+        {"the bytes fit, the clusters do not", ullBytesFit, false},
         {"the files' clusters alone: no room for the data file", ullClusters, false},
         {"room for the data file too", ullClusters + 3 * ullCluster, true},
     };

@@ -5,6 +5,8 @@
 // another process cannot be compared.)
 #include "framework/winsupport.h"
 
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -191,9 +193,62 @@ TEST(SetupExe, PayloadProgramsCarryTheirVersion)
     }
 }
 
+// Keeps the first name and stops: the first icon group is index 0.
+BOOL CALLBACK TakeFirstName(HMODULE, LPCSTR, LPSTR pszName, LONG_PTR lParam)
+{
+    reinterpret_cast<std::vector<LPSTR>*>(lParam)->push_back(pszName);
+    return FALSE;
+}
+
+// The list of installed programs and the shortcuts show "kronvik.exe,0":
+// the first icon group of kronvik.exe, which holds 48, 32 and 16 pixels.
+TEST(SetupExe, ProductProgramCarriesItsIcon)
+{
+    TestFolder work("icon");
+    std::string strBytes;
+    ASSERT_TRUE(ReadModuleResource(SETUP_EXE, "FILES", "KRONVIK.EXE", strBytes));
+    const std::string strExe = work.File("kronvik.exe");
+    WriteFileBytes(strExe, strBytes);
+
+    const CScopedModule hModule(LoadLibraryExA(strExe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(hModule);
+    std::vector<LPSTR> groups;
+    EnumResourceNamesA(hModule.Get(), RT_GROUP_ICON, TakeFirstName,
+                       reinterpret_cast<LONG_PTR>(&groups));
+    ASSERT_EQ(groups.size(), 1u);
+    ASSERT_TRUE(IS_INTRESOURCE(groups[0]));
+    HRSRC hGroup = FindResourceA(hModule.Get(), groups[0], RT_GROUP_ICON);
+    ASSERT_NE(hGroup, nullptr);
+    const BYTE* pGroup = static_cast<const BYTE*>(LockResource(LoadResource(hModule.Get(), hGroup)));
+    ASSERT_NE(pGroup, nullptr);
+    const WORD wCount = static_cast<WORD>(pGroup[4] | (pGroup[5] << 8));
+    std::vector<int> sizes;
+    for (WORD i = 0; i < wCount; ++i) {
+        const BYTE* pEntry = pGroup + 6 + 14 * i; // GRPICONDIRENTRY
+        sizes.push_back(pEntry[0]);
+        EXPECT_EQ(pEntry[0], pEntry[1]) << "square";
+        const WORD wImage = static_cast<WORD>(pEntry[12] | (pEntry[13] << 8));
+        EXPECT_NE(FindResourceA(hModule.Get(), MAKEINTRESOURCEA(wImage), RT_ICON), nullptr)
+            << "image " << wImage;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48}));
+
+    // As the shell reads it: index 0 gives a large and a small icon.
+    HICON hLarge = nullptr;
+    HICON hSmall = nullptr;
+    EXPECT_GT(ExtractIconExA(strExe.c_str(), 0, &hLarge, &hSmall, 1), 0u);
+    EXPECT_NE(hLarge, nullptr);
+    EXPECT_NE(hSmall, nullptr);
+    if (hLarge)
+        DestroyIcon(hLarge);
+    if (hSmall)
+        DestroyIcon(hSmall);
+}
+
 // Both programs that Windows starts carry a manifest (RT_MANIFEST 1):
-// elevation asked for, the versions from Vista to 10/11 known and system
-// DPI awareness.
+// elevation asked for, the versions from Vista to 10/11 known, system
+// DPI awareness and the version-6 common controls.
 TEST(SetupExe, SetupAndUninstallerCarryTheirManifest)
 {
     TestFolder work("manifest");
@@ -208,6 +263,7 @@ TEST(SetupExe, SetupAndUninstallerCarryTheirManifest)
         "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>", // 8.1
         "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", // 10 and 11
         ">true</dpiAware>",
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
     };
     for (const std::string& strProgram : {std::string(SETUP_EXE), work.File("zkuninstall.exe")}) {
         SCOPED_TRACE(strProgram);

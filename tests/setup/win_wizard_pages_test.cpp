@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -142,9 +143,12 @@ LRESULT CALLBACK RecordProgress(int nCode, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, nCode, wParam, lParam);
 }
 
-bool CommandLineHas(const char* pszOption)
+// The display resolution this run was started for: "--logpixels=N", else 96.
+int RequestedLogPixels()
 {
-    return std::string(GetCommandLineA()).find(pszOption) != std::string::npos;
+    const std::string strLine = GetCommandLineA();
+    const std::size_t nAt = strLine.find("--logpixels=");
+    return nAt == std::string::npos ? 96 : std::atoi(strLine.c_str() + nAt + 12);
 }
 
 std::string BitmapBits(HBITMAP hBitmap)
@@ -156,6 +160,19 @@ std::string BitmapBits(HBITMAP hBitmap)
     return strBits;
 }
 
+// The colour at a point given in fractions of the bitmap's width and height.
+COLORREF PixelAt(HBITMAP hBitmap, double x, double y)
+{
+    BITMAP bm{};
+    GetObjectA(hBitmap, sizeof bm, &bm);
+    const HDC hDC = CreateCompatibleDC(nullptr);
+    const HGDIOBJ hOld = SelectObject(hDC, hBitmap);
+    const COLORREF cr = GetPixel(hDC, static_cast<int>(bm.bmWidth * x), static_cast<int>(bm.bmHeight * y));
+    SelectObject(hDC, hOld);
+    DeleteDC(hDC);
+    return cr;
+}
+
 struct PageLook {
     UINT nPage;
     UINT nSmallPicture;
@@ -165,7 +182,7 @@ struct PageLook {
 };
 
 // Title font, colours and picture of the page shown.
-void ExpectPageLook(WizardRobot& robot, const PageLook& look, bool bLarge)
+void ExpectPageLook(WizardRobot& robot, const PageLook& look, HBITMAP hLarge, bool bLarge)
 {
     SCOPED_TRACE(look.nPage);
     ASSERT_EQ(robot.PageShown(), look.nPage);
@@ -204,26 +221,40 @@ void ExpectPageLook(WizardRobot& robot, const PageLook& look, bool bLarge)
     }
     DeleteDC(hDC);
 
+    // The large picture is loaded from 120 dpi on, the small one of the
+    // template stays below; either is shown fitted to the picture column.
+    EXPECT_EQ(hLarge != nullptr, bLarge);
+    const HBITMAP hExpected =
+        LoadBitmapA(GetModuleHandleA(nullptr),
+                    MAKEINTRESOURCEA(bLarge ? look.nLargePicture : look.nSmallPicture));
+    if (bLarge) {
+        EXPECT_TRUE(BitmapBits(hLarge) == BitmapBits(hExpected)) << "another large picture";
+    }
     const HBITMAP hShown = reinterpret_cast<HBITMAP>(
         SendMessageA(robot.PageItem(IDC_PICTURE), STM_GETIMAGE, IMAGE_BITMAP, 0));
     BITMAP bm{};
     ASSERT_EQ(GetObjectA(hShown, sizeof bm, &bm), static_cast<int>(sizeof bm));
-    EXPECT_EQ(bm.bmWidth, bLarge ? 161 : 124);
-    EXPECT_EQ(bm.bmHeight, bLarge ? 313 : 255);
-    const HBITMAP hExpected =
-        LoadBitmapA(GetModuleHandleA(nullptr),
-                    MAKEINTRESOURCEA(bLarge ? look.nLargePicture : look.nSmallPicture));
-    EXPECT_TRUE(BitmapBits(hShown) == BitmapBits(hExpected)) << "another picture is shown";
+    RECT rcColumn = {0, 0, 81, 157};
+    MapDialogRect(robot.Page(), &rcColumn);
+    EXPECT_EQ(bm.bmWidth, rcColumn.right);
+    EXPECT_EQ(bm.bmHeight, rcColumn.bottom);
+    // Where the page's own sign lies (a spark, a folder, an arrow), the
+    // fitted picture has the colour of the one chosen.
+    const COLORREF crShown = PixelAt(hShown, 0.5, 0.66);
+    const COLORREF crChosen = PixelAt(hExpected, 0.5, 0.66);
+    for (int nShift : {0, 8, 16})
+        EXPECT_NEAR((crShown >> nShift) & 0xFF, (crChosen >> nShift) & 0xFF, 32)
+            << "another picture is shown";
     DeleteObject(hExpected);
 }
 
-// Run once at 96 and once at 120 logical pixels per inch ("--logpixels=120").
+// Run at 96, 120 and 144 logical pixels per inch ("--logpixels=N").
 TEST(PageLook, TitleFontColoursAndPictureOfEachPage)
 {
     const HDC hScreen = GetDC(nullptr);
     const int nLogPixels = GetDeviceCaps(hScreen, LOGPIXELSX);
     ReleaseDC(nullptr, hScreen);
-    ASSERT_EQ(nLogPixels, CommandLineHas("--logpixels=120") ? 120 : 96);
+    ASSERT_EQ(nLogPixels, RequestedLogPixels());
     const bool bLarge = nLogPixels >= 120;
 
     TestFolder work("look");
@@ -231,15 +262,15 @@ TEST(PageLook, TitleFontColoursAndPictureOfEachPage)
     wizard.Run([&](WizardRobot& robot) {
         ExpectPageLook(robot, {IDD_WELCOME, IDB_WELCOME_SMALL, IDB_WELCOME_LARGE, IDC_ACCEPT,
                                WM_CTLCOLORBTN},
-                       bLarge);
+                       wizard.m_welcome.m_bmpLarge, bLarge);
         ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
         ExpectPageLook(robot, {IDD_LOCATION, IDB_LOCATION_SMALL, IDB_LOCATION_LARGE,
                                IDC_INSTALL_FOLDER, WM_CTLCOLOREDIT},
-                       bLarge);
+                       wizard.m_location.m_bmpLarge, bLarge);
         ASSERT_NO_FATAL_FAILURE(GoToInstallingPage(robot, work.File("Kronvik\\")));
         ExpectPageLook(robot, {IDD_INSTALLING, IDB_INSTALLING_SMALL, IDB_INSTALLING_LARGE,
                                IDC_STATUS, WM_CTLCOLORSTATIC},
-                       bLarge);
+                       wizard.m_installing.m_bmpLarge, bLarge);
     });
     RemoveInstallFolder(work.File("Kronvik"));
 }
@@ -272,6 +303,210 @@ TEST(InstallingPage, ShownBeforeItInstallsAndItsBarWalksToTheEnd)
     RemoveInstallFolder(work.File("Kronvik"));
 }
 
+// Enter as the keyboard gives it, to whatever window has the focus.
+bool TypeEnter()
+{
+    INPUT keys[2]{};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_RETURN;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(2, keys, sizeof(INPUT)) == 2;
+}
+
+// Types Enter on the wizard's thread once the walk has ended, between its
+// last pause and the closing message.
+LRESULT CALLBACK TypeEnterAtTheEnd(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    const CWPRETSTRUCT* pMsg = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (nCode == HC_ACTION && pMsg->message == WM_SETTEXT && GetDlgCtrlID(pMsg->hwnd) == IDC_STATUS &&
+        std::string(reinterpret_cast<const char*>(pMsg->lParam)) == "Finished.") {
+        TypeEnter();
+        PostMessageA(GetParent(GetParent(pMsg->hwnd)), WM_KEYDOWN, VK_RETURN, 1);
+    }
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+// While it installs the page keeps painting and the thread answers, and
+// Enter typed meanwhile, or just before the closing message, does not
+// answer that message.
+TEST(InstallingPage, PaintsWhileItInstallsAndInputThenAnswersNoBox)
+{
+    TestFolder work("responsive");
+    InProcessWizard wizard;
+    const HHOOK hHook = SetWindowsHookExA(WH_CALLWNDPROCRET, &TypeEnterAtTheEnd, nullptr,
+                                          GetCurrentThreadId());
+    ASSERT_NE(hHook, nullptr);
+    wizard.Run([&](WizardRobot& robot) {
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), work.File("Kronvik\\"));
+        robot.ClickFrame(NEXT);
+        const WizardRobot::Box create = robot.WaitForBox();
+        ASSERT_NE(create.hWnd, nullptr);
+        robot.Answer(create, IDYES);
+        ASSERT_TRUE(robot.WaitForPage(IDD_INSTALLING));
+
+        // The walk takes 5 s; each check here takes well under one.
+        const HWND hPage = robot.Page();
+        InvalidateRect(hPage, nullptr, TRUE);
+        bool bPainted = false;
+        for (int i = 0; i < 100 && !bPainted; ++i) {
+            bPainted = !GetUpdateRect(hPage, nullptr, FALSE);
+            if (!bPainted)
+                Sleep(10);
+        }
+        EXPECT_TRUE(bPainted) << "the page was not painted while it installs";
+        DWORD_PTR dwResult = 0;
+        EXPECT_NE(SendMessageTimeoutA(robot.Frame(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, &dwResult), 0)
+            << "the thread does not answer while it installs";
+        EXPECT_FALSE(robot.FrameButtons().bFinish) << "the checks came after the install";
+
+        EXPECT_TRUE(TypeEnter());
+        PostMessageA(robot.Focus() ? robot.Focus() : robot.Frame(), WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageA(robot.Frame(), WM_CHAR, VK_RETURN, 1);
+        const WizardRobot::Box closing = robot.WaitForBox();
+        ASSERT_NE(closing.hWnd, nullptr) << "no closing message, or one answered at once";
+        EXPECT_EQ(closing.strText, "Installation was completed successfully.");
+        robot.Sync();
+        Sleep(300);
+        EXPECT_TRUE(IsWindow(closing.hWnd) && IsWindowVisible(closing.hWnd))
+            << "Enter typed during the install answered the closing message";
+        robot.Answer(closing, IDOK);
+        robot.Sync();
+        EXPECT_TRUE(robot.FrameButtons().bFinish);
+    });
+    UnhookWindowsHookEx(hHook);
+    RemoveInstallFolder(work.File("Kronvik"));
+}
+
+std::string ClassName(HWND hWnd)
+{
+    char szClass[64] = "";
+    GetClassNameA(hWnd, szClass, sizeof szClass);
+    return szClass;
+}
+
+RECT RectInPage(HWND hPage, HWND hControl)
+{
+    RECT rc{};
+    GetWindowRect(hControl, &rc);
+    MapWindowPoints(nullptr, hPage, reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
+// The size the control's text takes in its font: wrapped at the control's
+// width for a label, on one line for a button, and the box of a check box
+// or radio button in front of it.
+SIZE TextExtent(HWND hControl)
+{
+    const std::string strText = WizardRobot::Text(hControl);
+    RECT rcClient{};
+    GetClientRect(hControl, &rcClient);
+    const HDC hDC = GetDC(hControl);
+    const HGDIOBJ hOld =
+        SelectObject(hDC, reinterpret_cast<HFONT>(SendMessageA(hControl, WM_GETFONT, 0, 0)));
+    RECT rc = {0, 0, rcClient.right, 0};
+    const bool bLabel = ClassName(hControl) == "Static";
+    DrawTextA(hDC, strText.c_str(), -1, &rc,
+              DT_CALCRECT | (bLabel ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(hDC, hOld);
+    ReleaseDC(hControl, hDC);
+    SIZE size = {rc.right - rc.left, rc.bottom - rc.top};
+    const LONG_PTR nType = GetWindowLongPtrA(hControl, GWL_STYLE) & BS_TYPEMASK;
+    if (!bLabel && nType != BS_PUSHBUTTON && nType != BS_DEFPUSHBUTTON)
+        size.cx += GetSystemMetrics(SM_CXMENUCHECK) + 4;
+    return size;
+}
+
+// Every control of the page shown lies inside the page, clear of the
+// picture and of every other control, and its text fits in it.
+void ExpectPageLayout(WizardRobot& robot)
+{
+    const HWND hPage = robot.Page();
+    SCOPED_TRACE(robot.PageShown());
+    RECT rcPage{};
+    GetClientRect(hPage, &rcPage);
+    std::vector<std::pair<HWND, RECT>> controls;
+    for (HWND hWnd = GetWindow(hPage, GW_CHILD); hWnd; hWnd = GetWindow(hWnd, GW_HWNDNEXT))
+        if (IsWindowVisible(hWnd))
+            controls.push_back({hWnd, RectInPage(hPage, hWnd)});
+    const RECT rcPicture = RectInPage(hPage, robot.PageItem(IDC_PICTURE));
+    EXPECT_GT(rcPicture.right - rcPicture.left, 0);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const HWND hControl = controls[i].first;
+        const RECT& rc = controls[i].second;
+        const std::string strName =
+            std::to_string(GetDlgCtrlID(hControl)) + " \"" + WizardRobot::Text(hControl) + "\"";
+        SCOPED_TRACE(strName);
+        RECT rcInside{};
+        IntersectRect(&rcInside, &rc, &rcPage);
+        EXPECT_TRUE(EqualRect(&rcInside, &rc)) << "reaches out of the page";
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            RECT rcBoth{};
+            EXPECT_FALSE(IntersectRect(&rcBoth, &rc, &controls[j].second))
+                << "overlaps control " << GetDlgCtrlID(controls[j].first) << " \""
+                << WizardRobot::Text(controls[j].first) << "\"";
+        }
+        const std::string strClass = ClassName(hControl);
+        const LONG_PTR nStyle = GetWindowLongPtrA(hControl, GWL_STYLE);
+        const bool bText = (strClass == "Static" && (nStyle & SS_TYPEMASK) == SS_LEFT) ||
+                           strClass == "Button";
+        if (!bText || WizardRobot::Text(hControl).empty())
+            continue;
+        RECT rcClient{};
+        GetClientRect(hControl, &rcClient);
+        const SIZE text = TextExtent(hControl);
+        EXPECT_LE(text.cx, rcClient.right) << "text wider than its control";
+        EXPECT_LE(text.cy, rcClient.bottom) << "text taller than its control";
+    }
+}
+
+// Whether the control's font draws as Tahoma of its size does.
+bool DrawnAsTahoma(HWND hControl)
+{
+    const HFONT hFont = reinterpret_cast<HFONT>(SendMessageA(hControl, WM_GETFONT, 0, 0));
+    LOGFONTA font{};
+    if (!GetObjectA(hFont, sizeof font, &font))
+        return false;
+    lstrcpyA(font.lfFaceName, "Tahoma");
+    const HFONT hTahoma = CreateFontIndirectA(&font);
+    const HDC hDC = GetDC(hControl);
+    const char SAMPLE[] = "Setup Wizard will now set up the application";
+    SIZE sizes[2] = {};
+    const HGDIOBJ hOld = SelectObject(hDC, hFont);
+    GetTextExtentPoint32A(hDC, SAMPLE, lstrlenA(SAMPLE), &sizes[0]);
+    SelectObject(hDC, hTahoma);
+    GetTextExtentPoint32A(hDC, SAMPLE, lstrlenA(SAMPLE), &sizes[1]);
+    SelectObject(hDC, hOld);
+    ReleaseDC(hControl, hDC);
+    DeleteObject(hTahoma);
+    return sizes[0].cx == sizes[1].cx && sizes[0].cy == sizes[1].cy;
+}
+
+// At the run's resolution, with the dialog font drawn in Tahoma (the run's
+// set-up): nothing on a page is covered by the picture or by another
+// control, and no text is cut.
+TEST(PageLayout, NothingCoveredAndNoTextCutOnAnyPage)
+{
+    const HDC hScreen = GetDC(nullptr);
+    const int nLogPixels = GetDeviceCaps(hScreen, LOGPIXELSX);
+    ReleaseDC(nullptr, hScreen);
+    ASSERT_EQ(nLogPixels, RequestedLogPixels());
+    TestFolder work("layout");
+    InProcessWizard wizard;
+    wizard.Run([&](WizardRobot& robot) {
+        ASSERT_TRUE(robot.WaitForPage(IDD_WELCOME));
+        ASSERT_TRUE(DrawnAsTahoma(robot.PageItem(IDC_ACCEPT))) << "the run's fonts are missing";
+        ExpectPageLayout(robot);
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        ExpectPageLayout(robot);
+        ASSERT_NO_FATAL_FAILURE(GoToInstallingPage(robot, work.File("Kronvik\\")));
+        ExpectPageLayout(robot);
+    });
+    RemoveInstallFolder(work.File("Kronvik"));
+}
+
 // Escape never ends the wizard; Enter is Next, so it does nothing where
 // Next is disabled (the agreement not yet accepted).
 TEST(PageKeys, EnterAndEscapeOnAPageNeverEndTheWizard)
@@ -299,6 +534,23 @@ TEST(PageKeys, EnterAndEscapeOnAPageNeverEndTheWizard)
         }
     });
     EXPECT_EQ(nResult, IDCANCEL) << "ended by the script's Cancel";
+}
+
+// The licence box takes every key, yet Enter there is Next once the
+// agreement is accepted, as on the page's other controls.
+TEST(PageKeys, EnterInTheLicenceIsNextOnceTheAgreementIsAccepted)
+{
+    InProcessWizard wizard;
+    wizard.Run([](WizardRobot& robot) {
+        ASSERT_TRUE(robot.WaitForPage(IDD_WELCOME));
+        const HWND hLicence = robot.PageItem(IDC_LICENCE);
+        robot.PressKey(hLicence, VK_RETURN);
+        EXPECT_EQ(robot.PageShown(), static_cast<UINT>(IDD_WELCOME)) << "Next is disabled";
+        EXPECT_EQ(WizardRobot::Text(hLicence), "Licence text\r\nsecond line\r\n") << "no line added";
+        robot.ClickPage(IDC_ACCEPT);
+        robot.PressKey(hLicence, VK_RETURN);
+        EXPECT_TRUE(robot.WaitForPage(IDD_LOCATION)) << "Enter in the licence is Next";
+    });
 }
 
 TEST(WizardResult, FinishGivesItsIdAndCancelTheCancelResult)

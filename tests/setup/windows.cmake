@@ -116,10 +116,19 @@ set_tests_properties(setup_win_wizard_small_drive PROPERTIES SKIP_RETURN_CODE 77
 # folder with a subfolder Apps, for the folder browser.
 add_setup_wine_test(win_wizard_pages_test)
 set(d_drive "mkdir -p \"$WINEPREFIX/drive_c/ddrive/Apps\" && ln -s ../drive_c/ddrive \"$WINEPREFIX/dosdevices/d:\"")
-add_wine_run(setup_win_wizard_pages win_wizard_pages_test SETUP "${d_drive}")
-add_wine_run(setup_win_wizard_pages_120dpi win_wizard_pages_test
-  ARGS --gtest_filter=PageLook.* --logpixels=120
-  SETUP "wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1")
+add_wine_run(setup_win_wizard_pages win_wizard_pages_test SETUP "${d_drive}"
+  ARGS --gtest_filter=-PageLayout.*)
+# The pages at larger resolutions, with the fonts that give the dialogs
+# their true proportions: Wine's Tahoma in place of MS Sans Serif.
+set(tahoma_fonts "cp /usr/share/wine/fonts/*.ttf \"$WINEPREFIX/drive_c/windows/Fonts/\" && wine reg add 'HKCU\\Software\\Wine\\Fonts\\Replacements' /v 'MS Sans Serif' /d Tahoma /f >/dev/null 2>&1")
+add_wine_run(setup_win_wizard_layout win_wizard_pages_test
+  ARGS --gtest_filter=PageLayout.*
+  SETUP "${tahoma_fonts}")
+foreach(dpi 120 144)
+  add_wine_run(setup_win_wizard_pages_${dpi}dpi win_wizard_pages_test
+    ARGS --gtest_filter=PageLook.*:PageLayout.* --logpixels=${dpi}
+    SETUP "${tahoma_fonts} && wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d ${dpi} /f >/dev/null 2>&1")
+endforeach()
 
 # The wizard engine with test pages.
 add_setup_wine_test(win_wizard_engine_test)
