@@ -3,11 +3,13 @@
 #include "installer.h"
 
 #include "checks.h"
+#include "engine/installed.h"
 #include "engine/sequence.h"
 #include "engine/target.h"
 #include "folders.h"
 #include "framework/winapp.h"
 #include "framework/winmsgbox.h"
+#include "framework/winres.h"
 #include "res/resource.h"
 #include "wizard/installingpage.h"
 #include "wizard/locationpage.h"
@@ -59,6 +61,9 @@ BOOL CInstaller::Run()
     BuildTargetFolders(info);
     // The payload is staged in the folder of this run, not the shared one.
     info.SetTempDir(package.GetTempFolder());
+    m_nExitCode = CheckInstalledVersion();
+    if (m_nExitCode != EXIT_INSTALLED)
+        return FALSE;
     m_nExitCode = m_options.Unattended() ? CheckSystemUnattended() : CheckSystemAsked();
     if (m_nExitCode != EXIT_INSTALLED)
         return FALSE;
@@ -72,6 +77,29 @@ void CInstaller::SetOptions(const SetupOptions& options, const CInstallLog* pLog
     m_options = options;
     m_session.SetLog(pLog);
     m_session.GetRestartPlan().SetNoRestart(options.bNoRestart);
+}
+
+// An older setup over a newer install would take back newer files and
+// leave two entries whose uninstalls remove each other's product. The same
+// version is installed again where it is, counting its shared files once.
+int CInstaller::CheckInstalledVersion()
+{
+    const CSetupInfo& info = m_session.GetSetupInfo();
+    const InstalledProduct installed = FindInstalledProduct(info);
+    if (installed.version == NEWER_INSTALLED) {
+        m_session.Log("Installed already: version " + installed.strVersionText);
+        CString strText;
+        AfxFormatString2(strText, IDS_NEWER_VERSION_INSTALLED, info.GetProductName(),
+                         installed.strVersionText);
+        AfxMessageBox(strText, MB_OK | MB_ICONSTOP);
+        return EXIT_REFUSED;
+    }
+    if (installed.version == SAME_INSTALLED) {
+        m_session.Log("Installed already, reinstalled: " + installed.strInstallFolder);
+        m_session.SetReinstall(TRUE);
+        m_strInstalledFolder = installed.strInstallFolder;
+    }
+    return EXIT_INSTALLED;
 }
 
 int CInstaller::CheckSystemAsked()
@@ -114,7 +142,7 @@ int CInstaller::RunWizard(BOOL& bFinished)
     wizard.AddPage(&locationPage, IDD_LOCATION);
     wizard.AddPage(&installingPage, IDD_INSTALLING);
     m_session.GetPackage().LoadLicenceText(welcomePage.m_strLicense);
-    locationPage.Propose(ProposeTarget(m_session.GetSetupInfo(), m_options));
+    locationPage.Propose(ProposeTarget(m_session.GetSetupInfo(), m_options, m_strInstalledFolder));
     locationPage.m_pSession = &m_session;
     installingPage.m_pSession = &m_session;
     bFinished = wizard.DoModal() == ID_WIZFINISH;
@@ -127,7 +155,7 @@ int CInstaller::RunWizard(BOOL& bFinished)
 // sequence on the progress window (/SILENT) or on nothing (/VERYSILENT).
 int CInstaller::RunUnattended(BOOL& bInstalled)
 {
-    InstallTarget target = ProposeTarget(m_session.GetSetupInfo(), m_options);
+    InstallTarget target = ProposeTarget(m_session.GetSetupInfo(), m_options, m_strInstalledFolder);
     m_session.Log("Install folder: " + target.strInstallFolder);
     if (target.bInstallShortcuts)
         m_session.Log("Shortcut folder: " + target.strShortcutFolder);

@@ -21,7 +21,8 @@ public:
     CInstaller& operator=(const CInstaller&) = delete;
 
     // Loads the setup information (message 14 on failure), works out the
-    // target folders, makes the system checks and runs the wizard, or with
+    // target folders, refuses to go back from a newer version installed
+    // (message 21), makes the system checks and runs the wizard, or with
     // /SILENT or /VERYSILENT the install sequence alone. TRUE when the
     // wizard ended with Finish or the unattended sequence ran to its end;
     // GetExitCode tells the outcome either way.
@@ -36,6 +37,7 @@ public:
 private:
     // Run's steps after the setup information is loaded; each gives the
     // exit code, EXIT_INSTALLED from the checks meaning "go on".
+    int CheckInstalledVersion();
     int CheckSystemAsked();
     int CheckSystemUnattended();
     int RunWizard(BOOL& bFinished);
@@ -43,6 +45,8 @@ private:
 
     CInstallSession m_session;
     SetupOptions m_options;
+    // The folder of the same version installed already; empty for none.
+    CString m_strInstalledFolder;
     int m_nExitCode = EXIT_CANCELLED;
 };
 

@@ -30,6 +30,7 @@ add_library(setupengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/fileinstall.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/installed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/installlog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/package.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/progress.cpp

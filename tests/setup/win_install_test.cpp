@@ -271,7 +271,8 @@ TEST_F(InstallTest, SecondInstallComparesVersions)
     EXPECT_EQ(ReadFileBytes(strFolder + "servers.txt"), PayloadBytes("SERVERS.TXT"))
         << "no version: overwritten";
     EXPECT_EQ(ReadFileBytes(strFolder + "kronvik.cnt"), PayloadBytes("KRONVIK.CNT"));
-    EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str()), 2u);
+    EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str()), 1u)
+        << "a reinstall counts the shared file once";
     EXPECT_FALSE(SameTime(WriteTime(strFolder + "uninstall.dat"), dataTime)) << "replaced";
     CSetupInfo info;
     EXPECT_TRUE(LoadSetupInfo(strFolder + "uninstall.dat", info));
@@ -638,17 +639,21 @@ TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
         << "deleted at the restart: each with a null target, the folder last";
 }
 
-// Installed twice: the shared uninstaller is counted twice, and one
+// The shared uninstaller counted once more, as by another product: the
 // uninstall leaves it in place with a count of 1 (and nothing in use).
 TEST_F(InstallTest, UninstallKeepsASharedFileStillCounted)
 {
-    for (int i = 0; i < 2; ++i) {
-        const Outcome install = Installation().Go(Script{});
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
-    }
+    const Outcome install = Installation().Go(Script{});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
     const std::string strUninstaller = SystemDir() + "zkuninstall.exe";
-    ASSERT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str()), 2u);
+    HKEY hShared = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, 0, KEY_SET_VALUE, &hShared),
+              ERROR_SUCCESS);
+    const DWORD dwTwo = 2;
+    RegSetValueExA(hShared, strUninstaller.c_str(), 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&dwTwo), sizeof dwTwo);
+    RegCloseKey(hShared);
     const UninstallRun run = RunUninstallCommand(
         StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"), {IDYES, IDOK});
     EXPECT_EQ(run.boxes,

@@ -196,6 +196,8 @@ add_unattended_run(setup_win_unattended_no_admin NoAdministratorGivesRefusal
   OVERRIDES services.exe=d)
 add_unattended_run(setup_win_unattended_log "LogListsEveryStep:Unattended.LogTellsKeptAndScheduledFiles")
 add_unattended_run(setup_win_unattended_noshortcuts NoShortcutsInLowerCase)
+add_unattended_run(setup_win_unattended_installed_version InstalledVersionDecides)
+add_unattended_run(setup_win_unattended_reinstall ReinstallTakesTheInstalledFolder)
 add_unattended_run(setup_win_unattended_uninstall QuietUninstallAfterVerySilentInstall
   THEN --gtest_filter=Unattended.AfterTheRestart)
 
