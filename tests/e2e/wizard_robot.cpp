@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include <tlhelp32.h>
+
 #include "res/resource.h"
 #include "wizard/wizarddialog.h"
 
@@ -18,9 +20,25 @@ const DWORD QUIET_MS = 700;
 const DWORD CLICK_MS = 1500;
 
 struct EnumState {
-    DWORD dwProcessId;
+    std::vector<DWORD> processIds;
     std::vector<HWND> windows;
 };
+
+// The processes that dwProcessId started.
+std::vector<DWORD> ChildProcesses(DWORD dwProcessId)
+{
+    std::vector<DWORD> children;
+    const HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        return children;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL b = Process32First(hSnapshot, &entry); b; b = Process32Next(hSnapshot, &entry))
+        if (entry.th32ParentProcessID == dwProcessId && entry.th32ProcessID != dwProcessId)
+            children.push_back(entry.th32ProcessID);
+    CloseHandle(hSnapshot);
+    return children;
+}
 
 std::string ClassName(HWND hWnd)
 {
@@ -34,7 +52,9 @@ BOOL CALLBACK CollectDialog(HWND hWnd, LPARAM lParam)
     EnumState* pState = reinterpret_cast<EnumState*>(lParam);
     DWORD dwProcessId = 0;
     GetWindowThreadProcessId(hWnd, &dwProcessId);
-    if (dwProcessId == pState->dwProcessId && ClassName(hWnd) == "#32770" && IsWindowVisible(hWnd))
+    if (std::find(pState->processIds.begin(), pState->processIds.end(), dwProcessId) !=
+            pState->processIds.end() &&
+        ClassName(hWnd) == "#32770" && IsWindowVisible(hWnd))
         pState->windows.push_back(hWnd);
     return TRUE;
 }
@@ -63,6 +83,11 @@ bool WaitFor(Predicate predicate, DWORD dwTimeout = WAIT_MS)
 
 WizardRobot::WizardRobot(DWORD dwProcessId) : m_dwProcessId(dwProcessId) {}
 
+WizardRobot::WizardRobot(DWORD dwProcessId, bool bChildrenToo)
+    : m_dwProcessId(dwProcessId), m_bChildrenToo(bChildrenToo)
+{
+}
+
 bool WizardRobot::Buttons::operator==(const Buttons& other) const
 {
     return bBack == other.bBack && bNext == other.bNext && bCancel == other.bCancel &&
@@ -71,7 +96,10 @@ bool WizardRobot::Buttons::operator==(const Buttons& other) const
 
 std::vector<HWND> WizardRobot::TopLevelDialogs() const
 {
-    EnumState state{m_dwProcessId, {}};
+    EnumState state{{m_dwProcessId}, {}};
+    if (m_bChildrenToo)
+        for (const DWORD dwChild : ChildProcesses(m_dwProcessId))
+            state.processIds.push_back(dwChild);
     EnumWindows(&CollectDialog, reinterpret_cast<LPARAM>(&state));
     return state.windows;
 }
@@ -96,7 +124,7 @@ bool WizardRobot::FrameExists() const
 
 HWND WizardRobot::Page() const
 {
-    EnumState state{0, {}};
+    EnumState state{{}, {}};
     if (m_hFrame)
         EnumChildWindows(m_hFrame, &CollectVisibleChildDialog, reinterpret_cast<LPARAM>(&state));
     return state.windows.size() == 1 ? state.windows[0] : nullptr;

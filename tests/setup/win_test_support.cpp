@@ -639,6 +639,26 @@ void ExpectPrefixAsBefore(const std::string& strBeforePath)
 
 
 
+SplitRenames SplitUninstallerCopy(const std::vector<std::string>& pending)
+{
+    SplitRenames split;
+    char szTemp[MAX_PATH] = "";
+    GetTempPathA(sizeof szTemp, szTemp);
+    const std::string strPrefix = std::string("\\??\\") + szTemp + "Setup-";
+    const std::size_t nFolder = strPrefix.size() + 16;
+    for (std::size_t i = 0; i + 1 < pending.size(); i += 2) {
+        const std::string& strSource = pending[i];
+        if (strSource.compare(0, strPrefix.size(), strPrefix) != 0 || strSource.size() < nFolder) {
+            split.others.insert(split.others.end(), {strSource, pending[i + 1]});
+            continue;
+        }
+        EXPECT_EQ(pending[i + 1], "") << strSource << " is deleted";
+        split.copy.push_back(strSource.size() == nFolder ? std::string("(folder)")
+                                                         : strSource.substr(nFolder + 1));
+    }
+    return split;
+}
+
 UninstallRun RunUninstallCommand(std::string strCommand, const std::vector<int>& answers)
 {
     UninstallRun run;
@@ -650,7 +670,8 @@ UninstallRun RunUninstallCommand(std::string strCommand, const std::vector<int>&
         ADD_FAILURE() << "cannot start " << strCommand;
         return run;
     }
-    WizardRobot robot(pi.dwProcessId);
+    // The registered program hands the work to a copy of itself.
+    WizardRobot robot(pi.dwProcessId, true);
     for (const int nAnswer : answers) {
         const WizardRobot::Box box = robot.WaitForBox();
         if (!box.hWnd)

@@ -144,6 +144,17 @@ std::vector<std::string> LoadLines(const std::string& strPath);
 // went or came is shown.
 void ExpectPrefixAsBefore(const std::string& strBeforePath);
 
+// The renames waiting for the next start split into those of the
+// uninstaller's private copy (a folder "Setup-" and sixteen hexadecimal
+// digits in the temporary folder), named relative to that folder with
+// "(folder)" for the folder itself, each with its empty target checked,
+// and the others as PendingRenames gives them.
+struct SplitRenames {
+    std::vector<std::string> copy;
+    std::vector<std::string> others;
+};
+SplitRenames SplitUninstallerCopy(const std::vector<std::string>& pending);
+
 // Starts the command line as the list of installed programs does and
 // answers the boxes in turn; their texts and the exit code come back.
 struct UninstallRun {

@@ -566,7 +566,8 @@ TEST_F(Unattended, QuietUninstallAfterVerySilentInstall)
     const UninstallRun run = RunUninstallCommand(
         StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "QuietUninstallString"), {});
     EXPECT_TRUE(run.boxes.empty());
-    EXPECT_EQ(run.dwExitCode, 5u) << "the uninstaller itself goes at the restart";
+    EXPECT_EQ(run.dwExitCode, 0u) << "nothing but the uninstaller itself was in use";
+    EXPECT_FALSE(FileExists(SystemDir() + "zkuninstall.exe"));
 }
 
 TEST_F(Unattended, AfterTheRestart)
