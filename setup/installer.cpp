@@ -2,6 +2,9 @@
 
 #include "installer.h"
 
+#include <algorithm>
+#include <string>
+
 #include "checks.h"
 #include "engine/installed.h"
 #include "engine/sequence.h"
@@ -58,6 +61,9 @@ BOOL CInstaller::Run()
         m_nExitCode = EXIT_FAILED;
         return FALSE;
     }
+    m_nExitCode = ClaimSingleRun();
+    if (m_nExitCode != EXIT_INSTALLED)
+        return FALSE;
     BuildTargetFolders(info);
     // The payload is staged in the folder of this run, not the shared one.
     info.SetTempDir(package.GetTempFolder());
@@ -77,6 +83,28 @@ void CInstaller::SetOptions(const SetupOptions& options, const CInstallLog* pLog
     m_options = options;
     m_session.SetLog(pLog);
     m_session.GetRestartPlan().SetNoRestart(options.bNoRestart);
+}
+
+// Two setups of the product at once would write the same files and keys
+// and count the shared ones twice: the second brings the first to the
+// front (unless nothing is to be shown) and ends as cancelled.
+int CInstaller::ClaimSingleRun()
+{
+    std::string strName = "Setup of " + std::string(m_session.GetSetupInfo().GetProductName());
+    std::replace(strName.begin(), strName.end(), '\\', '/');
+    switch (m_instance.ClaimName(strName.c_str())) {
+    case CSingleInstance::CLAIM_OTHER_RUNS:
+        m_session.Log("Another setup of the product is running");
+        if (!m_options.bVerySilent)
+            m_instance.ActivateOther();
+        return EXIT_CANCELLED;
+    case CSingleInstance::CLAIM_UNGUARDED:
+        m_session.Log("Another program holds the name that keeps two setups apart; this one "
+                      "runs without that guard");
+        return EXIT_INSTALLED;
+    default:
+        return EXIT_INSTALLED;
+    }
 }
 
 // An older setup over a newer install would take back newer files and

@@ -8,6 +8,7 @@ add_library(setupbase STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/gdi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/singleinstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/syslib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/tempfolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winapp.cpp

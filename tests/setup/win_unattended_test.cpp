@@ -552,6 +552,44 @@ TEST_F(Unattended, ReinstallTakesTheInstalledFolder)
     EXPECT_FALSE(FileExists(strFolder));
 }
 
+// A second setup while the first asks its first question: it shows
+// nothing, brings the first one's box to the front and ends as cancelled,
+// with or without switches; once the first has ended, setup runs again.
+TEST_F(Unattended, SecondSetupBringsTheFirstToTheFront)
+{
+    SetupProcess first(SETUP_EXE);
+    ASSERT_TRUE(first.Started());
+    WizardRobot robot(first.ProcessId());
+    const WizardRobot::Box confirm = robot.WaitForBox();
+    ASSERT_NE(confirm.hWnd, nullptr);
+    const HWND hOther = CreateWindowExA(0, "STATIC", "elsewhere", WS_POPUP | WS_VISIBLE, 0, 0, 50,
+                                        50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hOther, nullptr);
+    for (const char* pszSwitches : {"", "/SILENT", "/VERYSILENT /SUPPRESSMSGBOXES"}) {
+        SCOPED_TRACE(pszSwitches);
+        SetForegroundWindow(hOther);
+        ASSERT_EQ(GetForegroundWindow(), hOther);
+        SetupProcess second(SETUP_EXE, pszSwitches);
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(second, seen), 2u);
+        EXPECT_FALSE(seen.bAny);
+        DWORD dwForeground = 0;
+        GetWindowThreadProcessId(GetForegroundWindow(), &dwForeground);
+        EXPECT_EQ(dwForeground == first.ProcessId(), std::string(pszSwitches).find("VERYSILENT") ==
+                                                          std::string::npos)
+            << "the first setup's box is in front unless nothing is to be shown";
+        EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\"));
+    }
+    DestroyWindow(hOther);
+    robot.Answer(confirm, IDNO);
+    DWORD dwExitCode = 0;
+    ASSERT_TRUE(first.WaitForExit(&dwExitCode));
+    EXPECT_EQ(dwExitCode, 2u);
+    SetupProcess after(SETUP_EXE, "/VERYSILENT");
+    SeenWindows seen;
+    EXPECT_EQ(WatchToTheEnd(after, seen), 0u);
+}
+
 // Installed with /VERYSILENT and removed by the registered silent command
 // without a window; AfterTheRestart, the second run, compares the prefix
 // with its state before the install.
