@@ -526,7 +526,11 @@ struct CopyOrigin {
 };
 
 // Takes the copy's switch off the front of the command line; false (and
-// the line untouched) when this run was not started as a copy.
+// the line untouched) when this run was not started as a copy. A copy
+// lies in a private folder of the temporary folder (CPrivateFolder's
+// "Setup-" names); anywhere else the switch is an unknown option, so that
+// the program in the system folder never takes itself for a copy and
+// schedules its own deletion.
 bool TakeCopyOrigin(const char*& pszCmdLine, CopyOrigin& origin)
 {
     const char* psz = SkipBlanks(pszCmdLine);
@@ -551,6 +555,13 @@ bool TakeCopyOrigin(const char*& pszCmdLine, CopyOrigin& origin)
     const DWORD nModule = GetModuleFileNameA(nullptr, szModule, sizeof szModule);
     const std::string strModule(szModule, nModule < sizeof szModule ? nModule : 0);
     origin.original.strCopyFolder = strModule.substr(0, strModule.rfind('\\') + 1);
+    char szTemp[MAX_PATH] = "";
+    const DWORD nTemp = GetTempPathA(sizeof szTemp, szTemp);
+    const std::string strPrivate = std::string(szTemp, nTemp < sizeof szTemp ? nTemp : 0) + "Setup-";
+    const std::string& strFolder = origin.original.strCopyFolder;
+    if (nTemp == 0 || !StartsWithNoCase(strFolder, strPrivate) ||
+        strFolder.find('\\', strPrivate.size()) != strFolder.size() - 1)
+        return false;
     pszCmdLine = pszClose + 1;
     return true;
 }
@@ -613,6 +624,12 @@ bool RunPrivateCopy(const char* pszArguments, int& nExitCode)
     folder.Keep(CString(strCopy.c_str()));
     const CScopedKernelHandle process(pi.hProcess);
     CloseHandle(pi.hThread);
+    // The copy's question comes to the front as this program's would.
+    typedef BOOL(WINAPI * PFNALLOWSETFOREGROUNDWINDOW)(DWORD);
+    const auto pfnAllow = reinterpret_cast<PFNALLOWSETFOREGROUNDWINDOW>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "AllowSetForegroundWindow")));
+    if (pfnAllow)
+        pfnAllow(pi.dwProcessId);
     // Only the copy holds the pipe's writing end now: a copy that ends
     // without writing breaks the pipe, and its own exit code counts.
     childWrite.Reset();

@@ -6,8 +6,6 @@
 #include <chrono>
 #include <thread>
 
-#include <tlhelp32.h>
-
 #include "res/resource.h"
 #include "wizard/wizarddialog.h"
 
@@ -23,22 +21,6 @@ struct EnumState {
     std::vector<DWORD> processIds;
     std::vector<HWND> windows;
 };
-
-// The processes that dwProcessId started.
-std::vector<DWORD> ChildProcesses(DWORD dwProcessId)
-{
-    std::vector<DWORD> children;
-    const HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (hSnapshot == INVALID_HANDLE_VALUE)
-        return children;
-    PROCESSENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL b = Process32First(hSnapshot, &entry); b; b = Process32Next(hSnapshot, &entry))
-        if (entry.th32ParentProcessID == dwProcessId && entry.th32ProcessID != dwProcessId)
-            children.push_back(entry.th32ProcessID);
-    CloseHandle(hSnapshot);
-    return children;
-}
 
 std::string ClassName(HWND hWnd)
 {
@@ -96,10 +78,7 @@ bool WizardRobot::Buttons::operator==(const Buttons& other) const
 
 std::vector<HWND> WizardRobot::TopLevelDialogs() const
 {
-    EnumState state{{m_dwProcessId}, {}};
-    if (m_bChildrenToo)
-        for (const DWORD dwChild : ChildProcesses(m_dwProcessId))
-            state.processIds.push_back(dwChild);
+    EnumState state{ProcessAndChildren(m_dwProcessId, m_bChildrenToo), {}};
     EnumWindows(&CollectDialog, reinterpret_cast<LPARAM>(&state));
     return state.windows;
 }

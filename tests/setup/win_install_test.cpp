@@ -1072,14 +1072,19 @@ TEST_F(InstallTest, UninstallShowsItsUsage)
         {strProgram + " /X" + strData, strUnknown},
         {strProgram + " /S /Q" + strData, strUnknown},
         {strProgram + " /Silent" + strData, strUnknown},
+        // The private copy's switch, given to a program that is no copy.
+        {strProgram + " /RUNASCOPY:0,0 " + strProgram + strData, strUnknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.strCommand);
+        const std::vector<std::string> pendingBefore = PendingRenames();
         const UninstallRun run = RunUninstallCommand(c.strCommand, {IDOK});
         EXPECT_EQ(run.boxes, std::vector<std::string>{c.strBox + strUsage});
         EXPECT_EQ(run.dwExitCode, 1u);
         EXPECT_TRUE(FileExists(data.Folder() + "keep.txt"));
         EXPECT_TRUE(FileExists(data.DataPath()));
+        EXPECT_TRUE(FileExists(data.Program()));
+        EXPECT_EQ(PendingRenames(), pendingBefore) << "no copy made, nothing scheduled";
     }
 }
 

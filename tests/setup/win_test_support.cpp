@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <fstream>
@@ -234,6 +235,30 @@ bool UpdateModuleResource(const std::string& strModule, const char* pszType, con
                                                resource.wLanguage, &resource.strBytes[0],
                                                static_cast<DWORD>(resource.strBytes.size()));
     return EndUpdateResourceA(hUpdate, bUpdated ? FALSE : TRUE) && bUpdated;
+}
+
+std::vector<DWORD> ChildProcesses(DWORD dwProcessId)
+{
+    std::vector<DWORD> children;
+    const HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        return children;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL b = Process32First(hSnapshot, &entry); b; b = Process32Next(hSnapshot, &entry))
+        if (entry.th32ParentProcessID == dwProcessId && entry.th32ProcessID != dwProcessId)
+            children.push_back(entry.th32ProcessID);
+    CloseHandle(hSnapshot);
+    return children;
+}
+
+std::vector<DWORD> ProcessAndChildren(DWORD dwProcessId, bool bChildrenToo)
+{
+    std::vector<DWORD> ids{dwProcessId};
+    if (bChildrenToo)
+        for (const DWORD dwChild : ChildProcesses(dwProcessId))
+            ids.push_back(dwChild);
+    return ids;
 }
 
 std::string ThisModulePath()

@@ -60,6 +60,12 @@ bool UpdateModuleResource(const std::string& strModule, const char* pszType, con
 
 std::string ThisModulePath();
 
+// The processes that dwProcessId started (a program that hands its work
+// to a copy of itself).
+std::vector<DWORD> ChildProcesses(DWORD dwProcessId);
+// dwProcessId and, with bChildrenToo, the processes it started.
+std::vector<DWORD> ProcessAndChildren(DWORD dwProcessId, bool bChildrenToo);
+
 // Installations of the shipped package by the build's setup.exe, which
 // lies beside the test program, and what they leave.
 class CSetupInfo;
