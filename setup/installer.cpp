@@ -101,10 +101,11 @@ int CInstaller::ClaimSingleRun()
     case CSingleInstance::CLAIM_UNGUARDED:
         m_session.Log("Another program holds the name that keeps two setups apart; this one "
                       "runs without that guard");
-        return EXIT_INSTALLED;
-    default:
-        return EXIT_INSTALLED;
+        break;
+    case CSingleInstance::CLAIM_FIRST:
+        break;
     }
+    return EXIT_INSTALLED;
 }
 
 // An older setup over a newer install would take back newer files and
@@ -170,7 +171,8 @@ int CInstaller::RunWizard(BOOL& bFinished)
     wizard.AddPage(&locationPage, IDD_LOCATION);
     wizard.AddPage(&installingPage, IDD_INSTALLING);
     m_session.GetPackage().LoadLicenceText(welcomePage.m_strLicense);
-    locationPage.Propose(ProposeTarget(m_session.GetSetupInfo(), m_options, m_strInstalledFolder));
+    locationPage.Propose(
+        ProposeTarget(m_session.GetSetupInfo(), m_options, m_strInstalledFolder));
     locationPage.m_pSession = &m_session;
     installingPage.m_pSession = &m_session;
     bFinished = wizard.DoModal() == ID_WIZFINISH;
@@ -183,7 +185,8 @@ int CInstaller::RunWizard(BOOL& bFinished)
 // sequence on the progress window (/SILENT) or on nothing (/VERYSILENT).
 int CInstaller::RunUnattended(BOOL& bInstalled)
 {
-    InstallTarget target = ProposeTarget(m_session.GetSetupInfo(), m_options, m_strInstalledFolder);
+    InstallTarget target =
+        ProposeTarget(m_session.GetSetupInfo(), m_options, m_strInstalledFolder);
     m_session.Log("Install folder: " + target.strInstallFolder);
     if (target.bInstallShortcuts)
         m_session.Log("Shortcut folder: " + target.strShortcutFolder);

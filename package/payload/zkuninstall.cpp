@@ -557,7 +557,8 @@ bool TakeCopyOrigin(const char*& pszCmdLine, CopyOrigin& origin)
     origin.original.strCopyFolder = strModule.substr(0, strModule.rfind('\\') + 1);
     char szTemp[MAX_PATH] = "";
     const DWORD nTemp = GetTempPathA(sizeof szTemp, szTemp);
-    const std::string strPrivate = std::string(szTemp, nTemp < sizeof szTemp ? nTemp : 0) + "Setup-";
+    const std::string strPrivate =
+        std::string(szTemp, nTemp < sizeof szTemp ? nTemp : 0) + "Setup-";
     const std::string& strFolder = origin.original.strCopyFolder;
     if (nTemp == 0 || !StartsWithNoCase(strFolder, strPrivate) ||
         strFolder.find('\\', strPrivate.size()) != strFolder.size() - 1)

@@ -699,7 +699,8 @@ TEST_F(InstallTest, UninstallWithNothingInUseNeedsNoRestart)
         EXPECT_FALSE(FileExists(strUninstaller));
         EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\"));
         DWORD dwCount = 0;
-        EXPECT_FALSE(ReadDword(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str(), dwCount));
+        EXPECT_FALSE(
+            ReadDword(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str(), dwCount));
         const SplitRenames pending = SplitUninstallerCopy(PendingRenames());
         EXPECT_TRUE(pending.others.empty());
         ASSERT_GE(pending.copy.size(), 3u);
@@ -1198,9 +1199,8 @@ TEST_F(InstallTest, UninstallOnWindows98UsesWininit)
     ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
     FindClose(hFind);
     char szCopy[MAX_PATH] = "";
-    ASSERT_NE(GetShortPathNameA((szTemp + std::string(found.cFileName) + "\\zkuninstall.exe").c_str(),
-                                szCopy, sizeof szCopy),
-              0u);
+    const std::string strCopy = szTemp + std::string(found.cFileName) + "\\zkuninstall.exe";
+    ASSERT_NE(GetShortPathNameA(strCopy.c_str(), szCopy, sizeof szCopy), 0u);
     EXPECT_EQ(std::string(szSection, nLength),
               std::string("NUL=") + szShort + '\0' + "NUL=" + szCopy + '\0');
     EXPECT_TRUE(PendingRenames().empty()) << "nothing in the NT family's list";

@@ -466,7 +466,8 @@ TEST_F(Unattended, InstalledVersionDecides)
 {
     const ListedEntry newer = {"Kronvik Internet Time Synchronizer for Windows 2.10", PUBLISHER, 2,
                                10};
-    const ListedEntry older = {"Kronvik Internet Time Synchronizer for Windows 1.9", PUBLISHER, 1, 9};
+    const ListedEntry older = {"Kronvik Internet Time Synchronizer for Windows 1.9", PUBLISHER, 1,
+                               9};
     const ListedEntry foreign = {"Kronvik Internet Time Synchronizer for Windows 9.0",
                                  "Another Publisher", 9, 0};
     const ListedEntry otherName = {"Kronvik Viewer 9.0", PUBLISHER, 9, 0};
