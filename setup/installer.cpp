@@ -2,12 +2,17 @@
 
 #include "installer.h"
 
+#include <algorithm>
+#include <string>
+
 #include "checks.h"
+#include "engine/installed.h"
 #include "engine/sequence.h"
 #include "engine/target.h"
 #include "folders.h"
 #include "framework/winapp.h"
 #include "framework/winmsgbox.h"
+#include "framework/winres.h"
 #include "res/resource.h"
 #include "wizard/installingpage.h"
 #include "wizard/locationpage.h"
@@ -56,9 +61,15 @@ BOOL CInstaller::Run()
         m_nExitCode = EXIT_FAILED;
         return FALSE;
     }
+    m_nExitCode = ClaimSingleRun();
+    if (m_nExitCode != EXIT_INSTALLED)
+        return FALSE;
     BuildTargetFolders(info);
     // The payload is staged in the folder of this run, not the shared one.
     info.SetTempDir(package.GetTempFolder());
+    m_nExitCode = CheckInstalledVersion();
+    if (m_nExitCode != EXIT_INSTALLED)
+        return FALSE;
     m_nExitCode = m_options.Unattended() ? CheckSystemUnattended() : CheckSystemAsked();
     if (m_nExitCode != EXIT_INSTALLED)
         return FALSE;
@@ -72,6 +83,52 @@ void CInstaller::SetOptions(const SetupOptions& options, const CInstallLog* pLog
     m_options = options;
     m_session.SetLog(pLog);
     m_session.GetRestartPlan().SetNoRestart(options.bNoRestart);
+}
+
+// Two setups of the product at once would write the same files and keys
+// and count the shared ones twice: the second brings the first to the
+// front (unless nothing is to be shown) and ends as cancelled.
+int CInstaller::ClaimSingleRun()
+{
+    std::string strName = "Setup of " + std::string(m_session.GetSetupInfo().GetProductName());
+    std::replace(strName.begin(), strName.end(), '\\', '/');
+    switch (m_instance.ClaimName(strName.c_str())) {
+    case CSingleInstance::CLAIM_OTHER_RUNS:
+        m_session.Log("Another setup of the product is running");
+        if (!m_options.bVerySilent)
+            m_instance.ActivateOther();
+        return EXIT_CANCELLED;
+    case CSingleInstance::CLAIM_UNGUARDED:
+        m_session.Log("Another program holds the name that keeps two setups apart; this one "
+                      "runs without that guard");
+        break;
+    case CSingleInstance::CLAIM_FIRST:
+        break;
+    }
+    return EXIT_INSTALLED;
+}
+
+// An older setup over a newer install would take back newer files and
+// leave two entries whose uninstalls remove each other's product. The same
+// version is installed again where it is, counting its shared files once.
+int CInstaller::CheckInstalledVersion()
+{
+    const CSetupInfo& info = m_session.GetSetupInfo();
+    const InstalledProduct installed = FindInstalledProduct(info);
+    if (installed.version == NEWER_INSTALLED) {
+        m_session.Log("Installed already: version " + installed.strVersionText);
+        CString strText;
+        AfxFormatString2(strText, IDS_NEWER_VERSION_INSTALLED, info.GetProductName(),
+                         installed.strVersionText);
+        AfxMessageBox(strText, MB_OK | MB_ICONSTOP);
+        return EXIT_REFUSED;
+    }
+    if (installed.version == SAME_INSTALLED) {
+        m_session.Log("Installed already, reinstalled: " + installed.strInstallFolder);
+        m_session.SetReinstall(TRUE);
+        m_strInstalledFolder = installed.strInstallFolder;
+    }
+    return EXIT_INSTALLED;
 }
 
 int CInstaller::CheckSystemAsked()
@@ -114,7 +171,8 @@ int CInstaller::RunWizard(BOOL& bFinished)
     wizard.AddPage(&locationPage, IDD_LOCATION);
     wizard.AddPage(&installingPage, IDD_INSTALLING);
     m_session.GetPackage().LoadLicenceText(welcomePage.m_strLicense);
-    locationPage.Propose(ProposeTarget(m_session.GetSetupInfo(), m_options));
+    locationPage.Propose(
+        ProposeTarget(m_session.GetSetupInfo(), m_options, m_strInstalledFolder));
     locationPage.m_pSession = &m_session;
     installingPage.m_pSession = &m_session;
     bFinished = wizard.DoModal() == ID_WIZFINISH;
@@ -127,7 +185,8 @@ int CInstaller::RunWizard(BOOL& bFinished)
 // sequence on the progress window (/SILENT) or on nothing (/VERYSILENT).
 int CInstaller::RunUnattended(BOOL& bInstalled)
 {
-    InstallTarget target = ProposeTarget(m_session.GetSetupInfo(), m_options);
+    InstallTarget target =
+        ProposeTarget(m_session.GetSetupInfo(), m_options, m_strInstalledFolder);
     m_session.Log("Install folder: " + target.strInstallFolder);
     if (target.bInstallShortcuts)
         m_session.Log("Shortcut folder: " + target.strShortcutFolder);

@@ -6,6 +6,7 @@
 #include "cmdline.h"
 #include "contract.h"
 #include "engine/session.h"
+#include "framework/singleinstance.h"
 
 class CInstallLog;
 
@@ -20,8 +21,10 @@ public:
     CInstaller(const CInstaller&) = delete;
     CInstaller& operator=(const CInstaller&) = delete;
 
-    // Loads the setup information (message 14 on failure), works out the
-    // target folders, makes the system checks and runs the wizard, or with
+    // Loads the setup information (message 14 on failure), ends at once
+    // when another setup of the product runs (bringing that one to the
+    // front), works out the target folders, refuses to go back from a newer version installed
+    // (message 21), makes the system checks and runs the wizard, or with
     // /SILENT or /VERYSILENT the install sequence alone. TRUE when the
     // wizard ended with Finish or the unattended sequence ran to its end;
     // GetExitCode tells the outcome either way.
@@ -36,6 +39,8 @@ public:
 private:
     // Run's steps after the setup information is loaded; each gives the
     // exit code, EXIT_INSTALLED from the checks meaning "go on".
+    int ClaimSingleRun();
+    int CheckInstalledVersion();
     int CheckSystemAsked();
     int CheckSystemUnattended();
     int RunWizard(BOOL& bFinished);
@@ -43,6 +48,10 @@ private:
 
     CInstallSession m_session;
     SetupOptions m_options;
+    // Held for the whole run.
+    CSingleInstance m_instance;
+    // The folder of the same version installed already; empty for none.
+    CString m_strInstalledFolder;
     int m_nExitCode = EXIT_CANCELLED;
 };
 

@@ -11,6 +11,7 @@ add_library(setupbase STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/folderacl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/gdi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/singleinstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/syslib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/tempfolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winapp.cpp
@@ -33,6 +34,7 @@ add_library(setupengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/fileinstall.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/installed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/installlog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/package.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/progress.cpp

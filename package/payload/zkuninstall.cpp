@@ -8,6 +8,10 @@
 // setup recorded in the product's entry, names an unsafe path or anything
 // the product cannot own (nothing removed), or something could not be
 // removed, 5 removed, with files in use left for the next restart.
+// A running program cannot delete its own file, and this one is to go with
+// the product: it hands the work to a copy of itself in a private folder,
+// waits for its exit code and ends with it; the copy removes the original
+// once it has ended.
 #include "framework/winsupport.h"
 
 #include <shlobj.h>
@@ -24,6 +28,7 @@
 #include "framework/registry.h"
 #include "framework/sha256.h"
 #include "framework/syslib.h"
+#include "framework/tempfolder.h"
 #include "folderpath.h"
 #include "setupinfo.h"
 
@@ -413,12 +418,34 @@ void CancelPendingReplacements(const std::string& strPath)
     RegCloseKey(hKey);
 }
 
+// The program a private copy was started by (see RunPrivateCopy). While it
+// waits for the copy's result its file cannot be deleted; it is set aside
+// and deleted once it has ended.
+struct RunningOriginal {
+    std::string strPath;        // empty when this run is no copy
+    std::string strCopyFolder;  // the copy's private folder, trailing backslash
+    std::string strSetAside;    // where it is deleted from; empty when it stays
+};
+
+// The original's file is to go: moved into the copy's private folder (so
+// that it is gone from its place at once; a running program's file can be
+// renamed on the NT family, on the same drive), else left where it is;
+// deleted from there when the original has ended.
+void SetAsideOriginal(RunningOriginal& original)
+{
+    const std::string strAside = original.strCopyFolder + "ended.exe";
+    original.strSetAside = MoveFileExA(original.strPath.c_str(), strAside.c_str(), 0)
+                               ? strAside
+                               : original.strPath;
+}
+
 class CUninstaller {
 public:
     CUninstaller(const CSetupInfo& info, const std::vector<CString>& created,
-                 const std::string& strEntryName, const std::string& strDataPath)
+                 const std::string& strEntryName, const std::string& strDataPath,
+                 RunningOriginal& original)
         : m_info(info), m_created(created), m_strEntryName(strEntryName),
-          m_strDataPath(strDataPath)
+          m_strDataPath(strDataPath), m_original(original)
     {
     }
 
@@ -499,6 +526,10 @@ private:
 
     void RemoveFile(const std::string& strPath)
     {
+        if (!m_original.strPath.empty() && EqualNoCase(strPath, m_original.strPath)) {
+            SetAsideOriginal(m_original);
+            return;
+        }
         CancelPendingReplacements(strPath);
         SetFileAttributesA(strPath.c_str(), FILE_ATTRIBUTE_NORMAL);
         if (DeleteFileA(strPath.c_str()))
@@ -514,6 +545,7 @@ private:
         m_left.push_back(strPath);
     }
 
+public:
     // Deletion at the next start: the system's pending list on the NT
     // family, "NUL=" lines of WININIT.INI's [rename] on the 95 family,
     // where several such lines may stand one after the other.
@@ -539,6 +571,7 @@ private:
         return WritePrivateProfileSectionA("rename", section.data(), strIni.c_str()) != FALSE;
     }
 
+private:
     void RemoveShortcut(const std::string& strLink)
     {
         if (GetFileAttributesA(strLink.c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -629,6 +662,7 @@ private:
     std::string m_strDataPath;
     std::vector<std::string> m_left;
     std::vector<std::string> m_scheduled;
+    RunningOriginal& m_original;
 };
 
 int Fail(const std::string& strText, int nExitCode)
@@ -637,11 +671,188 @@ int Fail(const std::string& strText, int nExitCode)
     return nExitCode;
 }
 
-} // namespace
+// What the original tells the copy it starts, before the original's own
+// arguments: COPY_SWITCH, the original's process and the pipe for the exit
+// code as inherited handles in hexadecimal, then the original's path:
+//   /RUNASCOPY:<process>,<pipe> "<original>" [/S] "<uninstall data>"
+const char COPY_SWITCH[] = "/RUNASCOPY:";
+// How long the copy waits for the original to end once it has its result.
+const DWORD ORIGINAL_END_MS = 30000;
+// The file of an ended process may stay busy for a moment.
+const int DELETE_ATTEMPTS = 50;
+const DWORD DELETE_RETRY_MS = 100;
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
+struct CopyOrigin {
+    HANDLE hOriginal = nullptr;
+    HANDLE hResult = nullptr;
+    RunningOriginal original;
+};
+
+// Takes the copy's switch off the front of the command line; false (and
+// the line untouched) when this run was not started as a copy. A copy
+// lies in a private folder of the temporary folder (CPrivateFolder's
+// "Setup-" names); anywhere else the switch is an unknown option, so that
+// the program in the system folder never takes itself for a copy and
+// schedules its own deletion.
+bool TakeCopyOrigin(const char*& pszCmdLine, CopyOrigin& origin)
 {
-    AfxRestrictDllSearch();
+    const char* psz = SkipBlanks(pszCmdLine);
+    const std::size_t nSwitch = sizeof COPY_SWITCH - 1;
+    if (!StartsWithNoCase(std::string(psz, strnlen(psz, nSwitch)), COPY_SWITCH))
+        return false;
+    psz += nSwitch;
+    char* pszEnd = nullptr;
+    origin.hOriginal = reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(strtoul(psz, &pszEnd, 16)));
+    if (*pszEnd != ',')
+        return false;
+    origin.hResult =
+        reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(strtoul(pszEnd + 1, &pszEnd, 16)));
+    psz = SkipBlanks(pszEnd);
+    if (*psz != '"')
+        return false;
+    const char* pszClose = strchr(psz + 1, '"');
+    if (!pszClose)
+        return false;
+    origin.original.strPath.assign(psz + 1, pszClose);
+    char szModule[MAX_PATH] = "";
+    const DWORD nModule = GetModuleFileNameA(nullptr, szModule, sizeof szModule);
+    const std::string strModule(szModule, nModule < sizeof szModule ? nModule : 0);
+    origin.original.strCopyFolder = strModule.substr(0, strModule.rfind('\\') + 1);
+    char szTemp[MAX_PATH] = "";
+    const DWORD nTemp = GetTempPathA(sizeof szTemp, szTemp);
+    const std::string strPrivate =
+        std::string(szTemp, nTemp < sizeof szTemp ? nTemp : 0) + "Setup-";
+    const std::string& strFolder = origin.original.strCopyFolder;
+    if (nTemp == 0 || !StartsWithNoCase(strFolder, strPrivate) ||
+        strFolder.find('\\', strPrivate.size()) != strFolder.size() - 1)
+        return false;
+    pszCmdLine = pszClose + 1;
+    return true;
+}
+
+// An inheritable handle with the access given, or with hSource's own for 0.
+bool DuplicateInheritable(HANDLE hSource, DWORD dwAccess, HANDLE& hTarget)
+{
+    return DuplicateHandle(GetCurrentProcess(), hSource, GetCurrentProcess(), &hTarget, dwAccess,
+                           TRUE, dwAccess == 0 ? DUPLICATE_SAME_ACCESS : 0) != FALSE;
+}
+
+// Runs the uninstall in a copy of this program in a private folder (made
+// as setup makes its temporary folder) and gives its exit code. False when
+// the copy could not be started: the uninstall then runs here, and this
+// file goes at the next start.
+bool RunPrivateCopy(const char* pszArguments, int& nExitCode)
+{
+    char szModule[MAX_PATH] = "";
+    const DWORD nModule = GetModuleFileNameA(nullptr, szModule, sizeof szModule);
+    const std::string strSystem = SystemFolder();
+    if (nModule == 0 || nModule >= sizeof szModule || strSystem.empty())
+        return false;
+    CPrivateFolder folder;
+    if (!folder.Create())
+        return false;
+    const std::string strModule(szModule);
+    const std::string strCopy =
+        std::string(folder.GetPath()) + strModule.substr(strModule.rfind('\\') + 1);
+    if (!CopyFileA(szModule, strCopy.c_str(), TRUE))
+        return false;
+
+    HANDLE hRead = nullptr;
+    HANDLE hWrite = nullptr;
+    if (!CreatePipe(&hRead, &hWrite, nullptr, 0))
+        return false;
+    const CScopedKernelHandle read(hRead);
+    CScopedKernelHandle write(hWrite);
+    HANDLE hChildWrite = nullptr;
+    HANDLE hChildSelf = nullptr;
+    if (!DuplicateInheritable(hWrite, 0, hChildWrite))
+        return false;
+    CScopedKernelHandle childWrite(hChildWrite);
+    if (!DuplicateInheritable(GetCurrentProcess(), SYNCHRONIZE, hChildSelf))
+        return false;
+    CScopedKernelHandle childSelf(hChildSelf);
+    char szHandles[32];
+    std::snprintf(szHandles, sizeof szHandles, "%lX,%lX",
+                  static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(hChildSelf)),
+                  static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(hChildWrite)));
+    std::string strLine = "\"" + strCopy + "\" " + COPY_SWITCH + szHandles + " \"" + strModule +
+                          "\" " + pszArguments;
+    // Neither process keeps a folder of the product its current one.
+    SetCurrentDirectoryA(strSystem.c_str());
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(strCopy.c_str(), &strLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                        strSystem.c_str(), &si, &pi))
+        return false;
+    folder.Keep(CString(strCopy.c_str()));
+    const CScopedKernelHandle process(pi.hProcess);
+    CloseHandle(pi.hThread);
+    // The copy's question comes to the front as this program's would.
+    typedef BOOL(WINAPI * PFNALLOWSETFOREGROUNDWINDOW)(DWORD);
+    const auto pfnAllow = reinterpret_cast<PFNALLOWSETFOREGROUNDWINDOW>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "AllowSetForegroundWindow")));
+    if (pfnAllow)
+        pfnAllow(pi.dwProcessId);
+    // Only the copy holds the pipe's writing end now: a copy that ends
+    // without writing breaks the pipe, and its own exit code counts.
+    childWrite.Reset();
+    childSelf.Reset();
+    write.Reset();
+    DWORD dwCode = 0;
+    DWORD nRead = 0;
+    if (ReadFile(hRead, &dwCode, sizeof dwCode, &nRead, nullptr) && nRead == sizeof dwCode) {
+        nExitCode = static_cast<int>(dwCode);
+        return true;
+    }
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    GetExitCodeProcess(pi.hProcess, &dwCode);
+    nExitCode = static_cast<int>(dwCode);
+    return true;
+}
+
+// The copy's last steps. What waits for the next start is written before
+// the original learns the exit code: this copy and its folder, and the
+// original's file when it was moved into that folder (deleted at once if
+// it can be, once the original has ended). No restart is asked for: they
+// are nobody's concern until then. An original left in its place is
+// deleted once it has ended, or at the next start if it still cannot be.
+void FinishAsCopy(CopyOrigin& origin, int nExitCode)
+{
+    const std::string& strAside = origin.original.strSetAside;
+    const std::string& strFolder = origin.original.strCopyFolder;
+    const bool bAsideInFolder = !strAside.empty() && StartsWithNoCase(strAside, strFolder);
+    if (bAsideInFolder)
+        CUninstaller::ScheduleDeletion(strAside);
+    char szModule[MAX_PATH] = "";
+    const DWORD nModule = GetModuleFileNameA(nullptr, szModule, sizeof szModule);
+    if (nModule != 0 && nModule < sizeof szModule)
+        CUninstaller::ScheduleDeletion(szModule);
+    // The 95 family cannot delete folders at the start; an empty one stays.
+    if (IsWindowsNT() && !strFolder.empty())
+        MoveFileExA(strFolder.substr(0, strFolder.size() - 1).c_str(), nullptr,
+                    MOVEFILE_DELAY_UNTIL_REBOOT);
+
+    const DWORD dwCode = static_cast<DWORD>(nExitCode);
+    DWORD nWritten = 0;
+    if (GetFileType(origin.hResult) == FILE_TYPE_PIPE)
+        WriteFile(origin.hResult, &dwCode, sizeof dwCode, &nWritten, nullptr);
+    CloseHandle(origin.hResult);
+    WaitForSingleObject(origin.hOriginal, ORIGINAL_END_MS);
+    CloseHandle(origin.hOriginal);
+    bool bDeleted = strAside.empty();
+    for (int i = 0; !bDeleted && i < DELETE_ATTEMPTS; ++i) {
+        SetFileAttributesA(strAside.c_str(), FILE_ATTRIBUTE_NORMAL);
+        bDeleted = DeleteFileA(strAside.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+        if (!bDeleted)
+            Sleep(DELETE_RETRY_MS);
+    }
+    if (!bDeleted && !bAsideInFolder)
+        CUninstaller::ScheduleDeletion(strAside);
+}
+
+int Uninstall(const char* pszCmdLine, RunningOriginal& original)
+{
     const CommandLine cmd = ParseCommandLine(pszCmdLine);
     const std::string strDamaged = "The uninstall data file \"" + cmd.strDataPath +
                                    "\" is damaged or of another version. Nothing was removed.";
@@ -707,7 +918,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
                     strProduct.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return EXIT_DECLINED;
 
-    CUninstaller uninstaller(info, created, strEntry, cmd.strDataPath);
+    CUninstaller uninstaller(info, created, strEntry, cmd.strDataPath, original);
     uninstaller.Run();
     if (!uninstaller.Left().empty()) {
         std::string strText = strDisplay + " could not be removed completely. Left in place:";
@@ -724,4 +935,26 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
                         : (strDisplay + " was removed completely.").c_str(),
                     strProduct.c_str(), MB_OK | MB_ICONINFORMATION);
     return uninstaller.RestartNeeded() ? EXIT_RESTART_NEEDED : EXIT_REMOVED;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR pszCmdLine, int)
+{
+    AfxRestrictDllSearch();
+    const char* pszArguments = pszCmdLine;
+    CopyOrigin origin;
+    if (!TakeCopyOrigin(pszArguments, origin)) {
+        // Usage errors are told here; no copy is made for them.
+        const CommandLine cmd = ParseCommandLine(pszArguments);
+        int nExitCode = EXIT_FAILED;
+        if (!cmd.bUnknownOption && !cmd.strDataPath.empty() &&
+            RunPrivateCopy(pszArguments, nExitCode))
+            return nExitCode;
+        RunningOriginal none;
+        return Uninstall(pszArguments, none);
+    }
+    const int nExitCode = Uninstall(pszArguments, origin.original);
+    FinishAsCopy(origin, nExitCode);
+    return nExitCode;
 }

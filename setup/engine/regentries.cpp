@@ -120,20 +120,37 @@ BOOL WriteAppPath(const CSetupFile& file, const CInstallLog* pLog)
     return bDefault && bPath;
 }
 
-BOOL RaiseSharedDllCount(const CSetupFile& file, const CInstallLog* pLog)
+namespace {
+
+// The SharedDLLs count of the installed file, as fnCount makes it from the
+// present one (0 when missing or not a DWORD).
+BOOL SetSharedDllCount(const CSetupFile& file, DWORD (*fnCount)(DWORD), const CInstallLog* pLog)
 {
     const CString strName = file.GetFolder() + file.GetFileName();
     CRegistryKey key;
     if (!key.Open(HKEY_LOCAL_MACHINE, KEY_SHARED_DLLS, TRUE)) {
-        LogValue(pLog, ROOT_LOCAL_MACHINE, KEY_SHARED_DLLS, strName, "+1", FALSE);
+        LogValue(pLog, ROOT_LOCAL_MACHINE, KEY_SHARED_DLLS, strName, "(count)", FALSE);
         return FALSE;
     }
     DWORD dwCount = 0;
     key.QueryDWORD(&dwCount, strName, 0);
-    const BOOL bResult = key.SetDWORD(strName, dwCount + 1);
+    const DWORD dwNew = fnCount(dwCount);
+    const BOOL bResult = key.SetDWORD(strName, dwNew);
     key.Close();
-    LogValue(pLog, ROOT_LOCAL_MACHINE, KEY_SHARED_DLLS, strName, DecimalText(dwCount + 1), bResult);
+    LogValue(pLog, ROOT_LOCAL_MACHINE, KEY_SHARED_DLLS, strName, DecimalText(dwNew), bResult);
     return bResult;
+}
+
+} // namespace
+
+BOOL RaiseSharedDllCount(const CSetupFile& file, const CInstallLog* pLog)
+{
+    return SetSharedDllCount(file, [](DWORD dw) { return dw + 1; }, pLog);
+}
+
+BOOL KeepSharedDllCounted(const CSetupFile& file, const CInstallLog* pLog)
+{
+    return SetSharedDllCount(file, [](DWORD dw) { return dw == 0 ? 1 : dw; }, pLog);
 }
 
 CString UninstallCommandLine(const CSetupInfo& info, const CSetupFile& file)

@@ -22,6 +22,9 @@ BOOL WriteAppPath(const CSetupFile& file, const CInstallLog* pLog = nullptr);
 // Raises the SharedDLLs count of the installed file's full path by one; a
 // missing or non-DWORD value counts as 0.
 BOOL RaiseSharedDllCount(const CSetupFile& file, const CInstallLog* pLog = nullptr);
+// The count of a reinstall, whose earlier install counted the file: left
+// as it is when it is at least 1, else set to 1.
+BOOL KeepSharedDllCounted(const CSetupFile& file, const CInstallLog* pLog = nullptr);
 
 // The values of the product's uninstall-list key, with file as the
 // uninstaller and dwSizeKiB as its estimated size; every value is

@@ -37,7 +37,8 @@ BOOL RunFileActions(CInstallSession& session, CSetupFile& file)
     BOOL bResult = TRUE;
     if ((dwFlags & FF_APPPATH) && !WriteAppPath(file, pLog))
         bResult = FALSE;
-    if ((dwFlags & FF_SHARED) && !RaiseSharedDllCount(file, pLog))
+    if ((dwFlags & FF_SHARED) && !(session.IsReinstall() ? KeepSharedDllCounted(file, pLog)
+                                                          : RaiseSharedDllCount(file, pLog)))
         bResult = FALSE;
     if ((dwFlags & FF_UNINSTALLER) &&
         !WriteUninstallEntry(info, file, PackageSizeKiB(info, session.GetPackage().GetResource()),

@@ -41,6 +41,11 @@ public:
     const CInstallLog* GetLog() const { return m_pLog; }
     void Log(const CString& strLine) const;
 
+    // The same version of the product is installed already: its shared
+    // files are counted, and the install counts them no second time.
+    void SetReinstall(BOOL bReinstall) { m_bReinstall = bReinstall; }
+    BOOL IsReinstall() const { return m_bReinstall; }
+
 private:
     CSetupInfo m_info;
     CInstallPackage m_package;
@@ -48,6 +53,7 @@ private:
     CRestartPlan m_restart;
     std::vector<CString> m_createdFolders;
     const CInstallLog* m_pLog = nullptr;
+    BOOL m_bReinstall = FALSE;
 };
 
 #endif

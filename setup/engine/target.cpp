@@ -22,12 +22,16 @@ const int MIN_FOLDER_LENGTH = 3;
 
 } // namespace
 
-InstallTarget ProposeTarget(const CSetupInfo& info, const SetupOptions& options)
+InstallTarget ProposeTarget(const CSetupInfo& info, const SetupOptions& options,
+                            const CString& strInstalledFolder)
 {
     InstallTarget target;
-    target.strInstallFolder = options.strDir.empty()
-                                  ? info.GetProgramFilesDir() + info.GetFolderName()
-                                  : CString(options.strDir.c_str());
+    if (!options.strDir.empty())
+        target.strInstallFolder = options.strDir.c_str();
+    else if (!strInstalledFolder.IsEmpty())
+        target.strInstallFolder = strInstalledFolder;
+    else
+        target.strInstallFolder = info.GetProgramFilesDir() + info.GetFolderName();
     EnsureTrailingBackslash(target.strInstallFolder);
     target.strShortcutFolder = GetSpecialFolder(CSIDL_PROGRAMS);
     EnsureTrailingBackslash(target.strShortcutFolder);

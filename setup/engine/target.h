@@ -21,10 +21,12 @@ struct InstallTarget {
 };
 
 // What the location page proposes and an unattended install takes: the
-// /DIR folder or the product's folder below Program Files, the Start
-// menu's Programs, and the package's shortcut flag unless /NOSHORTCUTS.
-// Folders end in a backslash.
-InstallTarget ProposeTarget(const CSetupInfo& info, const SetupOptions& options);
+// /DIR folder, else the folder of the same version installed already
+// (strInstalledFolder, empty for none), else the product's folder below
+// Program Files; the Start menu's Programs, and the package's shortcut
+// flag unless /NOSHORTCUTS. Folders end in a backslash.
+InstallTarget ProposeTarget(const CSetupInfo& info, const SetupOptions& options,
+                            const CString& strInstalledFolder = CString());
 
 enum TargetVerdict {
     TARGET_ACCEPTED, // in the setup information, and the install folder exists

@@ -116,6 +116,17 @@ BOOL CRegistryKey::GetValueName(DWORD nIndex, CString& strName)
     return TRUE;
 }
 
+BOOL CRegistryKey::GetSubKeyName(DWORD nIndex, CString& strName)
+{
+    char szName[MAX_VALUE_NAME + 1];
+    DWORD cchName = sizeof szName;
+    if (!Succeeded(RegEnumKeyExA(m_hKey, nIndex, szName, &cchName, nullptr, nullptr, nullptr,
+                                 nullptr)))
+        return FALSE;
+    strName = CString(szName, static_cast<int>(cchName));
+    return TRUE;
+}
+
 BOOL CRegistryKey::IsEmpty() const
 {
     DWORD nSubKeys = 0;

@@ -46,6 +46,8 @@ public:
     // with ERROR_MORE_DATA, past the last value ERROR_NO_MORE_ITEMS. On
     // failure strName is left as it was.
     BOOL GetValueName(DWORD nIndex, CString& strName);
+    // The name of subkey nIndex, by the same rules.
+    BOOL GetSubKeyName(DWORD nIndex, CString& strName);
     // The key holds neither values nor subkeys. FALSE also when it cannot
     // be asked.
     BOOL IsEmpty() const;

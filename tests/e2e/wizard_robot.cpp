@@ -18,7 +18,7 @@ const DWORD QUIET_MS = 700;
 const DWORD CLICK_MS = 1500;
 
 struct EnumState {
-    DWORD dwProcessId;
+    std::vector<DWORD> processIds;
     std::vector<HWND> windows;
 };
 
@@ -34,7 +34,9 @@ BOOL CALLBACK CollectDialog(HWND hWnd, LPARAM lParam)
     EnumState* pState = reinterpret_cast<EnumState*>(lParam);
     DWORD dwProcessId = 0;
     GetWindowThreadProcessId(hWnd, &dwProcessId);
-    if (dwProcessId == pState->dwProcessId && ClassName(hWnd) == "#32770" && IsWindowVisible(hWnd))
+    if (std::find(pState->processIds.begin(), pState->processIds.end(), dwProcessId) !=
+            pState->processIds.end() &&
+        ClassName(hWnd) == "#32770" && IsWindowVisible(hWnd))
         pState->windows.push_back(hWnd);
     return TRUE;
 }
@@ -63,6 +65,11 @@ bool WaitFor(Predicate predicate, DWORD dwTimeout = WAIT_MS)
 
 WizardRobot::WizardRobot(DWORD dwProcessId) : m_dwProcessId(dwProcessId) {}
 
+WizardRobot::WizardRobot(DWORD dwProcessId, bool bChildrenToo)
+    : m_dwProcessId(dwProcessId), m_bChildrenToo(bChildrenToo)
+{
+}
+
 bool WizardRobot::Buttons::operator==(const Buttons& other) const
 {
     return bBack == other.bBack && bNext == other.bNext && bCancel == other.bCancel &&
@@ -71,7 +78,7 @@ bool WizardRobot::Buttons::operator==(const Buttons& other) const
 
 std::vector<HWND> WizardRobot::TopLevelDialogs() const
 {
-    EnumState state{m_dwProcessId, {}};
+    EnumState state{ProcessAndChildren(m_dwProcessId, m_bChildrenToo), {}};
     EnumWindows(&CollectDialog, reinterpret_cast<LPARAM>(&state));
     return state.windows;
 }
@@ -96,7 +103,7 @@ bool WizardRobot::FrameExists() const
 
 HWND WizardRobot::Page() const
 {
-    EnumState state{0, {}};
+    EnumState state{{}, {}};
     if (m_hFrame)
         EnumChildWindows(m_hFrame, &CollectVisibleChildDialog, reinterpret_cast<LPARAM>(&state));
     return state.windows.size() == 1 ? state.windows[0] : nullptr;

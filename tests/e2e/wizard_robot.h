@@ -18,6 +18,9 @@
 class WizardRobot {
 public:
     explicit WizardRobot(DWORD dwProcessId = GetCurrentProcessId());
+    // With bChildrenToo the windows of the processes it started count as
+    // its own (a program that hands its work to another).
+    WizardRobot(DWORD dwProcessId, bool bChildrenToo);
 
     struct Buttons {
         bool bBack, bNext, bCancel, bFinish;
@@ -88,6 +91,7 @@ private:
     HWND NewBox() const;
 
     DWORD m_dwProcessId;
+    bool m_bChildrenToo = false;
     HWND m_hFrame = nullptr;
     std::vector<HWND> m_answered;
 };

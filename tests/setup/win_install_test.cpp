@@ -274,7 +274,8 @@ TEST_F(InstallTest, SecondInstallComparesVersions)
     EXPECT_EQ(ReadFileBytes(strFolder + "servers.txt"), PayloadBytes("SERVERS.TXT"))
         << "no version: overwritten";
     EXPECT_EQ(ReadFileBytes(strFolder + "kronvik.cnt"), PayloadBytes("KRONVIK.CNT"));
-    EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str()), 2u);
+    EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str()), 1u)
+        << "a reinstall counts the shared file once";
     EXPECT_FALSE(SameTime(WriteTime(strFolder + "uninstall.dat"), dataTime)) << "replaced";
     CSetupInfo info;
     EXPECT_TRUE(LoadSetupInfo(strFolder + "uninstall.dat", info));
@@ -682,10 +683,11 @@ const char REMOVED_AFTER_RESTART[] = "Kronvik Internet Time Synchronizer for Win
                                      "removed. Restart Windows to complete the removal of the "
                                      "files in use.";
 
-// Install, then the registered uninstall command, answered Yes. The
-// uninstaller's own exe (shared, in the system folder) is in use, and so is
-// kronvik.dll, held open here: both go at the restart, and the install
-// folder after them; UninstallThenRestart, the second run, compares.
+// Install, then the registered uninstall command, answered Yes.
+// kronvik.dll, held open here, is in use: it goes at the restart, and the
+// install folder after it; the uninstaller's own exe (shared, in the
+// system folder) is gone at once, its private copy and that copy's folder
+// go at the restart too. UninstallThenRestart, the second run, compares.
 TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
 {
     const std::string strFolder = "C:\\Program Files\\Kronvik\\";
@@ -721,11 +723,14 @@ TEST_F(InstallTest, UninstallRemovesWhatSetupWrote)
     const std::string strUninstaller = SystemDir() + "zkuninstall.exe";
     DWORD dwCount = 0;
     EXPECT_FALSE(ReadDword(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str(), dwCount));
+    EXPECT_FALSE(FileExists(strUninstaller));
     const std::string strFolderNoSlash = strFolder.substr(0, strFolder.size() - 1);
-    EXPECT_EQ(PendingRenames(),
-              (std::vector<std::string>{"\\??\\" + strHeld, "", "\\??\\" + strUninstaller, "",
-                                        "\\??\\" + strFolderNoSlash, ""}))
+    const SplitRenames pending = SplitUninstallerCopy(PendingRenames());
+    EXPECT_EQ(pending.others, (std::vector<std::string>{"\\??\\" + strHeld, "",
+                                                        "\\??\\" + strFolderNoSlash, ""}))
         << "deleted at the restart: each with a null target, the folder last";
+    EXPECT_EQ(pending.copy,
+              (std::vector<std::string>{"ended.exe", "zkuninstall.exe", "(folder)"}));
 }
 
 // The install folder's parents that setup made are in the uninstall data
@@ -818,17 +823,21 @@ TEST_F(InstallTest, UninstallCancelsAReplacementAfterTheRestart)
     EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik"));
 }
 
-// Installed twice: the shared uninstaller is counted twice, and one
+// The shared uninstaller counted once more, as by another product: the
 // uninstall leaves it in place with a count of 1 (and nothing in use).
 TEST_F(InstallTest, UninstallKeepsASharedFileStillCounted)
 {
-    for (int i = 0; i < 2; ++i) {
-        const Outcome install = Installation().Go(Script{});
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
-    }
+    const Outcome install = Installation().Go(Script{});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
     const std::string strUninstaller = SystemDir() + "zkuninstall.exe";
-    ASSERT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str()), 2u);
+    HKEY hShared = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, 0, KEY_SET_VALUE, &hShared),
+              ERROR_SUCCESS);
+    const DWORD dwTwo = 2;
+    RegSetValueExA(hShared, strUninstaller.c_str(), 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&dwTwo), sizeof dwTwo);
+    RegCloseKey(hShared);
     const UninstallRun run = RunUninstallCommand(
         StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "UninstallString"), {IDYES, IDOK});
     EXPECT_EQ(run.boxes,
@@ -839,7 +848,45 @@ TEST_F(InstallTest, UninstallKeepsASharedFileStillCounted)
     EXPECT_EQ(ReadFileBytes(strUninstaller), PayloadBytes("ZKUNINSTALL.EXE"));
     EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\"));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
-    EXPECT_TRUE(PendingRenames().empty());
+    const SplitRenames pending = SplitUninstallerCopy(PendingRenames());
+    EXPECT_TRUE(pending.others.empty());
+    EXPECT_EQ(pending.copy, (std::vector<std::string>{"zkuninstall.exe", "(folder)"}))
+        << "only the private copy waits for the restart";
+}
+
+// Nothing in use but the uninstaller: removed completely, exit code 0
+// passed on by the registered program, no restart asked for, and the shared
+// zkuninstall.exe (count 0) gone when the command has ended, asked or
+// silent.
+TEST_F(InstallTest, UninstallWithNothingInUseNeedsNoRestart)
+{
+    const std::string strUninstaller = SystemDir() + "zkuninstall.exe";
+    for (const char* pszCommand : {"UninstallString", "QuietUninstallString"}) {
+        SCOPED_TRACE(pszCommand);
+        const bool bQuiet = pszCommand[0] == 'Q';
+        const Outcome install = Installation().Go(Script{});
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(install.boxes, std::vector<std::string>{SUCCEEDED});
+        const UninstallRun run =
+            RunUninstallCommand(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, pszCommand),
+                                bQuiet ? std::vector<int>{} : std::vector<int>{IDYES, IDOK});
+        EXPECT_EQ(run.boxes,
+                  bQuiet ? std::vector<std::string>{}
+                         : (std::vector<std::string>{UNINSTALL_QUESTION,
+                                                     std::string(DISPLAY_NAME) +
+                                                         " was removed completely."}));
+        EXPECT_EQ(run.dwExitCode, 0u);
+        EXPECT_FALSE(FileExists(strUninstaller));
+        EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\"));
+        DWORD dwCount = 0;
+        EXPECT_FALSE(
+            ReadDword(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str(), dwCount));
+        const SplitRenames pending = SplitUninstallerCopy(PendingRenames());
+        EXPECT_TRUE(pending.others.empty());
+        ASSERT_GE(pending.copy.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(pending.copy.end() - 3, pending.copy.end()),
+                  (std::vector<std::string>{"ended.exe", "zkuninstall.exe", "(folder)"}));
+    }
 }
 
 TEST_F(InstallTest, UninstallThenRestart)
@@ -1206,14 +1253,19 @@ TEST_F(InstallTest, UninstallShowsItsUsage)
         {strProgram + " /X" + strData, strUnknown},
         {strProgram + " /S /Q" + strData, strUnknown},
         {strProgram + " /Silent" + strData, strUnknown},
+        // The private copy's switch, given to a program that is no copy.
+        {strProgram + " /RUNASCOPY:0,0 " + strProgram + strData, strUnknown},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.strCommand);
+        const std::vector<std::string> pendingBefore = PendingRenames();
         const UninstallRun run = RunUninstallCommand(c.strCommand, {IDOK});
         EXPECT_EQ(run.boxes, std::vector<std::string>{c.strBox + strUsage});
         EXPECT_EQ(run.dwExitCode, 1u);
         EXPECT_TRUE(FileExists(data.Folder() + "keep.txt"));
         EXPECT_TRUE(FileExists(data.DataPath()));
+        EXPECT_TRUE(FileExists(data.Program()));
+        EXPECT_EQ(PendingRenames(), pendingBefore) << "no copy made, nothing scheduled";
     }
 }
 
@@ -1319,7 +1371,18 @@ TEST_F(InstallTest, UninstallOnWindows98UsesWininit)
     char szSection[1024] = "";
     const DWORD nLength =
         GetPrivateProfileSectionA("rename", szSection, sizeof szSection, strIni.c_str());
-    EXPECT_EQ(std::string(szSection, nLength), std::string("NUL=") + szShort + '\0');
+    // The uninstaller's private copy follows, its folder staying.
+    char szTemp[MAX_PATH] = "";
+    ASSERT_NE(GetTempPathA(sizeof szTemp, szTemp), 0u);
+    WIN32_FIND_DATAA found{};
+    const HANDLE hFind = FindFirstFileA((std::string(szTemp) + "Setup-*").c_str(), &found);
+    ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
+    FindClose(hFind);
+    char szCopy[MAX_PATH] = "";
+    const std::string strCopy = szTemp + std::string(found.cFileName) + "\\zkuninstall.exe";
+    ASSERT_NE(GetShortPathNameA(strCopy.c_str(), szCopy, sizeof szCopy), 0u);
+    EXPECT_EQ(std::string(szSection, nLength),
+              std::string("NUL=") + szShort + '\0' + "NUL=" + szCopy + '\0');
     EXPECT_TRUE(PendingRenames().empty()) << "nothing in the NT family's list";
 }
 

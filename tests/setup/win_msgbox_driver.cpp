@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "win_test_support.h"
+
 namespace {
 
 const int MSGBOX_TEXT_ID = 0xFFFF;
 const int MSGBOX_ICON_ID = 0x0440;
 
 struct EnumState {
-    DWORD dwProcessId;
+    std::vector<DWORD> processIds;
     std::vector<HWND> boxes;
 };
 
@@ -19,7 +21,9 @@ BOOL CALLBACK CollectBox(HWND hWnd, LPARAM lParam)
     GetWindowThreadProcessId(hWnd, &dwProcessId);
     char szClass[16] = "";
     GetClassNameA(hWnd, szClass, sizeof szClass);
-    if (dwProcessId == pState->dwProcessId && std::string(szClass) == "#32770" &&
+    if (std::find(pState->processIds.begin(), pState->processIds.end(), dwProcessId) !=
+            pState->processIds.end() &&
+        std::string(szClass) == "#32770" &&
         IsWindowVisible(hWnd) && GetDlgItem(hWnd, MSGBOX_TEXT_ID))
         pState->boxes.push_back(hWnd);
     return TRUE;
@@ -34,8 +38,10 @@ std::string WindowText(HWND hWnd)
 
 } // namespace
 
-MessageBoxDriver::MessageBoxDriver(std::vector<int> answers, DWORD dwProcessId)
-    : m_answers(std::move(answers)), m_dwProcessId(dwProcessId), m_thread([this] { Loop(); })
+MessageBoxDriver::MessageBoxDriver(std::vector<int> answers, DWORD dwProcessId,
+                                   bool bChildrenToo)
+    : m_answers(std::move(answers)), m_dwProcessId(dwProcessId), m_bChildrenToo(bChildrenToo),
+      m_thread([this] { Loop(); })
 {
 }
 
@@ -54,7 +60,7 @@ std::vector<AnsweredBox> MessageBoxDriver::Boxes() const
 void MessageBoxDriver::Loop()
 {
     while (!m_bStop) {
-        EnumState state{m_dwProcessId, {}};
+        EnumState state{ProcessAndChildren(m_dwProcessId, m_bChildrenToo), {}};
         EnumWindows(&CollectBox, reinterpret_cast<LPARAM>(&state));
         for (HWND hBox : state.boxes)
             if (std::find(m_answered.begin(), m_answered.end(), hBox) == m_answered.end())

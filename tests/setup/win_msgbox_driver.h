@@ -22,9 +22,11 @@ struct AnsweredBox {
 // of one process from a second thread, in the order they appear, with the
 // scripted buttons. Boxes beyond the script are answered No, else OK, so
 // a test never hangs; they show up in Boxes() for the test to reject.
+// With bChildrenToo the boxes of the processes it started count too.
 class MessageBoxDriver {
 public:
-    explicit MessageBoxDriver(std::vector<int> answers, DWORD dwProcessId = GetCurrentProcessId());
+    explicit MessageBoxDriver(std::vector<int> answers, DWORD dwProcessId = GetCurrentProcessId(),
+                              bool bChildrenToo = false);
     ~MessageBoxDriver();
 
     MessageBoxDriver(const MessageBoxDriver&) = delete;
@@ -38,6 +40,7 @@ private:
 
     std::vector<int> m_answers;
     DWORD m_dwProcessId;
+    bool m_bChildrenToo;
     mutable std::mutex m_mutex;
     std::vector<AnsweredBox> m_boxes;
     std::vector<HWND> m_answered;

@@ -99,7 +99,8 @@ PlantedRun RunPlanted(const char* pszProgram, const std::string& strArguments, i
     const CScopedKernelHandle hProcess(pi.hProcess);
     const CScopedKernelHandle hThread(pi.hThread);
     {
-        MessageBoxDriver driver({nAnswer}, pi.dwProcessId);
+        // zkuninstall.exe shows its boxes from a copy of itself.
+        MessageBoxDriver driver({nAnswer}, pi.dwProcessId, true);
         EXPECT_EQ(WaitForSingleObject(hProcess.Get(), 30000), WAIT_OBJECT_0);
         run.boxes = driver.Boxes();
     }

@@ -241,13 +241,19 @@ TEST_F(RegistryKeyTest, ValueNamesOfUpTo255Characters)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
 }
 
-TEST_F(RegistryKeyTest, AKeyWithASubkeyIsNotEmptyAndDeleteKeyRemovesAnEmptyOne)
+TEST_F(RegistryKeyTest, AKeyWithASubkeyIsNotEmptyListsItAndDeleteKeyRemovesAnEmptyOne)
 {
     const std::string strChild = std::string(TEST_ROOT) + "\\Child";
     CRegistryKey child;
     ASSERT_TRUE(child.Open(HKEY_CURRENT_USER, strChild.c_str(), TRUE));
     child.Close();
     EXPECT_FALSE(m_key.IsEmpty());
+    CString strName("kept");
+    EXPECT_TRUE(m_key.GetSubKeyName(0, strName));
+    EXPECT_STREQ(strName, "Child");
+    EXPECT_FALSE(m_key.GetSubKeyName(1, strName));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+    EXPECT_STREQ(strName, "Child") << "a failure leaves the name as it was";
 
     SetLastError(1234);
     EXPECT_TRUE(CRegistryKey::DeleteKey(HKEY_CURRENT_USER, strChild.c_str()));

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <fstream>
@@ -234,6 +235,30 @@ bool UpdateModuleResource(const std::string& strModule, const char* pszType, con
                                                resource.wLanguage, &resource.strBytes[0],
                                                static_cast<DWORD>(resource.strBytes.size()));
     return EndUpdateResourceA(hUpdate, bUpdated ? FALSE : TRUE) && bUpdated;
+}
+
+std::vector<DWORD> ChildProcesses(DWORD dwProcessId)
+{
+    std::vector<DWORD> children;
+    const HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        return children;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL b = Process32First(hSnapshot, &entry); b; b = Process32Next(hSnapshot, &entry))
+        if (entry.th32ParentProcessID == dwProcessId && entry.th32ProcessID != dwProcessId)
+            children.push_back(entry.th32ProcessID);
+    CloseHandle(hSnapshot);
+    return children;
+}
+
+std::vector<DWORD> ProcessAndChildren(DWORD dwProcessId, bool bChildrenToo)
+{
+    std::vector<DWORD> ids{dwProcessId};
+    if (bChildrenToo)
+        for (const DWORD dwChild : ChildProcesses(dwProcessId))
+            ids.push_back(dwChild);
+    return ids;
 }
 
 std::string ThisModulePath()
@@ -639,6 +664,26 @@ void ExpectPrefixAsBefore(const std::string& strBeforePath)
 
 
 
+SplitRenames SplitUninstallerCopy(const std::vector<std::string>& pending)
+{
+    SplitRenames split;
+    char szTemp[MAX_PATH] = "";
+    GetTempPathA(sizeof szTemp, szTemp);
+    const std::string strPrefix = std::string("\\??\\") + szTemp + "Setup-";
+    const std::size_t nFolder = strPrefix.size() + 16;
+    for (std::size_t i = 0; i + 1 < pending.size(); i += 2) {
+        const std::string& strSource = pending[i];
+        if (strSource.compare(0, strPrefix.size(), strPrefix) != 0 || strSource.size() < nFolder) {
+            split.others.insert(split.others.end(), {strSource, pending[i + 1]});
+            continue;
+        }
+        EXPECT_EQ(pending[i + 1], "") << strSource << " is deleted";
+        split.copy.push_back(strSource.size() == nFolder ? std::string("(folder)")
+                                                         : strSource.substr(nFolder + 1));
+    }
+    return split;
+}
+
 UninstallRun RunUninstallCommand(std::string strCommand, const std::vector<int>& answers)
 {
     UninstallRun run;
@@ -650,7 +695,8 @@ UninstallRun RunUninstallCommand(std::string strCommand, const std::vector<int>&
         ADD_FAILURE() << "cannot start " << strCommand;
         return run;
     }
-    WizardRobot robot(pi.dwProcessId);
+    // The registered program hands the work to a copy of itself.
+    WizardRobot robot(pi.dwProcessId, true);
     for (const int nAnswer : answers) {
         const WizardRobot::Box box = robot.WaitForBox();
         if (!box.hWnd)

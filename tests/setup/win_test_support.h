@@ -60,6 +60,12 @@ bool UpdateModuleResource(const std::string& strModule, const char* pszType, con
 
 std::string ThisModulePath();
 
+// The processes that dwProcessId started (a program that hands its work
+// to a copy of itself).
+std::vector<DWORD> ChildProcesses(DWORD dwProcessId);
+// dwProcessId and, with bChildrenToo, the processes it started.
+std::vector<DWORD> ProcessAndChildren(DWORD dwProcessId, bool bChildrenToo);
+
 // Installations of the shipped package by the build's setup.exe, which
 // lies beside the test program, and what they leave.
 class CSetupInfo;
@@ -143,6 +149,17 @@ std::vector<std::string> LoadLines(const std::string& strPath);
 // earlier run, which must hold the registry of both roots; every line that
 // went or came is shown.
 void ExpectPrefixAsBefore(const std::string& strBeforePath);
+
+// The renames waiting for the next start split into those of the
+// uninstaller's private copy (a folder "Setup-" and sixteen hexadecimal
+// digits in the temporary folder), named relative to that folder with
+// "(folder)" for the folder itself, each with its empty target checked,
+// and the others as PendingRenames gives them.
+struct SplitRenames {
+    std::vector<std::string> copy;
+    std::vector<std::string> others;
+};
+SplitRenames SplitUninstallerCopy(const std::vector<std::string>& pending);
 
 // Starts the command line as the list of installed programs does and
 // answers the boxes in turn; their texts and the exit code come back.

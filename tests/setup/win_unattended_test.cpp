@@ -602,6 +602,178 @@ TEST_F(Unattended, NoShortcutsInLowerCase)
     EXPECT_EQ(info.GetInstallShortcuts(), 0);
 }
 
+// An entry of another install in the list of installed programs.
+struct ListedEntry {
+    const char* pszKeyName;
+    const char* pszPublisher;
+    DWORD dwMajor;
+    DWORD dwMinor;
+};
+
+std::string ListKey(const char* pszKeyName)
+{
+    return std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + pszKeyName;
+}
+
+void AddListedEntry(const ListedEntry& entry)
+{
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ListKey(entry.pszKeyName).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
+    const std::string strVersion =
+        std::to_string(entry.dwMajor) + "." + std::to_string(entry.dwMinor);
+    const std::string strFolder = "C:\\Program Files\\Kronvik " + strVersion + "\\";
+    RegSetValueExA(hKey, "Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(entry.pszPublisher),
+                   static_cast<DWORD>(lstrlenA(entry.pszPublisher) + 1));
+    RegSetValueExA(hKey, "DisplayVersion", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(strVersion.c_str()),
+                   static_cast<DWORD>(strVersion.size() + 1));
+    RegSetValueExA(hKey, "InstallLocation", 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(strFolder.c_str()),
+                   static_cast<DWORD>(strFolder.size() + 1));
+    RegSetValueExA(hKey, "VersionMajor", 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&entry.dwMajor), sizeof(DWORD));
+    RegSetValueExA(hKey, "VersionMinor", 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&entry.dwMinor), sizeof(DWORD));
+    RegCloseKey(hKey);
+}
+
+const char NEWER_INSTALLED[] = "A newer version of Kronvik Internet Time Synchronizer for Windows "
+                               "(2.10) is already installed on your system. Setup cannot install "
+                               "an older version over it.";
+
+// A newer version of the product in the list refuses the install with
+// message 21 and exit code 3, asked or not; other entries do not count.
+TEST_F(Unattended, InstalledVersionDecides)
+{
+    const ListedEntry newer = {"Kronvik Internet Time Synchronizer for Windows 2.10", PUBLISHER, 2,
+                               10};
+    const ListedEntry older = {"Kronvik Internet Time Synchronizer for Windows 1.9", PUBLISHER, 1,
+                               9};
+    const ListedEntry foreign = {"Kronvik Internet Time Synchronizer for Windows 9.0",
+                                 "Another Publisher", 9, 0};
+    const ListedEntry otherName = {"Kronvik Viewer 9.0", PUBLISHER, 9, 0};
+    struct Case {
+        const char* pszName;
+        std::vector<ListedEntry> entries;
+        const char* pszSwitches;
+        std::vector<std::string> boxes;
+        DWORD dwExitCode;
+    };
+    const Case cases[] = {
+        {"newer, asked", {older, newer}, "/SILENT", {NEWER_INSTALLED}, 3},
+        {"newer, boxes suppressed", {newer}, "/SILENT /SUPPRESSMSGBOXES", {}, 3},
+        {"newer, the wizard", {newer}, "", {NEWER_INSTALLED}, 3},
+        {"older: installed", {older}, "/VERYSILENT", {}, 0},
+        {"another publisher's, another product's", {foreign, otherName}, "/VERYSILENT", {}, 0},
+    };
+    const std::string strFolder = "C:\\Program Files\\Kronvik\\";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        for (const ListedEntry& entry : c.entries)
+            AddListedEntry(entry);
+        SetupProcess setup(SETUP_EXE, c.pszSwitches);
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(setup, seen), c.dwExitCode);
+        EXPECT_EQ(seen.boxes, c.boxes);
+        EXPECT_EQ(FileExists(strFolder + "kronvik.exe"), c.dwExitCode == 0);
+        EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY), c.dwExitCode == 0);
+        for (const ListedEntry& entry : c.entries)
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, ListKey(entry.pszKeyName).c_str());
+        if (c.dwExitCode == 0) {
+            const UninstallRun run = RunUninstallCommand(
+                StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "QuietUninstallString"), {});
+            EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+        }
+    }
+}
+
+// Installed again, the product goes where it is (the wizard proposes that
+// folder, an unattended run takes it) and its shared uninstaller stays
+// counted once, so that one uninstall removes it.
+TEST_F(Unattended, ReinstallTakesTheInstalledFolder)
+{
+    const std::string strFolder = "C:\\Apps\\Kronvik\\";
+    const std::string strUninstaller = SystemDir() + "zkuninstall.exe";
+    {
+        SetupProcess first(SETUP_EXE, "/VERYSILENT /DIR=" + Quoted(strFolder));
+        SeenWindows seen;
+        ASSERT_EQ(WatchToTheEnd(first, seen), 0u);
+    }
+    {
+        SetupProcess wizard(SETUP_EXE);
+        ASSERT_TRUE(wizard.Started());
+        WizardRobot robot(wizard.ProcessId());
+        const WizardRobot::Box confirm = robot.WaitForBox();
+        ASSERT_NE(confirm.hWnd, nullptr);
+        robot.Answer(confirm, IDYES);
+        ASSERT_NE(robot.WaitForFrame(), nullptr);
+        ASSERT_TRUE(robot.WaitForPage(162));
+        robot.ClickPage(IDC_ACCEPT);
+        robot.ClickFrame(ID_WIZNEXT);
+        ASSERT_TRUE(robot.WaitForPage(163));
+        EXPECT_EQ(WizardRobot::Text(robot.PageItem(IDC_INSTALL_FOLDER)), strFolder);
+        robot.ClickFrame(IDCANCEL);
+        DWORD dwExitCode = 0;
+        ASSERT_TRUE(wizard.WaitForExit(&dwExitCode));
+        EXPECT_EQ(dwExitCode, 2u);
+    }
+    {
+        SetupProcess second(SETUP_EXE, "/VERYSILENT");
+        SeenWindows seen;
+        ASSERT_EQ(WatchToTheEnd(second, seen), 0u);
+    }
+    EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\"));
+    ExpectPayloadInstalled(strFolder);
+    EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str()), 1u);
+    const UninstallRun run = RunUninstallCommand(
+        StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "QuietUninstallString"), {});
+    EXPECT_LE(run.dwExitCode, 5u);
+    DWORD dwCount = 0;
+    EXPECT_FALSE(ReadDword(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strUninstaller.c_str(), dwCount))
+        << "one uninstall releases the only count";
+    EXPECT_FALSE(FileExists(strFolder));
+}
+
+// A second setup while the first asks its first question: it shows
+// nothing, brings the first one's box to the front and ends as cancelled,
+// with or without switches; once the first has ended, setup runs again.
+TEST_F(Unattended, SecondSetupBringsTheFirstToTheFront)
+{
+    SetupProcess first(SETUP_EXE);
+    ASSERT_TRUE(first.Started());
+    WizardRobot robot(first.ProcessId());
+    const WizardRobot::Box confirm = robot.WaitForBox();
+    ASSERT_NE(confirm.hWnd, nullptr);
+    const HWND hOther = CreateWindowExA(0, "STATIC", "elsewhere", WS_POPUP | WS_VISIBLE, 0, 0, 50,
+                                        50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hOther, nullptr);
+    for (const char* pszSwitches : {"", "/SILENT", "/VERYSILENT /SUPPRESSMSGBOXES"}) {
+        SCOPED_TRACE(pszSwitches);
+        SetForegroundWindow(hOther);
+        ASSERT_EQ(GetForegroundWindow(), hOther);
+        SetupProcess second(SETUP_EXE, pszSwitches);
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(second, seen), 2u);
+        EXPECT_FALSE(seen.bAny);
+        DWORD dwForeground = 0;
+        GetWindowThreadProcessId(GetForegroundWindow(), &dwForeground);
+        EXPECT_EQ(dwForeground == first.ProcessId(), std::string(pszSwitches).find("VERYSILENT") ==
+                                                          std::string::npos)
+            << "the first setup's box is in front unless nothing is to be shown";
+        EXPECT_FALSE(FileExists("C:\\Program Files\\Kronvik\\"));
+    }
+    DestroyWindow(hOther);
+    robot.Answer(confirm, IDNO);
+    DWORD dwExitCode = 0;
+    ASSERT_TRUE(first.WaitForExit(&dwExitCode));
+    EXPECT_EQ(dwExitCode, 2u);
+    SetupProcess after(SETUP_EXE, "/VERYSILENT");
+    SeenWindows seen;
+    EXPECT_EQ(WatchToTheEnd(after, seen), 0u);
+}
+
 // Installed with /VERYSILENT and removed by the registered silent command
 // without a window; AfterTheRestart, the second run, compares the prefix
 // with its state before the install.
@@ -616,7 +788,8 @@ TEST_F(Unattended, QuietUninstallAfterVerySilentInstall)
     const UninstallRun run = RunUninstallCommand(
         StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "QuietUninstallString"), {});
     EXPECT_TRUE(run.boxes.empty());
-    EXPECT_EQ(run.dwExitCode, 5u) << "the uninstaller itself goes at the restart";
+    EXPECT_EQ(run.dwExitCode, 0u) << "nothing but the uninstaller itself was in use";
+    EXPECT_FALSE(FileExists(SystemDir() + "zkuninstall.exe"));
 }
 
 TEST_F(Unattended, AfterTheRestart)
