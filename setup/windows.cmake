@@ -11,6 +11,7 @@ add_library(setupbase STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/folderacl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/gdi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/security.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/singleinstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/syslib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/tempfolder.cpp

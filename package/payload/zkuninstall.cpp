@@ -26,6 +26,7 @@
 #include "framework/exceptions.h"
 #include "framework/file.h"
 #include "framework/registry.h"
+#include "framework/security.h"
 #include "framework/sha256.h"
 #include "framework/syslib.h"
 #include "framework/tempfolder.h"
@@ -269,13 +270,6 @@ std::string FindUninstallEntry(const std::string& strDataPath, std::string& strD
     return strFound;
 }
 
-bool IsWindowsNT()
-{
-    OSVERSIONINFOA osvi{};
-    osvi.dwOSVersionInfoSize = sizeof osvi;
-    return GetVersionExA(&osvi) && osvi.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
 // Deletes the key if nothing is left in it; true when it is gone.
 bool DeleteKeyIfEmpty(HKEY hRoot, const std::string& strKey)
 {
@@ -360,7 +354,7 @@ void CancelWininitReplacements(const std::string& strPath)
 // deleted.
 void CancelPendingReplacements(const std::string& strPath)
 {
-    if (!IsWindowsNT()) {
+    if (!AfxIsWindowsNT()) {
         CancelWininitReplacements(strPath);
         return;
     }
@@ -551,7 +545,7 @@ public:
     // where several such lines may stand one after the other.
     static bool ScheduleDeletion(const std::string& strPath)
     {
-        if (IsWindowsNT())
+        if (AfxIsWindowsNT())
             return MoveFileExA(strPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
         char szShort[MAX_PATH] = "";
         if (!GetShortPathNameA(strPath.c_str(), szShort, sizeof szShort))
@@ -589,7 +583,7 @@ private:
         // A folder that still holds the user's files stays, and that is
         // no failure; one that empties at the restart goes with its files
         // where the system can delete folders then (not WININIT.INI).
-        if (!IsWindowsNT())
+        if (!AfxIsWindowsNT())
             return;
         for (const std::string& strPath : m_scheduled)
             if (strPath.compare(0, strFolder.size(), strFolder) == 0) {
@@ -610,7 +604,7 @@ private:
             const std::string strFolder(*it);
             if (EqualNoCase(strFolder, strLocation) || RemoveDirectoryA(strFolder.c_str()))
                 continue;
-            if (bLocationLeft && IsWindowsNT() && !m_scheduled.empty() &&
+            if (bLocationLeft && AfxIsWindowsNT() && !m_scheduled.empty() &&
                 StartsWithNoCase(strLocation, strFolder) &&
                 GetFileAttributesA(strFolder.c_str()) != INVALID_FILE_ATTRIBUTES)
                 MoveFileExA(strFolder.substr(0, strFolder.size() - 1).c_str(), nullptr,
@@ -829,7 +823,7 @@ void FinishAsCopy(CopyOrigin& origin, int nExitCode)
     if (nModule != 0 && nModule < sizeof szModule)
         CUninstaller::ScheduleDeletion(szModule);
     // The 95 family cannot delete folders at the start; an empty one stays.
-    if (IsWindowsNT() && !strFolder.empty())
+    if (AfxIsWindowsNT() && !strFolder.empty())
         MoveFileExA(strFolder.substr(0, strFolder.size() - 1).c_str(), nullptr,
                     MOVEFILE_DELAY_UNTIL_REBOOT);
 

@@ -2,31 +2,14 @@
 
 #include "framework/folderacl.h"
 
-#include <aclapi.h>
+#include "framework/security.h"
 
-#include <memory>
+#include <aclapi.h>
 
 namespace {
 
-struct SidTraits {
-    using Handle = PSID;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle h) { FreeSid(h); }
-};
-using CScopedSid = CScopedHandle<SidTraits>;
-
 using PFNSETNAMEDSECURITYINFOA = DWORD(WINAPI*)(LPSTR, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID,
                                                PSID, PACL, PACL);
-
-// A SID of the NT authority: one RID, or the builtin domain and an alias.
-CScopedSid NtSid(DWORD dwFirst, DWORD dwSecond = 0)
-{
-    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-    PSID pSid = nullptr;
-    if (!AllocateAndInitializeSid(&nt, dwSecond ? 2 : 1, dwFirst, dwSecond, 0, 0, 0, 0, 0, 0, &pSid))
-        pSid = nullptr;
-    return CScopedSid(pSid);
-}
 
 // Whether the drive of the folder keeps access rights at all.
 bool KeepsRights(LPCSTR pszFolder)
@@ -46,40 +29,25 @@ BOOL ProtectFolderAsProgramFiles(LPCSTR pszFolder)
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
-    // Bound at run time: the 95 family's ADVAPI32 lacks it.
-    const HMODULE hAdvapi = GetModuleHandleA("ADVAPI32.DLL");
-    const auto pfnSetNamed = hAdvapi ? reinterpret_cast<PFNSETNAMEDSECURITYINFOA>(
-                                           reinterpret_cast<void*>(
-                                               GetProcAddress(hAdvapi, "SetNamedSecurityInfoA")))
-                                     : nullptr;
+    const auto pfnSetNamed = AfxAdvapiFunctionAs<PFNSETNAMEDSECURITYINFOA>("SetNamedSecurityInfoA");
     if (!pfnSetNamed) {
         SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
         return FALSE;
     }
-    const CScopedSid administrators = NtSid(SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS);
-    const CScopedSid system = NtSid(SECURITY_LOCAL_SYSTEM_RID);
-    const CScopedSid users = NtSid(SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS);
+    const CScopedSid administrators = AfxAdministratorsSid();
+    const CScopedSid system = AfxSystemSid();
+    const CScopedSid users = AfxUsersSid();
     if (!administrators || !system || !users)
         return FALSE;
-    const struct {
-        PSID pSid;
-        DWORD dwRights;
-    } aces[] = {
+    const AllowedAccess entries[] = {
         {administrators.Get(), FILE_ALL_ACCESS},
         {system.Get(), FILE_ALL_ACCESS},
         {users.Get(), FILE_GENERIC_READ | FILE_GENERIC_EXECUTE},
     };
-    DWORD cbAcl = sizeof(ACL);
-    for (const auto& ace : aces)
-        cbAcl += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(ace.pSid);
-    std::unique_ptr<BYTE[]> pAclBytes(new BYTE[cbAcl]);
-    const PACL pAcl = reinterpret_cast<PACL>(pAclBytes.get());
-    if (!InitializeAcl(pAcl, cbAcl, ACL_REVISION))
+    const std::unique_ptr<BYTE[]> pAclBytes = AfxInheritedAcl(entries, 3);
+    if (!pAclBytes)
         return FALSE;
-    for (const auto& ace : aces)
-        if (!AddAccessAllowedAceEx(pAcl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                                   ace.dwRights, ace.pSid))
-            return FALSE;
+    const PACL pAcl = reinterpret_cast<PACL>(pAclBytes.get());
     // The folder without its trailing backslash, as the call names objects.
     char szFolder[MAX_PATH];
     int nLength = lstrlenA(pszFolder);

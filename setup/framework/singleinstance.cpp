@@ -2,6 +2,8 @@
 
 #include "framework/singleinstance.h"
 
+#include "framework/security.h"
+
 #include <aclapi.h>
 
 #include <memory>
@@ -17,54 +19,28 @@ const char RECORD_SUFFIX[] = " process";
 typedef DWORD(WINAPI* PFNGETSECURITYINFO)(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*,
                                           PSID*, PACL*, PACL*, PSECURITY_DESCRIPTOR*);
 
-bool IsWindowsNT()
-{
-    OSVERSIONINFOA osvi{};
-    osvi.dwOSVersionInfoSize = sizeof osvi;
-    return GetVersionExA(&osvi) && osvi.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
 bool IsWellKnownOwner(PSID pOwner)
 {
-    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-    PSID pSid = nullptr;
-    bool bKnown = false;
-    if (AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &pSid)) {
-        bKnown = EqualSid(pOwner, pSid) != FALSE;
-        FreeSid(pSid);
-    }
-    if (!bKnown && AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                            DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &pSid)) {
-        bKnown = EqualSid(pOwner, pSid) != FALSE;
-        FreeSid(pSid);
-    }
-    return bKnown;
+    const CScopedSid system = AfxSystemSid();
+    const CScopedSid administrators = AfxAdministratorsSid();
+    return (system && EqualSid(pOwner, system.Get())) ||
+           (administrators && EqualSid(pOwner, administrators.Get()));
 }
 
 // The owner this process gives its new objects.
 bool IsOwnDefaultOwner(PSID pOwner)
 {
-    HANDLE hToken = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken))
-        return false;
-    const CScopedKernelHandle token(hToken);
-    DWORD cb = 0;
-    GetTokenInformation(hToken, TokenOwner, nullptr, 0, &cb);
-    if (cb == 0)
-        return false;
-    std::unique_ptr<BYTE[]> pBuffer(new BYTE[cb]);
-    return GetTokenInformation(hToken, TokenOwner, pBuffer.get(), cb, &cb) &&
-           EqualSid(pOwner, reinterpret_cast<TOKEN_OWNER*>(pBuffer.get())->Owner);
+    const std::unique_ptr<BYTE[]> pOwnerInfo = AfxProcessTokenInformation(TokenOwner);
+    return pOwnerInfo && EqualSid(pOwner, reinterpret_cast<TOKEN_OWNER*>(pOwnerInfo.get())->Owner);
 }
 
 // Whether a mutex that existed before this run may stand for a run of
 // the same program (see the header).
 bool IsVouchedFor(HANDLE hMutex)
 {
-    if (!IsWindowsNT())
+    if (!AfxIsWindowsNT())
         return true;
-    const auto pfnGetSecurityInfo = reinterpret_cast<PFNGETSECURITYINFO>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("advapi32.dll"), "GetSecurityInfo")));
+    const auto pfnGetSecurityInfo = AfxAdvapiFunctionAs<PFNGETSECURITYINFO>("GetSecurityInfo");
     if (!pfnGetSecurityInfo)
         return true;
     PSID pOwner = nullptr;

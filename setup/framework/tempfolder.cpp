@@ -2,6 +2,8 @@
 
 #include "framework/tempfolder.h"
 
+#include "framework/security.h"
+
 #include <wincrypt.h>
 
 #include <cstdio>
@@ -20,28 +22,15 @@ typedef BOOL(WINAPI* PFNSETSECURITYDESCRIPTORCONTROL)(PSECURITY_DESCRIPTOR,
                                                        SECURITY_DESCRIPTOR_CONTROL,
                                                        SECURITY_DESCRIPTOR_CONTROL);
 
-FARPROC AdvapiFunction(LPCSTR pszName)
-{
-    // advapi32 is in the import table; the functions below are not there on
-    // every system this program runs on.
-    return ::GetProcAddress(::GetModuleHandleA("advapi32.dll"), pszName);
-}
-
-template <typename Fn>
-Fn AdvapiFunctionAs(LPCSTR pszName)
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(AdvapiFunction(pszName)));
-}
-
 // Eight bytes from the system's random generator; where it is missing
 // (Windows 95 before its updates), from counters. The name needs not be
 // secret for the folder to be safe, being created exclusively; it makes
 // the name hard to take first.
 void RandomBytes(BYTE (&bytes)[8])
 {
-    const auto pfnAcquire = AdvapiFunctionAs<PFNCRYPTACQUIRECONTEXTA>("CryptAcquireContextA");
-    const auto pfnRandom = AdvapiFunctionAs<PFNCRYPTGENRANDOM>("CryptGenRandom");
-    const auto pfnRelease = AdvapiFunctionAs<PFNCRYPTRELEASECONTEXT>("CryptReleaseContext");
+    const auto pfnAcquire = AfxAdvapiFunctionAs<PFNCRYPTACQUIRECONTEXTA>("CryptAcquireContextA");
+    const auto pfnRandom = AfxAdvapiFunctionAs<PFNCRYPTGENRANDOM>("CryptGenRandom");
+    const auto pfnRelease = AfxAdvapiFunctionAs<PFNCRYPTRELEASECONTEXT>("CryptReleaseContext");
     HCRYPTPROV hProvider = 0;
     if (pfnAcquire && pfnRandom && pfnRelease &&
         pfnAcquire(&hProvider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) {
@@ -61,19 +50,6 @@ void RandomBytes(BYTE (&bytes)[8])
     }
 }
 
-bool IsWindowsNT()
-{
-    OSVERSIONINFOA osvi{};
-    osvi.dwOSVersionInfoSize = sizeof osvi;
-    return GetVersionExA(&osvi) && osvi.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
-struct SidTraits {
-    using Handle = PSID;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle h) { FreeSid(h); }
-};
-
 // A security descriptor whose DACL grants full access, inherited by
 // everything inside, to the process's user, SYSTEM and the Administrators
 // only, and takes nothing from the parent folder.
@@ -84,8 +60,8 @@ public:
 
 private:
     std::unique_ptr<BYTE[]> m_pUser;
-    CScopedHandle<SidTraits> m_system;
-    CScopedHandle<SidTraits> m_administrators;
+    CScopedSid m_system;
+    CScopedSid m_administrators;
     std::unique_ptr<BYTE[]> m_pAcl;
     SECURITY_DESCRIPTOR m_descriptor{};
     SECURITY_ATTRIBUTES m_attributes{};
@@ -93,48 +69,27 @@ private:
 
 BOOL CPrivateSecurity::Build()
 {
-    HANDLE hToken = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken))
+    m_pUser = AfxProcessTokenInformation(TokenUser);
+    m_system = AfxSystemSid();
+    m_administrators = AfxAdministratorsSid();
+    if (!m_pUser || !m_system || !m_administrators)
         return FALSE;
-    const CScopedKernelHandle token(hToken);
-    DWORD cbUser = 0;
-    GetTokenInformation(hToken, TokenUser, nullptr, 0, &cbUser);
-    if (cbUser == 0)
+    const AllowedAccess entries[] = {
+        {reinterpret_cast<TOKEN_USER*>(m_pUser.get())->User.Sid, GENERIC_ALL},
+        {m_system.Get(), GENERIC_ALL},
+        {m_administrators.Get(), GENERIC_ALL},
+    };
+    m_pAcl = AfxInheritedAcl(entries, 3);
+    if (!m_pAcl)
         return FALSE;
-    m_pUser.reset(new BYTE[cbUser]);
-    if (!GetTokenInformation(hToken, TokenUser, m_pUser.get(), cbUser, &cbUser))
-        return FALSE;
-    const PSID pUser = reinterpret_cast<TOKEN_USER*>(m_pUser.get())->User.Sid;
-
-    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-    PSID pSid = nullptr;
-    if (!AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &pSid))
-        return FALSE;
-    m_system.Reset(pSid);
-    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
-                                  0, 0, 0, 0, 0, &pSid))
-        return FALSE;
-    m_administrators.Reset(pSid);
-
-    const PSID sids[] = {pUser, m_system.Get(), m_administrators.Get()};
-    DWORD cbAcl = sizeof(ACL);
-    for (PSID p : sids)
-        cbAcl += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(p);
-    m_pAcl.reset(new BYTE[cbAcl]);
     const PACL pAcl = reinterpret_cast<PACL>(m_pAcl.get());
-    if (!InitializeAcl(pAcl, cbAcl, ACL_REVISION))
-        return FALSE;
-    for (PSID p : sids)
-        if (!AddAccessAllowedAceEx(pAcl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                                   GENERIC_ALL, p))
-            return FALSE;
     if (!InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) ||
         !SetSecurityDescriptorDacl(&m_descriptor, TRUE, pAcl, FALSE))
         return FALSE;
     // Windows 2000 and later add the parent's inheritable entries to a
     // given DACL unless it is protected; NT 4.0 neither does nor knows the bit.
     const auto pfnControl =
-        AdvapiFunctionAs<PFNSETSECURITYDESCRIPTORCONTROL>("SetSecurityDescriptorControl");
+        AfxAdvapiFunctionAs<PFNSETSECURITYDESCRIPTORCONTROL>("SetSecurityDescriptorControl");
     if (pfnControl && !pfnControl(&m_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
         return FALSE;
     m_attributes.nLength = sizeof m_attributes;
@@ -158,7 +113,7 @@ BOOL CPrivateFolder::Create()
     // On the 95 family there are no access rights to set.
     CPrivateSecurity security;
     SECURITY_ATTRIBUTES* pAttributes = nullptr;
-    if (IsWindowsNT()) {
+    if (AfxIsWindowsNT()) {
         if (!security.Build())
             return FALSE;
         pAttributes = security.Attributes();

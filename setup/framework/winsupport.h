@@ -30,6 +30,15 @@ public:
 
     CScopedHandle(const CScopedHandle&) = delete;
     CScopedHandle& operator=(const CScopedHandle&) = delete;
+    CScopedHandle(CScopedHandle&& other) noexcept : m_h(other.m_h) { other.m_h = Traits::Invalid(); }
+    CScopedHandle& operator=(CScopedHandle&& other) noexcept
+    {
+        if (this != &other) {
+            Reset(other.m_h);
+            other.m_h = Traits::Invalid();
+        }
+        return *this;
+    }
 
     Handle Get() const { return m_h; }
     explicit operator bool() const { return m_h != Traits::Invalid(); }

@@ -370,6 +370,21 @@ bool SetupProcess::WaitForExit(DWORD* pdwExitCode)
     return GetExitCodeProcess(m_pi.hProcess, pdwExitCode) != 0;
 }
 
+std::string WizardRobot::WalkToLocationPage()
+{
+    const Box question = WaitForBox();
+    if (!question.hWnd)
+        return "no first question";
+    Answer(question, IDYES);
+    if (!WaitForFrame() || !WaitForPage(IDD_WELCOME))
+        return "no welcome page";
+    ClickPage(IDC_ACCEPT);
+    ClickFrame(ID_WIZNEXT);
+    if (!WaitForPage(IDD_LOCATION))
+        return "no location page";
+    return "";
+}
+
 std::string WalkWithTheProposals(SetupProcess& setup,
                                  const std::function<bool(const char* pszSight, HWND hWnd)>& atSight)
 {

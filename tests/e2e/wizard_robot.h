@@ -76,6 +76,11 @@ public:
     // True when no message box appears for a short while.
     bool NoBoxAppears();
 
+    // Takes a wizard that has just started to its location page: yes to
+    // the first question, the agreement accepted, Next. "" when there, else
+    // what did not come.
+    std::string WalkToLocationPage();
+
     // Cancels every dialog of the process but the frame (message boxes,
     // the folder browser), so that the frame can be closed.
     void CloseOtherDialogs();

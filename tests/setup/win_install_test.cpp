@@ -119,14 +119,7 @@ private:
     {
         ASSERT_TRUE(m_setup.Started());
         WizardRobot robot(m_setup.ProcessId());
-        const WizardRobot::Box confirm = robot.WaitForBox();
-        ASSERT_NE(confirm.hWnd, nullptr) << "message 1 did not come";
-        robot.Answer(confirm, IDYES);
-        ASSERT_NE(robot.WaitForFrame(), nullptr);
-        ASSERT_TRUE(robot.WaitForPage(162));
-        robot.ClickPage(IDC_ACCEPT);
-        robot.ClickFrame(ID_WIZNEXT);
-        ASSERT_TRUE(robot.WaitForPage(163));
+        ASSERT_EQ(robot.WalkToLocationPage(), "");
         if (!script.strInstallFolder.empty())
             WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), script.strInstallFolder);
         if (script.bClearShortcuts)
@@ -613,14 +606,7 @@ TEST_F(InstallTest, SpaceCheckCountsClustersAndTheUninstallData)
         }
         SetupProcess setup(SETUP_EXE);
         WizardRobot robot(setup.ProcessId());
-        const WizardRobot::Box confirm = robot.WaitForBox();
-        ASSERT_NE(confirm.hWnd, nullptr);
-        robot.Answer(confirm, IDYES);
-        ASSERT_NE(robot.WaitForFrame(), nullptr);
-        ASSERT_TRUE(robot.WaitForPage(162));
-        robot.ClickPage(IDC_ACCEPT);
-        robot.ClickFrame(ID_WIZNEXT);
-        ASSERT_TRUE(robot.WaitForPage(163));
+        ASSERT_EQ(robot.WalkToLocationPage(), "");
         WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), strFolder);
         robot.ClickFrame(ID_WIZNEXT);
         const WizardRobot::Box box = robot.WaitForBox();

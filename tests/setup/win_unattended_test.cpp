@@ -362,14 +362,7 @@ TEST_F(Unattended, DirTheCodePageCannotHoldIsRefused)
     }
     SetupProcess setup(SETUP_EXE, std::wstring(DIR));
     WizardRobot robot(setup.ProcessId());
-    const WizardRobot::Box confirm = robot.WaitForBox();
-    ASSERT_NE(confirm.hWnd, nullptr);
-    robot.Answer(confirm, IDYES);
-    ASSERT_NE(robot.WaitForFrame(), nullptr);
-    ASSERT_TRUE(robot.WaitForPage(162));
-    robot.ClickPage(IDC_ACCEPT);
-    robot.ClickFrame(ID_WIZNEXT);
-    ASSERT_TRUE(robot.WaitForPage(163));
+    ASSERT_EQ(robot.WalkToLocationPage(), "");
     robot.ClickFrame(ID_WIZNEXT);
     const WizardRobot::Box box = robot.WaitForBox();
     ASSERT_NE(box.hWnd, nullptr);
@@ -705,14 +698,7 @@ TEST_F(Unattended, ReinstallTakesTheInstalledFolder)
         SetupProcess wizard(SETUP_EXE);
         ASSERT_TRUE(wizard.Started());
         WizardRobot robot(wizard.ProcessId());
-        const WizardRobot::Box confirm = robot.WaitForBox();
-        ASSERT_NE(confirm.hWnd, nullptr);
-        robot.Answer(confirm, IDYES);
-        ASSERT_NE(robot.WaitForFrame(), nullptr);
-        ASSERT_TRUE(robot.WaitForPage(162));
-        robot.ClickPage(IDC_ACCEPT);
-        robot.ClickFrame(ID_WIZNEXT);
-        ASSERT_TRUE(robot.WaitForPage(163));
+        ASSERT_EQ(robot.WalkToLocationPage(), "");
         EXPECT_EQ(WizardRobot::Text(robot.PageItem(IDC_INSTALL_FOLDER)), strFolder);
         robot.ClickFrame(IDCANCEL);
         DWORD dwExitCode = 0;

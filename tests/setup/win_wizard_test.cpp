@@ -404,14 +404,7 @@ TEST(Wizard, LocationPageChecksItsEntriesOnNext)
         SCOPED_TRACE(c.pszName);
         SetupProcess setup(SETUP_EXE);
         WizardRobot robot(setup.ProcessId());
-        const WizardRobot::Box confirm = robot.WaitForBox();
-        ASSERT_NE(confirm.hWnd, nullptr);
-        robot.Answer(confirm, IDYES);
-        ASSERT_NE(robot.WaitForFrame(), nullptr);
-        ASSERT_TRUE(robot.WaitForPage(162));
-        robot.ClickPage(IDC_ACCEPT);
-        robot.ClickFrame(ID_WIZNEXT);
-        ASSERT_TRUE(robot.WaitForPage(163));
+        ASSERT_EQ(robot.WalkToLocationPage(), "");
 
         const std::string strTyped = c.installFolder(setup.Work());
         WizardRobot::SetText(robot.PageItem(IDC_INSTALL_FOLDER), strTyped);

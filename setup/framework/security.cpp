@@ -1,0 +1,75 @@
+#include "framework/winsupport.h"
+
+#include "framework/security.h"
+
+namespace {
+
+CScopedSid NtSid(BYTE nRids, DWORD dwFirst, DWORD dwSecond)
+{
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID pSid = nullptr;
+    if (!AllocateAndInitializeSid(&nt, nRids, dwFirst, dwSecond, 0, 0, 0, 0, 0, 0, &pSid))
+        pSid = nullptr;
+    return CScopedSid(pSid);
+}
+
+} // namespace
+
+bool AfxIsWindowsNT()
+{
+    OSVERSIONINFOA osvi{};
+    osvi.dwOSVersionInfoSize = sizeof osvi;
+    return GetVersionExA(&osvi) && osvi.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+FARPROC AfxAdvapiFunction(LPCSTR pszName)
+{
+    return ::GetProcAddress(::GetModuleHandleA("advapi32.dll"), pszName);
+}
+
+CScopedSid AfxSystemSid()
+{
+    return NtSid(1, SECURITY_LOCAL_SYSTEM_RID, 0);
+}
+
+CScopedSid AfxAdministratorsSid()
+{
+    return NtSid(2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS);
+}
+
+CScopedSid AfxUsersSid()
+{
+    return NtSid(2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS);
+}
+
+std::unique_ptr<BYTE[]> AfxProcessTokenInformation(TOKEN_INFORMATION_CLASS what)
+{
+    HANDLE hToken = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken))
+        return nullptr;
+    const CScopedKernelHandle token(hToken);
+    DWORD cb = 0;
+    GetTokenInformation(hToken, what, nullptr, 0, &cb);
+    if (cb == 0)
+        return nullptr;
+    std::unique_ptr<BYTE[]> pBuffer(new BYTE[cb]);
+    if (!GetTokenInformation(hToken, what, pBuffer.get(), cb, &cb))
+        return nullptr;
+    return pBuffer;
+}
+
+std::unique_ptr<BYTE[]> AfxInheritedAcl(const AllowedAccess* pEntries, int nEntries)
+{
+    DWORD cbAcl = sizeof(ACL);
+    for (int i = 0; i < nEntries; ++i)
+        cbAcl += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(pEntries[i].pSid);
+    std::unique_ptr<BYTE[]> pAclBytes(new BYTE[cbAcl]);
+    const PACL pAcl = reinterpret_cast<PACL>(pAclBytes.get());
+    if (!InitializeAcl(pAcl, cbAcl, ACL_REVISION))
+        return nullptr;
+    for (int i = 0; i < nEntries; ++i)
+        if (!AddAccessAllowedAceEx(pAcl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                   pEntries[i].dwRights, pEntries[i].pSid))
+            return nullptr;
+    return pAclBytes;
+}
