@@ -165,6 +165,14 @@ std::string SystemFolder()
     return n == 0 || n >= sizeof sz ? std::string() : std::string(sz) + "\\";
 }
 
+// This program's file; empty when its path does not fit.
+std::string ModulePath()
+{
+    char sz[MAX_PATH] = "";
+    const DWORD n = GetModuleFileNameA(nullptr, sz, sizeof sz);
+    return n == 0 || n >= sizeof sz ? std::string() : std::string(sz);
+}
+
 // A key of the product's own: its publisher's key or one below it, or
 // the product's value (named after its folder) in a Run key.
 bool IsOwnRegEntry(const CSetupInfo& info, const CSetupRegEntry& entry)
@@ -315,37 +323,76 @@ std::wstring PendingPath(std::wstring str)
     return str;
 }
 
-// The same for the 95 family's WININIT.INI, whose [rename] lines setup
-// writes as target=source, both short paths in lower case.
-void CancelWininitReplacements(const std::string& strPath)
+// WININIT.INI, through whose [rename] section the 95 family makes moves
+// at the next start: lines of target=source, short paths, setup's in lower
+// case; NUL as the target deletes. Several lines may name the same target.
+std::string WininitPath()
 {
-    char szShort[MAX_PATH] = "";
     char szWindows[MAX_PATH] = "";
-    if (!GetShortPathNameA(strPath.c_str(), szShort, sizeof szShort) ||
-        !GetWindowsDirectoryA(szWindows, sizeof szWindows))
-        return;
-    const std::string strIni = std::string(szWindows) + "\\WININIT.INI";
+    const UINT n = GetWindowsDirectoryA(szWindows, sizeof szWindows);
+    return n == 0 || n >= sizeof szWindows ? std::string() : std::string(szWindows) + "\\WININIT.INI";
+}
+
+std::vector<std::string> ReadRenameLines(const std::string& strIni)
+{
     std::vector<char> section(32767);
     const DWORD nLength = GetPrivateProfileSectionA(
         "rename", section.data(), static_cast<DWORD>(section.size()), strIni.c_str());
-    std::vector<char> kept;
-    bool bChanged = false;
+    std::vector<std::string> lines;
     for (DWORD nPos = 0; nPos < nLength && section[nPos];) {
-        const std::string strLine(&section[nPos]);
-        nPos += static_cast<DWORD>(strLine.size()) + 1;
+        lines.emplace_back(&section[nPos]);
+        nPos += static_cast<DWORD>(lines.back().size()) + 1;
+    }
+    return lines;
+}
+
+bool WriteRenameLines(const std::string& strIni, const std::vector<std::string>& lines)
+{
+    std::vector<char> section;
+    for (const std::string& strLine : lines) {
+        section.insert(section.end(), strLine.begin(), strLine.end());
+        section.push_back('\0');
+    }
+    section.push_back('\0');
+    section.push_back('\0');
+    return WritePrivateProfileSectionA("rename", section.data(), strIni.c_str()) != FALSE;
+}
+
+// The replacements of strPath waiting in WININIT.INI.
+void CancelWininitReplacements(const std::string& strPath)
+{
+    char szShort[MAX_PATH] = "";
+    const std::string strIni = WininitPath();
+    if (!GetShortPathNameA(strPath.c_str(), szShort, sizeof szShort) || strIni.empty())
+        return;
+    std::vector<std::string> kept;
+    bool bChanged = false;
+    for (const std::string& strLine : ReadRenameLines(strIni)) {
         const std::size_t nEquals = strLine.find('=');
         if (nEquals != std::string::npos && EqualNoCase(strLine.substr(0, nEquals), szShort)) {
             DeleteFileA(strLine.substr(nEquals + 1).c_str());
             bChanged = true;
             continue;
         }
-        kept.insert(kept.end(), strLine.begin(), strLine.end());
-        kept.push_back('\0');
+        kept.push_back(strLine);
     }
-    kept.push_back('\0');
-    kept.push_back('\0');
     if (bChanged)
-        WritePrivateProfileSectionA("rename", kept.data(), strIni.c_str());
+        WriteRenameLines(strIni, kept);
+}
+
+// Deletion at the next start: the system's pending list on the NT family,
+// a "NUL=" line of WININIT.INI's [rename] on the 95 family.
+bool ScheduleDeletion(const std::string& strPath)
+{
+    if (AfxIsWindowsNT())
+        return MoveFileExA(strPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+    char szShort[MAX_PATH] = "";
+    const std::string strIni = WininitPath();
+    if (!GetShortPathNameA(strPath.c_str(), szShort, sizeof szShort) || strIni.empty())
+        return false;
+    std::vector<std::string> lines = ReadRenameLines(strIni);
+    lines.push_back(std::string("NUL=") + szShort);
+    return WriteRenameLines(strIni, lines);
 }
 
 // A replacement setup scheduled for a file it could not replace (in use)
@@ -539,33 +586,6 @@ private:
         m_left.push_back(strPath);
     }
 
-public:
-    // Deletion at the next start: the system's pending list on the NT
-    // family, "NUL=" lines of WININIT.INI's [rename] on the 95 family,
-    // where several such lines may stand one after the other.
-    static bool ScheduleDeletion(const std::string& strPath)
-    {
-        if (AfxIsWindowsNT())
-            return MoveFileExA(strPath.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
-        char szShort[MAX_PATH] = "";
-        if (!GetShortPathNameA(strPath.c_str(), szShort, sizeof szShort))
-            return false;
-        char szWindows[MAX_PATH] = "";
-        if (!GetWindowsDirectoryA(szWindows, sizeof szWindows))
-            return false;
-        const std::string strIni = std::string(szWindows) + "\\WININIT.INI";
-        std::vector<char> section(32767);
-        const DWORD nLength = GetPrivateProfileSectionA(
-            "rename", section.data(), static_cast<DWORD>(section.size()), strIni.c_str());
-        section.resize(nLength);
-        const std::string strLine = std::string("NUL=") + szShort;
-        section.insert(section.end(), strLine.begin(), strLine.end());
-        section.push_back('\0');
-        section.push_back('\0');
-        return WritePrivateProfileSectionA("rename", section.data(), strIni.c_str()) != FALSE;
-    }
-
-private:
     void RemoveShortcut(const std::string& strLink)
     {
         if (GetFileAttributesA(strLink.c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -708,17 +728,9 @@ bool TakeCopyOrigin(const char*& pszCmdLine, CopyOrigin& origin)
     if (!pszClose)
         return false;
     origin.original.strPath.assign(psz + 1, pszClose);
-    char szModule[MAX_PATH] = "";
-    const DWORD nModule = GetModuleFileNameA(nullptr, szModule, sizeof szModule);
-    const std::string strModule(szModule, nModule < sizeof szModule ? nModule : 0);
+    const std::string strModule = ModulePath();
     origin.original.strCopyFolder = strModule.substr(0, strModule.rfind('\\') + 1);
-    char szTemp[MAX_PATH] = "";
-    const DWORD nTemp = GetTempPathA(sizeof szTemp, szTemp);
-    const std::string strPrivate =
-        std::string(szTemp, nTemp < sizeof szTemp ? nTemp : 0) + "Setup-";
-    const std::string& strFolder = origin.original.strCopyFolder;
-    if (nTemp == 0 || !StartsWithNoCase(strFolder, strPrivate) ||
-        strFolder.find('\\', strPrivate.size()) != strFolder.size() - 1)
+    if (!CPrivateFolder::IsNamedLikeOne(origin.original.strCopyFolder.c_str()))
         return false;
     pszCmdLine = pszClose + 1;
     return true;
@@ -737,18 +749,16 @@ bool DuplicateInheritable(HANDLE hSource, DWORD dwAccess, HANDLE& hTarget)
 // file goes at the next start.
 bool RunPrivateCopy(const char* pszArguments, int& nExitCode)
 {
-    char szModule[MAX_PATH] = "";
-    const DWORD nModule = GetModuleFileNameA(nullptr, szModule, sizeof szModule);
+    const std::string strModule = ModulePath();
     const std::string strSystem = SystemFolder();
-    if (nModule == 0 || nModule >= sizeof szModule || strSystem.empty())
+    if (strModule.empty() || strSystem.empty())
         return false;
     CPrivateFolder folder;
     if (!folder.Create())
         return false;
-    const std::string strModule(szModule);
     const std::string strCopy =
         std::string(folder.GetPath()) + strModule.substr(strModule.rfind('\\') + 1);
-    if (!CopyFileA(szModule, strCopy.c_str(), TRUE))
+    if (!CopyFileA(strModule.c_str(), strCopy.c_str(), TRUE))
         return false;
 
     HANDLE hRead = nullptr;
@@ -817,11 +827,10 @@ void FinishAsCopy(CopyOrigin& origin, int nExitCode)
     const std::string& strFolder = origin.original.strCopyFolder;
     const bool bAsideInFolder = !strAside.empty() && StartsWithNoCase(strAside, strFolder);
     if (bAsideInFolder)
-        CUninstaller::ScheduleDeletion(strAside);
-    char szModule[MAX_PATH] = "";
-    const DWORD nModule = GetModuleFileNameA(nullptr, szModule, sizeof szModule);
-    if (nModule != 0 && nModule < sizeof szModule)
-        CUninstaller::ScheduleDeletion(szModule);
+        ScheduleDeletion(strAside);
+    const std::string strModule = ModulePath();
+    if (!strModule.empty())
+        ScheduleDeletion(strModule);
     // The 95 family cannot delete folders at the start; an empty one stays.
     if (AfxIsWindowsNT() && !strFolder.empty())
         MoveFileExA(strFolder.substr(0, strFolder.size() - 1).c_str(), nullptr,
@@ -842,7 +851,7 @@ void FinishAsCopy(CopyOrigin& origin, int nExitCode)
             Sleep(DELETE_RETRY_MS);
     }
     if (!bDeleted && !bAsideInFolder)
-        CUninstaller::ScheduleDeletion(strAside);
+        ScheduleDeletion(strAside);
 }
 
 int Uninstall(const char* pszCmdLine, RunningOriginal& original)

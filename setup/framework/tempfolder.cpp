@@ -135,6 +135,19 @@ BOOL CPrivateFolder::Create()
     return FALSE;
 }
 
+BOOL CPrivateFolder::IsNamedLikeOne(LPCSTR pszFolder)
+{
+    char szTemp[MAX_PATH];
+    const DWORD nTemp = GetTempPathA(MAX_PATH, szTemp);
+    if (nTemp == 0 || nTemp >= MAX_PATH)
+        return FALSE;
+    const CString strPrefix = CString(szTemp) + FOLDER_PREFIX;
+    const CString strFolder(pszFolder);
+    return strFolder.GetLength() > strPrefix.GetLength() &&
+           strFolder.Left(strPrefix.GetLength()).CompareNoCase(strPrefix) == 0 &&
+           strFolder.Find('\\', strPrefix.GetLength()) == strFolder.GetLength() - 1;
+}
+
 BOOL CPrivateFolder::Remove()
 {
     if (m_strPath.IsEmpty())

@@ -33,6 +33,11 @@ public:
     // next start takes it from there).
     void Keep(const CString& strPath) { m_kept.push_back(strPath); }
 
+    // Whether pszFolder (trailing backslash) has the place and the form of
+    // such a folder: directly in the temporary folder, under this class's
+    // prefix. It says nothing of who made it.
+    static BOOL IsNamedLikeOne(LPCSTR pszFolder);
+
     // Deletes the files in the folder that are not kept, then the folder.
     // TRUE when it is gone (or was never made); FALSE when something stays
     // in it. Afterwards GetPath is empty either way: the object is done with
