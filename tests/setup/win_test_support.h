@@ -108,6 +108,8 @@ struct Link {
     int nIconIndex = -1;
 };
 Link LoadLink(const std::string& strPath);
+// The number of icons the shell finds in a file, 0 for none.
+UINT IconCount(const std::string& strPath);
 
 // Reads or writes a setup-information file with the program's own
 // serialisation; false when that fails.
