@@ -145,9 +145,7 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
         if (!CreateDirectoryA(strLevel, nullptr)) {
             // A path that cannot be made leaves none of its levels behind.
             RemoveFolders(made);
-            CString strError;
-            AfxFormatString1(strError, IDS_CREATE_FOLDER_FAILED, MessagePath(strFolder));
-            AfxMessageBox(strError, MB_OK | MB_ICONERROR);
+            ReportFolderNotCreated(strFolder);
             return FALSE;
         }
         made.push_back(strLevel);
@@ -155,6 +153,13 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
     if (pCreated)
         pCreated->insert(pCreated->end(), made.begin(), made.end());
     return TRUE;
+}
+
+void ReportFolderNotCreated(const CString& strFolder)
+{
+    CString strError;
+    AfxFormatString1(strError, IDS_CREATE_FOLDER_FAILED, MessagePath(strFolder));
+    AfxMessageBox(strError, MB_OK | MB_ICONERROR);
 }
 
 BOOL ProtectInstallFolder(CInstallSession& session)

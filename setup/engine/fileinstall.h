@@ -29,6 +29,9 @@ const UINT CR_NEWER_PRESENT = 0x30; // a higher version is there; nothing copied
 BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined = nullptr,
                   std::vector<CString>* pCreated = nullptr);
 
+// Message 5: the folder cannot be created (or used) where it was asked for.
+void ReportFolderNotCreated(const CString& strFolder);
+
 // On the NT family the install folder gets the rights of Program Files
 // (framework/folderacl.h), before any file goes in, so that they inherit
 // them. TRUE also where the drive keeps no rights; the result is logged.

@@ -349,6 +349,17 @@ DWORD DwordValue(HKEY hRoot, const char* pszKey, const char* pszName)
     return dwValue;
 }
 
+std::string MissingDriveRoot()
+{
+    const DWORD dwDrives = GetLogicalDrives();
+    for (char ch = 'Y'; ch >= 'D'; --ch) {
+        const std::string strRoot = std::string(1, ch) + ":\\";
+        if (!(dwDrives & (1u << (ch - 'A'))) && GetDriveTypeA(strRoot.c_str()) == DRIVE_NO_ROOT_DIR)
+            return strRoot;
+    }
+    return std::string();
+}
+
 bool KeyExists(HKEY hRoot, const char* pszKey)
 {
     HKEY hKey = nullptr;

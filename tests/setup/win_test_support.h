@@ -91,6 +91,9 @@ extern const Payload PAYLOAD[8];
 
 std::string SystemDir();
 std::string SpecialFolder(int csidl);
+// The root ("Q:\\") of a drive letter that names no drive here; empty when
+// every letter is taken.
+std::string MissingDriveRoot();
 bool ReadString(HKEY hRoot, const char* pszKey, const char* pszName, std::string& strValue);
 // The value, with a test failure when it is missing.
 std::string StringValue(HKEY hRoot, const char* pszKey, const char* pszName);

@@ -580,6 +580,36 @@ TEST_F(Unattended, LogTellsKeptAndScheduledFiles)
     EXPECT_EQ(lines.back(), "Exit code: 5");
 }
 
+// /DIR on a drive that does not exist: a folder that cannot be made
+// (message 5), which the log says with its reason; nothing of disk space.
+TEST_F(Unattended, DirOnAMissingDriveCannotBeMade)
+{
+    const std::string strRoot = MissingDriveRoot();
+    ASSERT_FALSE(strRoot.empty());
+    const std::string strFolder = strRoot + "Kronvik\\";
+    const std::string strLog = "C:\\tests\\setup.log";
+    const std::string strNotMade = "Unable to create " + strFolder + ". The new directory was not created.";
+    for (const char* pszOptions : {"/VERYSILENT", "/SILENT"}) {
+        SCOPED_TRACE(pszOptions);
+        SetupProcess setup(SETUP_EXE, std::string(pszOptions) + " /LOG=" + strLog + " /DIR=" +
+                                          Quoted(strFolder));
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(setup, seen, {IDYES, IDOK}), 4u);
+        const bool bShown = std::string(pszOptions) == "/SILENT";
+        const std::vector<std::string> boxes =
+            bShown ? std::vector<std::string>{CONFIRM, strNotMade} : std::vector<std::string>();
+        EXPECT_EQ(seen.boxes, boxes);
+        const std::vector<std::string> lines = Lines(ReadFileBytes(strLog));
+        EXPECT_TRUE(HasLine(lines, "Install folder " + strFolder + ": drive " +
+                                       strRoot.substr(0, 2) + " does not exist"));
+        EXPECT_TRUE(HasLine(lines, (bShown ? "Message: " : "Message, not shown: ") + strNotMade +
+                                       (bShown ? " - answered OK" : " - taken as OK")));
+        for (const std::string& strLine : lines)
+            EXPECT_EQ(strLine.find("disk space"), std::string::npos) << strLine;
+        EXPECT_EQ(lines.back(), "Exit code: 4");
+    }
+}
+
 // /NOSHORTCUTS, written in lower case with the other switches.
 TEST_F(Unattended, NoShortcutsInLowerCase)
 {

@@ -379,6 +379,14 @@ TEST(Wizard, LocationPageChecksItsEntriesOnNext)
              RemoveDirectoryA(In(w, "new\\sub").c_str());
              RemoveDirectoryA(In(w, "new").c_str());
          }},
+        {"a drive that does not exist: the folder cannot be made, no word of space",
+         [](const TestFolder&) { return MissingDriveRoot() + "Kronvik\\"; }, nullptr, false,
+         [](const TestFolder&) {
+             return std::vector<ExpectedBox>{{"Unable to create " + MissingDriveRoot() +
+                                                  "Kronvik\\. The new directory was not created.",
+                                              IDOK}};
+         },
+         163, nullptr},
         {"a level is a file",
          [](const TestFolder& w) {
              WriteFileBytes(In(w, "file"), "x");

@@ -214,6 +214,7 @@ add_unattended_run(setup_win_unattended_no_admin NoAdministratorGivesRefusal
   SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d nt40 /f >/dev/null 2>&1"
   OVERRIDES services.exe=d)
 add_unattended_run(setup_win_unattended_log "LogListsEveryStep:Unattended.LogTellsKeptAndScheduledFiles")
+add_unattended_run(setup_win_unattended_missing_drive DirOnAMissingDriveCannotBeMade)
 add_unattended_run(setup_win_unattended_noshortcuts NoShortcutsInLowerCase)
 add_unattended_run(setup_win_unattended_protected InstallFolderIsProtectedBeforeTheFiles)
 add_unattended_run(setup_win_unattended_rights InstallFolderGetsTheRightsOfProgramFiles)
