@@ -38,8 +38,8 @@ BOOL IsDriveUsable(const CInstallSession& session, const CString& strFolder)
     if (GetDriveTypeA(strRoot) == DRIVE_NO_ROOT_DIR)
         session.Log("Install folder " + strFolder + ": drive " + strDrive + " does not exist");
     else
-        session.Log("Install folder " + strFolder + ": drive " + strDrive + " cannot be used, error " +
-                    CString(std::to_string(dwError).c_str()));
+        session.Log("Install folder " + strFolder + ": drive " + strDrive +
+                    " cannot be used, error " + CString(std::to_string(dwError).c_str()));
     return FALSE;
 }
 

@@ -106,7 +106,8 @@ BOOL CWizardDialog::HasUsableFocus() const
     // A closed message box hands the focus back to a control of the page
     // even where none takes keys, such as the Installing page's picture.
     return hFocus && ::IsChild(m_hWnd, hFocus) && ::IsWindowEnabled(hFocus) &&
-           ::IsWindowVisible(hFocus) && !(::SendMessageA(hFocus, WM_GETDLGCODE, 0, 0) & DLGC_STATIC);
+           ::IsWindowVisible(hFocus) &&
+           !(::SendMessageA(hFocus, WM_GETDLGCODE, 0, 0) & DLGC_STATIC);
 }
 
 HWND CWizardDialog::GetDefaultButton() const
