@@ -145,9 +145,7 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
         if (!CreateDirectoryA(strLevel, nullptr)) {
             // A path that cannot be made leaves none of its levels behind.
             RemoveFolders(made);
-            CString strError;
-            AfxFormatString1(strError, IDS_CREATE_FOLDER_FAILED, MessagePath(strFolder));
-            AfxMessageBox(strError, MB_OK | MB_ICONERROR);
+            ReportFolderNotCreated(strFolder);
             return FALSE;
         }
         made.push_back(strLevel);
@@ -155,6 +153,13 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
     if (pCreated)
         pCreated->insert(pCreated->end(), made.begin(), made.end());
     return TRUE;
+}
+
+void ReportFolderNotCreated(const CString& strFolder)
+{
+    CString strError;
+    AfxFormatString1(strError, IDS_CREATE_FOLDER_FAILED, MessagePath(strFolder));
+    AfxMessageBox(strError, MB_OK | MB_ICONERROR);
 }
 
 BOOL ProtectInstallFolder(CInstallSession& session)
@@ -240,7 +245,7 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
     const DWORD dwPresentSize = present.nFileSizeHigh ? 0xFFFFFFFF : present.nFileSizeLow;
     const int nOrder = CompareFileVersions(strSource, strDest);
     if (nOrder == 0)
-        return CR_OK;
+        return CR_SAME_PRESENT;
     if (nOrder < 0)
         return CR_NEWER_PRESENT;
     if (!HasRoomForFile(strRoot, dwNewSize, dwPresentSize))
@@ -268,12 +273,16 @@ BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file)
 
     BOOL bResult = FALSE;
     BOOL bKeepTemp = FALSE;
-    // The log's word for the result; "copied" also when the same version
-    // was in place already.
     LPCSTR pszLogged = "copied";
     switch (CopyWithVersionCheck(strTempName, strFileName, info.GetTempDir(), strDestDir, dwSize)) {
     case CR_OK:
         bResult = TRUE;
+        break;
+    case CR_SAME_PRESENT:
+        // Whoever runs setup again to repair a file learns that it was not
+        // replaced.
+        bResult = TRUE;
+        pszLogged = "kept, the same version is present";
         break;
     case CR_NEWER_PRESENT:
         bResult = TRUE;
