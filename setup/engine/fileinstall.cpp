@@ -11,6 +11,7 @@
 #include "engine/restart.h"
 #include "engine/session.h"
 #include "framework/exceptions.h"
+#include "framework/filestatus.h"
 #include "framework/folderacl.h"
 #include "framework/syslib.h"
 #include "framework/winmsgbox.h"
@@ -236,7 +237,7 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
     const CString strSource = strTempDir + strTempName;
     const CString strDest = strDestDir + strFileName;
     WIN32_FILE_ATTRIBUTE_DATA present;
-    if (!GetFileAttributesExA(strDest, GetFileExInfoStandard, &present)) {
+    if (!AfxGetFileStatus(strDest, &present)) {
         if (!HasRoomForFile(strRoot, dwNewSize, 0))
             return CR_NO_SPACE;
         return CopyIntoPlace(strSource, strDest);
