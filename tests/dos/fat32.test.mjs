@@ -22,6 +22,7 @@ import { after, before, test } from "node:test";
 
 import { caseLines, runDos, splitCases } from "./emulator.mjs";
 import * as img from "./fatimage.mjs";
+import { entriesNamed, found, lastPart, pieces } from "./fatimage.mjs";
 import { BANNER, dosText, programsOrSkip, progress } from "./testbed.mjs";
 
 const programs = programsOrSkip();
@@ -65,7 +66,6 @@ const REFUSALS = {
   F: { helpers: ["NOSECT LOCK F"], reason: "the volume lock was refused", deleted: false },
 };
 
-const lastPart = (p) => p.slice(p.lastIndexOf("\\") + 1);
 const contents = (p) => (KEPT_FILES.includes(p) ? `${KEPT} ${p}\r\n` : p === REFUSED ? `${REFUSED_MARKER}\r\n`
   : p === DELETED[0] ? MARKER.repeat(2500) : `${MARKER} ${p}\r\n`);
 
@@ -136,29 +136,9 @@ function shortPaths(bytes) {
   return byLong;
 }
 
-// Every run of 4 characters of the names, in UTF-16 as long-name entries
-// store them, but those that a name of what stays holds too.
-function pieces(names, keptNames) {
-  const grams = (n) => Array.from({ length: Math.max(0, n.length - 3) }, (_, i) => n.slice(i, i + 4));
-  const kept = new Set(keptNames.flatMap(grams));
-  return [...new Set(names.flatMap(grams))].filter((g) => !kept.has(g)).map((g) => Buffer.from(g, "utf16le"));
-}
-const found = (bytes, list) => list.filter((p) => img.countOf(bytes, p) > 0).map((p) => p.toString("utf16le"));
-
-// Every entry, live or free, holding one of the 8.3 names by all of it but
-// the first byte, which deletion overwrites.
-function entriesNamed(bytes, paths) {
-  const names = paths.map((p) => {
-    const [base, ext = ""] = lastPart(p).split(".");
-    return base.padEnd(8, " ") + ext.padEnd(3, " ");
-  });
-  return new img.Fat(bytes).allRawEntries().filter((e) => !e.unused && names.some((n) => e.name.slice(1) === n.slice(1)))
-    .map((e) => `${e.name} at ${e.offset}`);
-}
-
 // Free entries that keep more than their free mark: a name, attributes,
-// times, a size or a first cluster. On C: the folder of the refused case
-// keeps them, as that case says.
+// times, a size or a first cluster. The folder of a refused case keeps
+// them, as that case says.
 function keptFields(bytes, exceptFolder) {
   const fat = new img.Fat(bytes);
   const except = exceptFolder ? fat.walk().find((e) => e.path === exceptFolder) : null;

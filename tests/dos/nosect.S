@@ -126,18 +126,4 @@ old26:  .long   0
 drive:  .byte   0
 residentEnd:
 
-skipBlanks:
-        cmpb    $' ', (%si)
-        jne     1f
-        incw    %si
-        jmp     skipBlanks
-1:      ret
-
-skipWord:
-        cmpb    $' ', (%si)
-        je      1f
-        cmpb    $0x0D, (%si)
-        je      1f
-        incw    %si
-        jmp     skipWord
-1:      ret
+#include "cmdtail.inc"
