@@ -1233,14 +1233,14 @@ bool dosRemoveLinks(const char *szFolder)
     return bOk;
 }
 
-// The long name is the name Windows goes by, and renaming it replaces it;
-// the raw entries of a folder, where FAT keeps deleted names, are out of
-// reach of a program that works through files, as the README says.
 uint8_t dosNamesReach(const char *, char *)
 {
     return DOS_NAMES_REACHED;
 }
 
+// The long name is the name Windows goes by, and renaming it replaces it;
+// the raw entries of a folder, where FAT keeps deleted names, are out of
+// reach of a program that works through files, as the README says.
 bool dosEraseLongName(const char *)
 {
     return true;
