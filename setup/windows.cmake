@@ -32,9 +32,7 @@ target_compile_options(setupbase PRIVATE ${PROJECT_WARNINGS})
 # COMCTL32 and VERSION are loaded from the system folder at run time
 # (framework/syslib).
 add_library(setupengine STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/checks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/fileinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/installed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/installlog.cpp
@@ -45,6 +43,7 @@ add_library(setupengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/engine/sequence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/shortcut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/systemfolders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/uninstalldata.cpp
 )
@@ -63,7 +62,10 @@ add_library(setupwizard STATIC
 )
 target_link_libraries(setupwizard PUBLIC setupengine shell32 ole32 gdi32 user32 kernel32)
 
-add_library(setupwin STATIC ${CMAKE_CURRENT_LIST_DIR}/installer.cpp)
+add_library(setupwin STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/app/checks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app/installer.cpp
+)
 target_link_libraries(setupwin PUBLIC setupwizard)
 
 foreach(layer setupengine setupwizard setupwin)
@@ -114,7 +116,7 @@ set_source_files_properties(${setup_rc} PROPERTIES OBJECT_DEPENDS
   "${setup_res_out}/setup.ico;${setup_pictures};${CMAKE_CURRENT_LIST_DIR}/res/dialogs.rc;${CMAKE_CURRENT_LIST_DIR}/res/strings.rc;${CMAKE_CURRENT_LIST_DIR}/res/resource.h;${CMAKE_CURRENT_LIST_DIR}/res/setup.manifest;${KRONVIK_PACKAGE_DIR}/setupinf.dat;${CMAKE_SOURCE_DIR}/package/LICENSE-AND-DISCLAIMER.TXT;${KRONVIK_PACKAGE_DIR}/payload/kronvik.exe;${KRONVIK_PACKAGE_DIR}/payload/kronvik.dll;${KRONVIK_PACKAGE_DIR}/payload/zkuninstall.exe;${KRONVIK_PACKAGE_DIR}/payload/kronvik.hlp;${KRONVIK_PACKAGE_DIR}/payload/kronvik.cnt;${KRONVIK_PACKAGE_DIR}/payload/servers.txt;${KRONVIK_PACKAGE_DIR}/payload/HandLong.bmp.sample;${KRONVIK_PACKAGE_DIR}/payload/HandShort.bmp.sample")
 
 add_executable(setup WIN32
-  ${CMAKE_CURRENT_LIST_DIR}/app.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app/app.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winmain.cpp
   ${setup_rc}
   ${setup_res_out}/setup.ico

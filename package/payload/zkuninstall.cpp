@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "contract.h"
-#include "createdfolders.h"
+#include "core/contract.h"
+#include "core/createdfolders.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
@@ -30,8 +30,8 @@
 #include "framework/sha256.h"
 #include "framework/syslib.h"
 #include "framework/tempfolder.h"
-#include "folderpath.h"
-#include "setupinfo.h"
+#include "core/folderpath.h"
+#include "core/setupinfo.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "framework/winsupport.h"
 
 #include "engine/package.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 // The drive at pszRoot (such as C:\): its free bytes and the size of its
 // clusters, the unit in which a file takes space. FALSE for an empty root

@@ -15,10 +15,10 @@
 #include "framework/folderacl.h"
 #include "framework/syslib.h"
 #include "framework/winmsgbox.h"
-#include "folderpath.h"
+#include "core/folderpath.h"
 #include "framework/winres.h"
 #include "res/resource.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 namespace {
 

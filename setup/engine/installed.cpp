@@ -2,12 +2,12 @@
 
 #include "engine/installed.h"
 
-#include "contract.h"
+#include "core/contract.h"
 #include "engine/regentries.h"
-#include "folderpath.h"
-#include "macros.h"
+#include "core/folderpath.h"
+#include "core/macros.h"
 #include "framework/registry.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 namespace {
 

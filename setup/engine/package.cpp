@@ -8,7 +8,7 @@
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "framework/winres.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 const char PACKAGE_TYPE_INSTALL[] = "Install";
 const char PACKAGE_TYPE_FILES[] = "Files";

@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 
-#include "contract.h"
+#include "core/contract.h"
 #include "engine/installlog.h"
 #include "engine/session.h"
 #include "engine/uninstalldata.h"
 #include "framework/registry.h"
-#include "setupinfo.h"
-#include "setupnames.h"
+#include "core/setupinfo.h"
+#include "core/setupnames.h"
 
 #ifndef SETUP_HELP_LINK
 #error "SETUP_HELP_LINK, the product's support address, is a build setting"

@@ -2,7 +2,7 @@
 
 #include "engine/sequence.h"
 
-#include "contract.h"
+#include "core/contract.h"
 #include "engine/diskspace.h"
 #include "engine/fileinstall.h"
 #include "engine/progress.h"
@@ -12,9 +12,9 @@
 #include "engine/shortcut.h"
 #include "engine/uninstalldata.h"
 #include "framework/winmsgbox.h"
-#include "macros.h"
+#include "core/macros.h"
 #include "res/resource.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/progress.h"
 #include "engine/restart.h"
 #include "framework/cstring.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 class CInstallLog;
 

@@ -5,7 +5,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 
 #include <string>
 
-#include "cmdline.h"
+#include "core/cmdline.h"
 #include "engine/diskspace.h"
 #include "engine/fileinstall.h"
 #include "engine/session.h"
-#include "folderpath.h"
-#include "folders.h"
+#include "core/folderpath.h"
+#include "engine/systemfolders.h"
 #include "framework/winmsgbox.h"
-#include "macros.h"
+#include "core/macros.h"
 #include "res/resource.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 namespace {
 

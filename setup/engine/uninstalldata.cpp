@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "contract.h"
-#include "createdfolders.h"
+#include "core/contract.h"
+#include "core/createdfolders.h"
 #include "engine/regentries.h"
 #include "engine/session.h"
 #include "framework/archive.h"
@@ -14,7 +14,7 @@
 #include "framework/registry.h"
 #include "framework/sha256.h"
 #include "framework/winmsgbox.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/target.h"
 #include "framework/ansitext.h"
 #include "framework/winmsgbox.h"
-#include "macros.h"
+#include "core/macros.h"
 #include "res/resource.h"
 #include "wizard/directorydialog.h"
 #include "wizard/wizarddialog.h"

@@ -10,7 +10,7 @@
 
 #include "framework/archive.h"
 #include "framework/file.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "framework/archive.h"
 #include "framework/file.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 using Bytes = std::vector<BYTE>;
 

@@ -15,7 +15,7 @@
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "framework/sha256.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 #include "wizard_robot.h"
 
 namespace {

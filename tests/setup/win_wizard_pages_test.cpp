@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "cmdline.h"
+#include "core/cmdline.h"
 #include "engine/session.h"
 #include "engine/target.h"
-#include "folders.h"
+#include "engine/systemfolders.h"
 #include "res/resource.h"
 #include "wizard/installingpage.h"
 #include "wizard/locationpage.h"

@@ -4,8 +4,8 @@
 #include "ansi.h"
 #include "manifest.h"
 #include "names.h"
-#include "setupinfo.h"
-#include "setupnames.h"
+#include "core/setupinfo.h"
+#include "core/setupnames.h"
 
 namespace {
 

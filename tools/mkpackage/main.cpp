@@ -16,7 +16,7 @@
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "manifest.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 namespace {
 

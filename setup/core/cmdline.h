@@ -1,5 +1,5 @@
-#ifndef SETUP_CMDLINE_H
-#define SETUP_CMDLINE_H
+#ifndef SETUP_CORE_CMDLINE_H
+#define SETUP_CORE_CMDLINE_H
 
 #include <string>
 

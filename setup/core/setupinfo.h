@@ -1,5 +1,5 @@
-#ifndef SETUP_SETUPINFO_H
-#define SETUP_SETUPINFO_H
+#ifndef SETUP_CORE_SETUPINFO_H
+#define SETUP_CORE_SETUPINFO_H
 
 #include <memory>
 

@@ -1,5 +1,5 @@
-#ifndef SETUP_SETUPNAMES_H
-#define SETUP_SETUPNAMES_H
+#ifndef SETUP_CORE_SETUPNAMES_H
+#define SETUP_CORE_SETUPNAMES_H
 
 #include <string>
 

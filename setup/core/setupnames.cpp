@@ -1,4 +1,4 @@
-#include "setupnames.h"
+#include "core/setupnames.h"
 
 const FieldTable<InfoField> INFO_FIELDS = {{
     "schema", "product_name", "version_major", "version_minor", "folder_name", "publisher",

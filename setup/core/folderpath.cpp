@@ -1,4 +1,4 @@
-#include "folderpath.h"
+#include "core/folderpath.h"
 
 bool IsFolderBelowDriveRoot(const std::string& str)
 {

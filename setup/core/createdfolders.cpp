@@ -1,4 +1,4 @@
-#include "createdfolders.h"
+#include "core/createdfolders.h"
 
 namespace {
 

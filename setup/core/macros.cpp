@@ -1,6 +1,6 @@
-#include "macros.h"
+#include "core/macros.h"
 
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 const char MACRO_INSTALLLOCATION[] = "@INSTALLLOCATION";
 const char MACRO_INSTALLPATH[] = "@INSTALLPATH";

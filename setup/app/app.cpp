@@ -1,6 +1,6 @@
 #include "framework/winsupport.h"
 
-#include "app.h"
+#include "app/app.h"
 
 #include <objbase.h>
 
@@ -11,7 +11,7 @@
 #include "framework/ansitext.h"
 #include "framework/exceptions.h"
 #include "framework/winmsgbox.h"
-#include "installer.h"
+#include "app/installer.h"
 #include "res/resource.h"
 
 CSetupApp theApp;

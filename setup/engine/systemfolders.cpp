@@ -1,17 +1,17 @@
 #include "framework/winsupport.h"
 
-#include "folders.h"
+#include "engine/systemfolders.h"
 
 #include <shlobj.h>
 
 #include <type_traits>
 
-#include "contract.h"
+#include "core/contract.h"
 #include "framework/registry.h"
 #include "framework/syslib.h"
 #include "framework/winguard.h"
-#include "macros.h"
-#include "setupinfo.h"
+#include "core/macros.h"
+#include "core/setupinfo.h"
 
 namespace {
 

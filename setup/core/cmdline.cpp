@@ -1,8 +1,8 @@
-#include "cmdline.h"
+#include "core/cmdline.h"
 
 #include <cstring>
 
-#include "folderpath.h"
+#include "core/folderpath.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
-#include "setupnames.h"
+#include "core/setupnames.h"
 
 #include <cassert>
 #include <cstring>

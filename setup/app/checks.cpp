@@ -1,11 +1,11 @@
 #include "framework/winsupport.h"
 
-#include "checks.h"
+#include "app/checks.h"
 
 #include "framework/winmsgbox.h"
 #include "framework/winres.h"
 #include "res/resource.h"
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 namespace {
 

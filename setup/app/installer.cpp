@@ -1,15 +1,15 @@
 #include "framework/winsupport.h"
 
-#include "installer.h"
+#include "app/installer.h"
 
 #include <algorithm>
 #include <string>
 
-#include "checks.h"
+#include "app/checks.h"
 #include "engine/installed.h"
 #include "engine/sequence.h"
 #include "engine/target.h"
-#include "folders.h"
+#include "engine/systemfolders.h"
 #include "framework/winapp.h"
 #include "framework/winmsgbox.h"
 #include "framework/winres.h"
