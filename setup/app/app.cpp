@@ -1,3 +1,5 @@
+// The setup program's application object: command line, log, message boxes of unattended runs,
+// exit code.
 #include "framework/winsupport.h"
 
 #include "app/app.h"

@@ -1,3 +1,5 @@
+// The system checks before an install: the Windows version, the administrator's rights, the
+// confirmation asked for.
 #include "framework/winsupport.h"
 
 #include "app/checks.h"

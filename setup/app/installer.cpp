@@ -1,3 +1,5 @@
+// CInstaller, the driver of a run: setup information, system checks, then the wizard or the
+// unattended install.
 #include "framework/winsupport.h"
 
 #include "app/installer.h"

@@ -1,3 +1,5 @@
+// Setup's command line: the program name skipped, the switches of an unattended install read, the
+// usage text.
 #include "core/cmdline.h"
 
 #include <cstring>

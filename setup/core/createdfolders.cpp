@@ -1,3 +1,4 @@
+// The list of folders setup created, stored in uninstall.dat after the setup information.
 #include "core/createdfolders.h"
 
 namespace {

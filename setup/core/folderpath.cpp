@@ -1,3 +1,4 @@
+// Folder paths checked as full paths below a drive's root, and paths shortened for messages.
 #include "core/folderpath.h"
 
 bool IsFolderBelowDriveRoot(const std::string& str)

@@ -1,3 +1,4 @@
+// The path macros of registry entries and their expansion against the setup information.
 #include "core/macros.h"
 
 #include "core/setupinfo.h"

@@ -1,3 +1,4 @@
+// The setup information's records and their stream, loaded and stored byte for byte.
 #include "core/setupinfo.h"
 
 #include "core/setupnames.h"

@@ -1,3 +1,4 @@
+// The tables of the setup information's field names and of the registry roots an entry may name.
 #include "core/setupnames.h"
 
 const FieldTable<InfoField> INFO_FIELDS = {{

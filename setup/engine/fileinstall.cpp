@@ -1,3 +1,4 @@
+// File installation: the version-aware copy, the folders it needs, replacements of files in use.
 #include "framework/winsupport.h"
 
 #include "engine/fileinstall.h"

@@ -1,3 +1,4 @@
+// The product's version against an install already in the list of installed programs.
 #include "framework/winsupport.h"
 
 #include "engine/installed.h"

@@ -1,3 +1,4 @@
+// The package inside setup's executable: its resources, extracted into the private folder.
 #include "framework/winsupport.h"
 
 #include "engine/package.h"

@@ -1,3 +1,5 @@
+// Registry entries of an install: the package's values, App Paths, SharedDLLs and the
+// uninstall-list entry.
 #include "framework/winsupport.h"
 
 #include "engine/regentries.h"

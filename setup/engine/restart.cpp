@@ -1,3 +1,5 @@
+// What waits for the next start: replacements and removals scheduled with the system, and the
+// restart.
 #include "framework/winsupport.h"
 
 #include "engine/restart.h"

@@ -1,3 +1,4 @@
+// The install sequence: every file with its actions, then the registry and the uninstall data.
 #include "framework/winsupport.h"
 
 #include "engine/sequence.h"

@@ -1,3 +1,4 @@
+// Shell shortcuts (.lnk) written through the shell's link object.
 #include "framework/winsupport.h"
 
 #include "engine/shortcut.h"

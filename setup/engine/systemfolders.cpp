@@ -1,3 +1,5 @@
+// The folders the running Windows names (Program Files, Common Files, system, temporary) as
+// install targets.
 #include "framework/winsupport.h"
 
 #include "engine/systemfolders.h"

@@ -1,3 +1,5 @@
+// The install folder and the shortcut folder: what is proposed, and how a choice is checked and
+// taken.
 #include "framework/winsupport.h"
 
 #include "engine/target.h"

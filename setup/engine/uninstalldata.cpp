@@ -1,3 +1,4 @@
+// uninstall.dat: its size ahead of the install, and the file written for the uninstaller.
 #include "framework/winsupport.h"
 
 #include "engine/uninstalldata.h"

@@ -1,3 +1,4 @@
+// The Installing page: the install runs as soon as it is shown.
 #include "framework/winsupport.h"
 
 #include "wizard/installingpage.h"

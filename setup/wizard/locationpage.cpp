@@ -1,3 +1,4 @@
+// The location page: install folder and shortcut folder, checked on Next.
 #include "framework/winsupport.h"
 
 #include "wizard/locationpage.h"
