@@ -232,19 +232,7 @@ DWORD ReadVersionNumber(LPCSTR pszText)
 BOOL WritePackageEntries(CInstallSession& session, WORD wShare)
 {
     const CSetupInfo& info = session.GetSetupInfo();
-    CProgress& progress = session.GetProgress();
-    const DWORD nEntries = info.GetRegEntryCount();
-    if (nEntries == 0) {
-        progress.Step(wShare);
-        return TRUE;
-    }
-    progress.SetStatusText(STATUS_UPDATING_REGISTRY);
-    const WORD wPerEntry = static_cast<WORD>(wShare / nEntries);
-    BOOL bResult = TRUE;
-    for (DWORD i = 0; i < nEntries; ++i) {
-        if (!WriteRegistryEntry(info.GetRegEntry(i), session.GetLog()))
-            bResult = FALSE;
-        progress.Step(wPerEntry);
-    }
-    return bResult;
+    return session.GetProgress().StepThrough(
+        info.GetRegEntryCount(), wShare, STATUS_UPDATING_REGISTRY,
+        [&](DWORD i) { return WriteRegistryEntry(info.GetRegEntry(i), session.GetLog()); });
 }

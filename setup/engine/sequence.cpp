@@ -84,26 +84,15 @@ BOOL InstallPackageFiles(CInstallSession& session, WORD wShare)
 {
     CSetupInfo& info = session.GetSetupInfo();
     CProgress& progress = session.GetProgress();
-    const DWORD nFiles = info.GetFileCount();
-    if (nFiles == 0) {
-        progress.Step(wShare);
-        return TRUE;
-    }
-    progress.SetStatusText(STATUS_COPYING_FILES);
-    const WORD wPerFile = static_cast<WORD>(wShare / nFiles);
-    BOOL bResult = TRUE;
-    for (DWORD i = 0; i < nFiles; ++i) {
+    return progress.StepThrough(info.GetFileCount(), wShare, STATUS_COPYING_FILES, [&](DWORD i) {
         CSetupFile& file = info.GetFile(i);
         if (file.GetFlags() & FF_REMOVEONLY) {
             file.SetFolder(info.GetInstallLocation());
-        } else {
-            progress.SetStatusText(CString(STATUS_COPYING) + file.GetFileName());
-            if (!InstallPackageFile(session, file) || !RunFileActions(session, file))
-                bResult = FALSE;
+            return TRUE;
         }
-        progress.Step(wPerFile);
-    }
-    return bResult;
+        progress.SetStatusText(CString(STATUS_COPYING) + file.GetFileName());
+        return InstallPackageFile(session, file) && RunFileActions(session, file) ? TRUE : FALSE;
+    });
 }
 
 int InstallAndReport(CInstallSession& session, CProgressSink* pSink)
