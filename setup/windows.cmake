@@ -53,6 +53,7 @@ add_library(setupwizard STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wizard/directorydialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/installingpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/locationpage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard/messageboxes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/progresscontrols.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/progresswindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/setupwizard.cpp

@@ -3,8 +3,8 @@
 
 #include "wizard/installingpage.h"
 
-#include "engine/sequence.h"
 #include "res/resource.h"
+#include "wizard/messageboxes.h"
 #include "wizard/progresscontrols.h"
 #include "wizard/wizarddialog.h"
 

@@ -14,6 +14,7 @@
 #include "core/macros.h"
 #include "res/resource.h"
 #include "wizard/directorydialog.h"
+#include "wizard/messageboxes.h"
 #include "wizard/wizarddialog.h"
 
 namespace {
@@ -150,7 +151,8 @@ int CLocationPage::OnWizardNext()
     target.strInstallFolder = m_strInstallFolder;
     target.strShortcutFolder = m_strShortcutFolder;
     target.bInstallShortcuts = m_bInstallShortcuts;
-    const TargetVerdict verdict = AcceptTarget(*m_pSession, target);
+    CMessageBoxes boxes;
+    const TargetVerdict verdict = AcceptTarget(*m_pSession, target, boxes);
     m_strInstallFolder = target.strInstallFolder;
     m_strShortcutFolder = target.strShortcutFolder;
     return verdict == TARGET_ACCEPTED ? 0 : -1;
