@@ -9,11 +9,11 @@
 #include <new>
 #include <string>
 
+#include "app/installer.h"
 #include "engine/fileinstall.h"
 #include "framework/ansitext.h"
 #include "framework/exceptions.h"
 #include "framework/winmsgbox.h"
-#include "app/installer.h"
 #include "res/resource.h"
 
 CSetupApp theApp;

@@ -4,10 +4,10 @@
 
 #include "app/checks.h"
 
+#include "core/setupinfo.h"
 #include "framework/winmsgbox.h"
 #include "framework/winres.h"
 #include "res/resource.h"
-#include "core/setupinfo.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "core/setupinfo.h"
 #include "engine/diskspace.h"
 #include "engine/messages.h"
 #include "engine/package.h"
@@ -17,7 +18,6 @@
 #include "framework/folderacl.h"
 #include "framework/syslib.h"
 #include "framework/winmsgbox.h"
-#include "core/setupinfo.h"
 
 namespace {
 

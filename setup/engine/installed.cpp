@@ -4,11 +4,11 @@
 #include "engine/installed.h"
 
 #include "core/contract.h"
-#include "engine/regentries.h"
 #include "core/folderpath.h"
 #include "core/macros.h"
-#include "framework/registry.h"
 #include "core/setupinfo.h"
+#include "engine/regentries.h"
+#include "framework/registry.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <new>
 
+#include "core/setupinfo.h"
 #include "engine/restart.h"
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "framework/winres.h"
-#include "core/setupinfo.h"
 
 const char PACKAGE_TYPE_INSTALL[] = "Install";
 const char PACKAGE_TYPE_FILES[] = "Files";

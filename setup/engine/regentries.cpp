@@ -7,12 +7,12 @@
 #include <cstdlib>
 
 #include "core/contract.h"
+#include "core/setupinfo.h"
+#include "core/setupnames.h"
 #include "engine/installlog.h"
 #include "engine/session.h"
 #include "engine/uninstalldata.h"
 #include "framework/registry.h"
-#include "core/setupinfo.h"
-#include "core/setupnames.h"
 
 #ifndef SETUP_HELP_LINK
 #error "SETUP_HELP_LINK, the product's support address, is a build setting"

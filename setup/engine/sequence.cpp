@@ -4,6 +4,8 @@
 #include "engine/sequence.h"
 
 #include "core/contract.h"
+#include "core/macros.h"
+#include "core/setupinfo.h"
 #include "engine/diskspace.h"
 #include "engine/fileinstall.h"
 #include "engine/messages.h"
@@ -13,8 +15,6 @@
 #include "engine/session.h"
 #include "engine/shortcut.h"
 #include "engine/uninstalldata.h"
-#include "core/macros.h"
-#include "core/setupinfo.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <type_traits>
 
 #include "core/contract.h"
+#include "core/macros.h"
+#include "core/setupinfo.h"
 #include "framework/registry.h"
 #include "framework/syslib.h"
 #include "framework/winguard.h"
-#include "core/macros.h"
-#include "core/setupinfo.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "core/cmdline.h"
+#include "core/folderpath.h"
+#include "core/macros.h"
+#include "core/setupinfo.h"
 #include "engine/diskspace.h"
 #include "engine/fileinstall.h"
 #include "engine/messages.h"
 #include "engine/session.h"
-#include "core/folderpath.h"
 #include "engine/systemfolders.h"
-#include "core/macros.h"
-#include "core/setupinfo.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "core/contract.h"
 #include "core/createdfolders.h"
+#include "core/setupinfo.h"
 #include "engine/regentries.h"
 #include "engine/session.h"
 #include "framework/archive.h"
@@ -15,7 +16,6 @@
 #include "framework/registry.h"
 #include "framework/sha256.h"
 #include "framework/winmsgbox.h"
-#include "core/setupinfo.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include <vector>
 
+#include "core/macros.h"
 #include "engine/session.h"
 #include "engine/target.h"
 #include "framework/ansitext.h"
 #include "framework/winmsgbox.h"
-#include "core/macros.h"
 #include "res/resource.h"
 #include "wizard/directorydialog.h"
 #include "wizard/messageboxes.h"

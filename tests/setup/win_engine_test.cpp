@@ -21,9 +21,9 @@
 #include "engine/sequence.h"
 #include "engine/session.h"
 #include "engine/systemfolders.h"
-#include "wizard/messageboxes.h"
 #include "win_msgbox_driver.h"
 #include "win_test_support.h"
+#include "wizard/messageboxes.h"
 
 namespace {
 

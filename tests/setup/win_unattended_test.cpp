@@ -22,8 +22,8 @@
 #include "core/cmdline.h"
 #include "core/setupinfo.h"
 #include "res/resource.h"
-#include "wizard/wizarddialog.h"
 #include "win_test_support.h"
+#include "wizard/wizarddialog.h"
 #include "wizard_robot.h"
 
 namespace {

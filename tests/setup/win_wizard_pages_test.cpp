@@ -20,13 +20,13 @@
 
 #include "core/cmdline.h"
 #include "engine/session.h"
-#include "engine/target.h"
 #include "engine/systemfolders.h"
+#include "engine/target.h"
 #include "res/resource.h"
+#include "win_test_support.h"
 #include "wizard/installingpage.h"
 #include "wizard/locationpage.h"
 #include "wizard/setupwizard.h"
-#include "win_test_support.h"
 #include "wizard/welcomepage.h"
 #include "wizard_robot.h"
 
