@@ -22,9 +22,6 @@ namespace {
 
 const char STATUS_UPDATING_REGISTRY[] = "Updating Registry...";
 
-// The roots of the entries this program builds itself.
-const DWORD ROOT_LOCAL_MACHINE = 0x80000002;
-
 // The root's name for the log; the stream holds the predefined handles.
 LPCSTR RootName(DWORD dwRoot)
 {
