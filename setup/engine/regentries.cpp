@@ -11,7 +11,6 @@
 #include "core/setupnames.h"
 #include "engine/installlog.h"
 #include "engine/session.h"
-#include "engine/uninstalldata.h"
 #include "framework/registry.h"
 
 #ifndef SETUP_HELP_LINK
@@ -152,26 +151,25 @@ BOOL KeepSharedDllCounted(const CSetupFile& file, const CInstallLog* pLog)
     return SetSharedDllCount(file, [](DWORD dw) { return dw == 0 ? 1 : dw; }, pLog);
 }
 
-CString UninstallCommandLine(const CSetupInfo& info, const CSetupFile& file)
+CString UninstallCommandLine(const CSetupFile& file, const CString& strDataPath)
 {
-    return Quoted(file.GetFolder() + file.GetFileName()) + " " +
-           Quoted(UninstallDataPath(info));
+    return Quoted(file.GetFolder() + file.GetFileName()) + " " + Quoted(strDataPath);
 }
 
-CString QuietUninstallCommandLine(const CSetupInfo& info, const CSetupFile& file)
+CString QuietUninstallCommandLine(const CSetupFile& file, const CString& strDataPath)
 {
     return Quoted(file.GetFolder() + file.GetFileName()) + " " + UNINSTALL_SILENT_SWITCH + " " +
-           Quoted(UninstallDataPath(info));
+           Quoted(strDataPath);
 }
 
-BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD dwSizeKiB,
-                         const CInstallLog* pLog)
+BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file,
+                         const CString& strDataPath, DWORD dwSizeKiB, const CInstallLog* pLog)
 {
     const CString strKey = info.GetUninstallKey();
     BOOL bResult = TRUE;
     if (!WriteMachineString(strKey, "DisplayName", info.GetDisplayName(), pLog))
         bResult = FALSE;
-    if (!WriteMachineString(strKey, "UninstallString", UninstallCommandLine(info, file), pLog))
+    if (!WriteMachineString(strKey, "UninstallString", UninstallCommandLine(file, strDataPath), pLog))
         bResult = FALSE;
     if (!WriteMachineDword(strKey, "VersionMajor", ReadVersionNumber(info.GetVersionMajor()), pLog))
         bResult = FALSE;
@@ -197,7 +195,7 @@ BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD d
     if (!WriteMachineDword(strKey, "NoRepair", 1, pLog))
         bResult = FALSE;
     if (!WriteMachineString(strKey, "QuietUninstallString",
-                            QuietUninstallCommandLine(info, file), pLog))
+                            QuietUninstallCommandLine(file, strDataPath), pLog))
         bResult = FALSE;
     return bResult;
 }

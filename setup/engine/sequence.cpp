@@ -41,8 +41,8 @@ BOOL RunFileActions(CInstallSession& session, CSetupFile& file)
                                                           : RaiseSharedDllCount(file, pLog)))
         bResult = FALSE;
     if ((dwFlags & FF_UNINSTALLER) &&
-        !WriteUninstallEntry(info, file, PackageSizeKiB(info, session.GetPackage().GetResource()),
-                             pLog))
+        !WriteUninstallEntry(info, file, UninstallDataPath(info),
+                             PackageSizeKiB(info, session.GetPackage().GetResource()), pLog))
         bResult = FALSE;
     if (info.GetInstallShortcuts() && (dwFlags & FF_SHORTCUT)) {
         const BOOL bCreated = CreateShortcutIn(info.GetShortcutFolder(), file.GetShortcut());
