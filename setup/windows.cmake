@@ -18,6 +18,7 @@ add_library(setupbase STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/tempfolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winapp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winguard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/wininit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winmsgbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winres.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/wnd.cpp
