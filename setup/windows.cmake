@@ -82,6 +82,12 @@ set(KRONVIK_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 # key. It ships in the payload (KRONVIK_PACKAGE_DIR/payload) with the
 # product's version block.
 add_executable(zkuninstall WIN32
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/datafile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/pathnames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/pendingrenames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/privatecopy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/removal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/uninstaller/zkuninstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/uninstaller/zkuninstall.rc
 )
