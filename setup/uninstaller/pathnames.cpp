@@ -11,7 +11,8 @@ bool EqualNoCase(const std::string& a, const std::string& b)
 
 bool StartsWithNoCase(const std::string& str, const std::string& strPrefix)
 {
-    return str.size() >= strPrefix.size() && EqualNoCase(str.substr(0, strPrefix.size()), strPrefix);
+    return str.size() >= strPrefix.size() &&
+           EqualNoCase(str.substr(0, strPrefix.size()), strPrefix);
 }
 
 bool IsSafeName(const std::string& str)

@@ -41,11 +41,13 @@ constexpr MessageBoxStyle MESSAGE_BOXES[] = {
     {SetupMessage::LocationNoSpace, IDS_LOCATION_NO_SPACE, MB_OK | MB_ICONEXCLAMATION},
 };
 
+constexpr std::size_t MESSAGE_BOX_COUNT = sizeof MESSAGE_BOXES / sizeof MESSAGE_BOXES[0];
+
 constexpr bool HasEveryMessageInOrder()
 {
-    if (sizeof MESSAGE_BOXES / sizeof MESSAGE_BOXES[0] != static_cast<std::size_t>(SetupMessage::count))
+    if (MESSAGE_BOX_COUNT != static_cast<std::size_t>(SetupMessage::count))
         return false;
-    for (std::size_t i = 0; i < sizeof MESSAGE_BOXES / sizeof MESSAGE_BOXES[0]; ++i)
+    for (std::size_t i = 0; i < MESSAGE_BOX_COUNT; ++i)
         if (MESSAGE_BOXES[i].message != static_cast<SetupMessage>(i))
             return false;
     return true;
