@@ -343,13 +343,31 @@ uint8_t attributesOf(const char *szName, const struct stat *pStat)
     return uAttrib;
 }
 
-// A name without wildcards names exactly the entry of that name where one
-// exists: on a file system that tells case apart, report.txt must not also
-// match REPORT.TXT. Without such an entry the DOS rules apply.
-bool namesExactly(int iFolder, const char *szWildcard)
+// A name without wildcards names exactly the entry listed under that name
+// where there is one: on a file system that tells case apart, report.txt
+// must not also match REPORT.TXT. Where the folder lists no entry by exactly
+// that name, the DOS rules apply: also on a file system that ignores case
+// (FAT, exFAT), where report.txt opens the file the folder lists only as
+// REPORT.TXT. The folder is read once more for this; false when that read
+// fails.
+bool findExactName(DIR *pDir, const char *szWildcard, bool *pbExact)
 {
-    struct stat st;
-    return strpbrk(szWildcard, "*?") == nullptr && fstatat(iFolder, szWildcard, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    *pbExact = false;
+    if (strpbrk(szWildcard, "*?") != nullptr)
+        return true;
+    for (;;) {
+        errno = 0;
+        const struct dirent *pEntry = readdir(pDir);
+        if (pEntry == nullptr)
+            break;
+        if (strcmp(pEntry->d_name, szWildcard) == 0) {
+            *pbExact = true;
+            break;
+        }
+    }
+    const bool bRead = errno == 0;
+    rewinddir(pDir);
+    return bRead;
 }
 
 // Lists the folder once: regular files and real folders on the folder's own
@@ -357,11 +375,15 @@ bool namesExactly(int iFolder, const char *szWildcard)
 // mask admits. False when the folder cannot be read to its end.
 bool takeSnapshot(int iFolder, const char *szWildcard, uint8_t uMask, DosFind *pFind)
 {
-    const bool bExact = namesExactly(iFolder, szWildcard);
     struct stat stFolder;
     DIR *pDir = fstat(iFolder, &stFolder) == 0 ? fdopendir(iFolder) : nullptr;
     if (pDir == nullptr) {
         close(iFolder);
+        return false;
+    }
+    bool bExact = false;
+    if (!findExactName(pDir, szWildcard, &bExact)) {
+        closedir(pDir);
         return false;
     }
     const uint8_t uNeedsMask = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
