@@ -16,11 +16,15 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -702,35 +706,122 @@ bool dosEraseExtraData(int16_t iFile)
     return bOk && fsync(iFile) == 0;
 }
 
-bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
+namespace {
+
+// The DOS attributes that a file system keeps for its entries itself, as
+// Windows and DOS see them: vfat through its attribute ioctls, NTFS (ntfs-3g,
+// ntfs3) in an extended attribute of the system namespace, the 32-bit
+// attribute word with its high byte first. ntfs-3g takes a file of length 0
+// with the system attribute for a FIFO, so the attributes must be cleared
+// before a file is cut to nothing, as the other hosts clear them.
+enum StoredKind { NoneStored, FatStored, NtfsStored };
+const char NTFS_ATTRIBUTES[] = "system.ntfs_attrib_be";
+const uint8_t STORED_BITS = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
+
+struct StoredAttributes {
+    StoredKind eKind;
+    uint32_t uWord;
+};
+
+// Reads what the file system of the open entry keeps; NoneStored where it
+// keeps nothing of the kind. False when it keeps them but they cannot be read.
+bool readStored(int iEntry, StoredAttributes *pStored)
+{
+    pStored->eKind = NoneStored;
+    pStored->uWord = 0;
+    struct statfs sf;
+    if (fstatfs(iEntry, &sf) != 0)
+        return false;
+    if (sf.f_type == MSDOS_SUPER_MAGIC) {
+        pStored->eKind = FatStored;
+        return ioctl(iEntry, FAT_IOCTL_GET_ATTRIBUTES, &pStored->uWord) == 0;
+    }
+    unsigned char abWord[4];
+    const ssize_t iRead = fgetxattr(iEntry, NTFS_ATTRIBUTES, abWord, sizeof abWord);
+    if (iRead < 0)
+        return errno == ENODATA || errno == EOPNOTSUPP;
+    pStored->eKind = NtfsStored;
+    pStored->uWord = static_cast<uint32_t>(abWord[0]) << 24 | static_cast<uint32_t>(abWord[1]) << 16
+        | static_cast<uint32_t>(abWord[2]) << 8 | abWord[3];
+    return iRead == sizeof abWord;
+}
+
+bool writeStored(int iEntry, const StoredAttributes &stored)
+{
+    if (stored.eKind == FatStored) {
+        uint32_t uWord = stored.uWord;
+        return ioctl(iEntry, FAT_IOCTL_SET_ATTRIBUTES, &uWord) == 0;
+    }
+    const unsigned char abWord[4] = { static_cast<unsigned char>(stored.uWord >> 24), static_cast<unsigned char>(stored.uWord >> 16),
+                                      static_cast<unsigned char>(stored.uWord >> 8), static_cast<unsigned char>(stored.uWord) };
+    return stored.eKind == NoneStored || fsetxattr(iEntry, NTFS_ATTRIBUTES, abWord, sizeof abWord, XATTR_REPLACE) == 0;
+}
+
+// Opens the regular file or real folder szPath for its attributes, without
+// following a link and without waiting on anything: *pStat describes it.
+int openForAttributes(const char *szPath, struct stat *pStat)
 {
     ResolvedPath resolved;
+    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, pStat, AT_SYMLINK_NOFOLLOW) != 0
+        || !(S_ISREG(pStat->st_mode) || S_ISDIR(pStat->st_mode)))
+        return -1;
+    Descriptor entry(openat(resolved.iFolder, resolved.szLast, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat stOpened;
+    if (!entry.valid() || fstat(entry.get(), &stOpened) != 0 || !sameObject(stOpened, *pStat))
+        return -1;
+    return entry.release();
+}
+
+// The name the hidden bit of the POSIX mapping is taken from.
+const char *lastPart(const char *szPath)
+{
+    return szPath + lastPartStart(szPath);
+}
+
+} // namespace
+
+// Where the file system keeps DOS attributes, those are the entry's (the
+// write permission still counts for read-only); elsewhere read-only is the
+// write permission and hidden a name starting with a dot.
+bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
+{
     struct stat st;
-    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) != 0
-        || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+    Descriptor entry(openForAttributes(szPath, &st));
+    StoredAttributes stored;
+    if (!entry.valid() || !readStored(entry.get(), &stored))
         return false;
-    *puAttrib = attributesOf(resolved.szLast, &st);
+    *puAttrib = attributesOf(lastPart(szPath), &st);
+    if (stored.eKind != NoneStored)
+        *puAttrib = static_cast<uint8_t>((*puAttrib & (DOS_ATTR_DIRECTORY | DOS_ATTR_READONLY)) | (stored.uWord & STORED_BITS));
     return true;
 }
 
-// Only read-only can be changed: it is the write permission. Hidden is the
-// name, the other bits are not kept.
+// Read-only is the write permission; where the file system keeps DOS
+// attributes, the read-only, hidden, system and archive bits are set there
+// too, and its other bits stay. Elsewhere hidden is the name and the other
+// bits are not kept.
 bool dosSetAttributes(const char *szPath, uint8_t uAttrib)
 {
     ResolvedPath resolved;
     struct stat st;
-    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) != 0
-        || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+    Descriptor entry(openForAttributes(szPath, &st));
+    StoredAttributes stored;
+    if (!entry.valid() || !readStored(entry.get(), &stored) || !resolveEntry(szPath, &resolved))
         return false;
     mode_t uMode = st.st_mode & 07777;
-    bool bReadOnly = (uMode & S_IWUSR) == 0;
+    const bool bReadOnly = (uMode & S_IWUSR) == 0;
     if ((uAttrib & DOS_ATTR_READONLY) != 0 && !bReadOnly)
         uMode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
     else if ((uAttrib & DOS_ATTR_READONLY) == 0 && bReadOnly)
         uMode |= S_IWUSR;
-    else
+    if (uMode != (st.st_mode & 07777) && stored.eKind != FatStored
+        && fchmodat(resolved.iFolder, resolved.szLast, uMode, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const uint32_t uWord = (stored.uWord & ~static_cast<uint32_t>(STORED_BITS)) | (uAttrib & STORED_BITS);
+    if (stored.eKind == NoneStored || uWord == stored.uWord)
         return true;
-    return fchmodat(resolved.iFolder, resolved.szLast, uMode, AT_SYMLINK_NOFOLLOW) == 0;
+    stored.uWord = uWord;
+    return writeStored(entry.get(), stored);
 }
 
 bool dosRename(const char *szOldPath, const char *szNewPath)
