@@ -636,12 +636,6 @@ bool fillTemporaryRange(PurgixContext *context, ufsize uStart, ufsize uSize, ufs
     return bCompleted;
 }
 
-// Fills the drive through temporary files until a write itself finds no
-// room: the free space measured at the start is only where to begin, since
-// blocks released meanwhile (by the cluster-tip pass, for one) are counted
-// free only later. A file that ends short while the drive still reports
-// space is at its size limit (FAT32 ends a file at 4 GiB - 1 byte), and a
-// further file takes the rest; one that takes nothing ends the fill.
 // Closes a fill file; *puOverhead grows by what the drive holds for it
 // beyond its data (the extent blocks of a fragmented file among it).
 bool closeFillFile(PurgixContext *context, ufsize *puOverhead)
@@ -649,6 +643,14 @@ bool closeFillFile(PurgixContext *context, ufsize *puOverhead)
     *puOverhead += dosTipLength(context->m_iFile);
     return closeTarget(context);
 }
+
+// Fills the drive through temporary files until a write itself finds no
+// room: the free space measured at the start is only where to begin, since
+// blocks released meanwhile (by the cluster-tip pass, for one) are counted
+// free only later. A file that ends short while the drive still reports
+// space is at its size limit (FAT32 ends a file at 4 GiB - 1 byte), and a
+// further file takes the rest; one that takes nothing, or that cannot be
+// made, ends the fill.
 
 bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize, List **plCreated, ufsize *puOverhead)
 {
@@ -678,13 +680,13 @@ bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize
             continue;
         if (uLength == 0 || uSize == 0)
             break;
+        // A drive that found no room for more data may find none for one
+        // more file either (XFS needs blocks for its inode): that ends the
+        // fill like a file that takes nothing, and what the drive still
+        // counts free is named after it.
         const int16_t iNext = createTemporaryFile(szFolder, &uOffset, plCreated, szTempFile);
-        if (iNext < 0) {
-            if (bShow)
-                printf(MSG_NO_TEMP_FILE);
-            bCompleted = false;
+        if (iNext < 0)
             break;
-        }
         if (!closeFillFile(context, puOverhead))
             bCompleted = false;
         context->m_iFile = iNext;

@@ -984,6 +984,40 @@ ufsize reservePoolClusters(const char *szFolder)
     return strtoull(szValue, nullptr, 10);
 }
 
+// XFS's own reserve (the reserved-blocks pool, 5 % of the drive or 8,192
+// blocks, and the allocation groups' reservations for their indexes) is
+// taken out of what statvfs counts free, though the blocks hold whatever
+// they held: a fill cannot reach them. The allocation groups' own counts
+// of free blocks show them. The pool is not lowered for root, as ext4's is:
+// XFS keeps it so that files can still be deleted, and writes of other
+// programs still be placed, on a full drive, which is what a fill makes.
+struct XfsGroupGeometry {
+    uint32_t uNumber;
+    uint32_t uLength;
+    uint32_t uFreeBlocks;
+    uint32_t auCounts[5];
+    uint64_t auReserved[12];
+};
+const unsigned long XFS_IOC_AG_GEOMETRY = _IOWR('X', 61, XfsGroupGeometry);
+
+// Blocks free in the allocation groups of the XFS drive holding the open
+// folder; 0 for another file system or where they cannot be read.
+ufsize xfsFreeBlocks(int iFolder)
+{
+    struct statfs sf;
+    if (fstatfs(iFolder, &sf) != 0 || sf.f_type != XFS_SUPER_MAGIC)
+        return 0;
+    ufsize uFree = 0;
+    XfsGroupGeometry group;
+    for (uint32_t uGroup = 0;; ++uGroup) {
+        memset(&group, 0, sizeof group);
+        group.uNumber = uGroup;
+        if (ioctl(iFolder, XFS_IOC_AG_GEOMETRY, &group) != 0)
+            return errno == EINVAL && uGroup != 0 ? uFree : 0;
+        uFree += group.uFreeBlocks;
+    }
+}
+
 // The pool's value before the fill, and the open sysfs file to put it back
 // through; both are used from a signal handler too.
 volatile sig_atomic_t iReserveFile = -1;
@@ -999,8 +1033,9 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
     if (uDrive < 1 || uDrive > 26)
         return false;
     const char *szFolder = driveFolder(static_cast<char>('A' + uDrive - 1));
+    Descriptor folder(szFolder != nullptr ? open(szFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
     struct statvfs sv;
-    if (szFolder == nullptr || statvfs(szFolder, &sv) != 0)
+    if (!folder.valid() || fstatvfs(folder.get(), &sv) != 0)
         return false;
     pFree->uTotalClusters = sv.f_blocks;
     pFree->uSectorsPerCluster = 1;
@@ -1015,6 +1050,11 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
         pFree->uAvailClusters = sv.f_bavail;
         pFree->uReservedClusters = sv.f_bfree - sv.f_bavail;
         pFree->uReserveOwner = DOS_RESERVE_SUPERUSER;
+    }
+    const ufsize uXfsFree = xfsFreeBlocks(folder.get());
+    if (uXfsFree > sv.f_bfree) {
+        pFree->uReservedClusters = uXfsFree - pFree->uAvailClusters;
+        pFree->uReserveOwner = DOS_RESERVE_FILE_SYSTEM;
     }
     if (pFree->uReservedClusters == 0)
         pFree->uReserveOwner = DOS_RESERVE_NONE;
