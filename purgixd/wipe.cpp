@@ -333,6 +333,20 @@ ufsize overwriteRange(ufsize uLength, ufsize uTip)
     return uLength + uTip > uGranules ? uLength + uTip : uGranules;
 }
 
+// Data that the open file keeps in its own record (NTFS's resident data,
+// inline data) would move out at the first block that reaches past the
+// record, leaving the old bytes where they were: it is overwritten where it
+// is first, within the file's uLength bytes, every pass committed, without
+// a progress line of its own.
+bool overwriteInRecord(PurgixContext *context, ufsize uLength)
+{
+    if (uLength == 0 || !dosDataInRecord(context->m_iFile))
+        return true;
+    context->m_uSize = uLength;
+    context->m_bShowProgress = false;
+    return wipeFileWithPseudoRandom(context);
+}
+
 // wipeFile, telling the caller the identity of the file it opened (*pbOpened
 // true once it is known), for the steps by name that follow. Unless -nodel,
 // what the file keeps beside its contents is erased, it is cut to nothing
@@ -350,10 +364,12 @@ bool wipeIdentifiedFile(PurgixContext *context, DosFileId *pId, bool *pbOpened)
         closeTarget(context);
         return false;
     }
-    context->m_uSize = overwriteRange(uLength, dosTipLength(context->m_iFile));
+    const ufsize uRange = overwriteRange(uLength, dosTipLength(context->m_iFile));
     context->m_uStart = 0;
+    bool bCompleted = overwriteInRecord(context, uLength);
+    context->m_uSize = uRange;
     context->m_bShowProgress = !context->m_bSilent;
-    bool bCompleted = wipeFileWithPseudoRandom(context);
+    bCompleted = bCompleted && wipeFileWithPseudoRandom(context);
     // The passes leave the file at its old length or at the range's end
     // (less where the drive filled up); anything longer was appended by
     // someone else.

@@ -16,6 +16,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <signal.h>
@@ -672,6 +674,27 @@ ufsize dosTipLength(int16_t iFile)
     const ufsize uAllocated = static_cast<ufsize>(st.st_blocks) * 512u;
     const ufsize uLength = static_cast<ufsize>(st.st_size);
     return uAllocated > uLength ? uAllocated - uLength : 0;
+}
+
+// FIEMAP tells inline data by a flag of the file's first extent. Where the
+// file system gives no extent map (FUSE: ntfs-3g, exfat-fuse; tmpfs), a file
+// shorter than one block that the file system counts less than a block for
+// is taken to live in its record: ntfs-3g counts a resident value in bytes,
+// rounded to 512, and a cluster for data outside the record. Only files
+// shorter than one block are asked about.
+bool dosDataInRecord(int16_t iFile)
+{
+    struct stat st;
+    if (fstat(iFile, &st) != 0 || st.st_size <= 0 || st.st_size >= st.st_blksize)
+        return false;
+    // The map with room for one extent after it.
+    uint64_t auRequest[(sizeof(struct fiemap) + sizeof(struct fiemap_extent)) / sizeof(uint64_t)] = {};
+    struct fiemap *pMap = reinterpret_cast<struct fiemap *>(auRequest);
+    pMap->fm_length = static_cast<uint64_t>(st.st_size);
+    pMap->fm_extent_count = 1;
+    if (ioctl(iFile, FS_IOC_FIEMAP, pMap) == 0)
+        return pMap->fm_mapped_extents != 0 && (pMap->fm_extents[0].fe_flags & FIEMAP_EXTENT_DATA_INLINE) != 0;
+    return (errno == EOPNOTSUPP || errno == ENOTTY) && st.st_blocks * 512 < st.st_blksize;
 }
 
 // The security and system namespaces hold labels and access lists, no user
