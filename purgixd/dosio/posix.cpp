@@ -975,9 +975,9 @@ bool dosIsRootFolder(const char *szPath)
 
 namespace {
 
-// The sysfs file of ext4's reserved clusters for the file system holding
+// The sysfs file szValue of the file system szType (ext4, f2fs) that holds
 // szFolder; false when it has none (another file system, no sysfs).
-bool reservePoolFile(const char *szFolder, char *szFile, size_t uSize)
+bool fileSystemValueFile(const char *szFolder, const char *szType, const char *szValue, char *szFile, size_t uSize)
 {
     struct stat st;
     char szLink[64];
@@ -988,16 +988,23 @@ bool reservePoolFile(const char *szFolder, char *szFile, size_t uSize)
     if (realpath(szLink, szDevice) == nullptr)
         return false;
     const char *szName = strrchr(szDevice, '/');
-    const int iLength = snprintf(szFile, uSize, "/sys/fs/ext4/%s/reserved_clusters", szName != nullptr ? szName + 1 : szDevice);
+    const int iLength = snprintf(szFile, uSize, "/sys/fs/%s/%s/%s", szType, szName != nullptr ? szName + 1 : szDevice, szValue);
     return iLength > 0 && static_cast<size_t>(iLength) < uSize && access(szFile, F_OK) == 0;
 }
 
-// The clusters of ext4's own pool, which not even root's files can take.
-ufsize reservePoolClusters(const char *szFolder)
+// The sysfs file of ext4's reserved clusters.
+bool reservePoolFile(const char *szFolder, char *szFile, size_t uSize)
+{
+    return fileSystemValueFile(szFolder, "ext4", "reserved_clusters", szFile, uSize);
+}
+
+// A number the file system szType shows in sysfs as szValue; 0 when it
+// shows none.
+ufsize fileSystemValue(const char *szFolder, const char *szType, const char *szValueName)
 {
     char szFile[PATH_MAX];
     char szValue[32] = "";
-    if (!reservePoolFile(szFolder, szFile, sizeof szFile))
+    if (!fileSystemValueFile(szFolder, szType, szValueName, szFile, sizeof szFile))
         return 0;
     Descriptor pool(open(szFile, O_RDONLY | O_CLOEXEC));
     const ssize_t iRead = pool.valid() ? read(pool.get(), szValue, sizeof szValue - 1) : -1;
@@ -1064,7 +1071,7 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
     pFree->uSectorsPerCluster = 1;
     pFree->uBytesPerSector = sv.f_frsize;
     if (geteuid() == 0) {
-        const ufsize uPool = reservePoolClusters(szFolder);
+        const ufsize uPool = fileSystemValue(szFolder, "ext4", "reserved_clusters");
         const ufsize uPoolBlocks = uPool < sv.f_bfree ? uPool : sv.f_bfree;
         pFree->uAvailClusters = sv.f_bfree - uPoolBlocks;
         pFree->uReservedClusters = uPoolBlocks;
@@ -1074,7 +1081,17 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
         pFree->uReservedClusters = sv.f_bfree - sv.f_bavail;
         pFree->uReserveOwner = DOS_RESERVE_SUPERUSER;
     }
+    // f2fs writes out of place and keeps over-provisioned segments of its
+    // own, 2 MiB each, which no file takes: with the blocks freed by
+    // deletions, which it reclaims only when it cleans a segment, they are
+    // the free space a fill cannot reach. statvfs counts them in the total
+    // only.
+    const ufsize uF2fsKept = fileSystemValue(szFolder, "f2fs", "ovp_segments") * (2048 * 1024 / sv.f_frsize);
     const ufsize uXfsFree = xfsFreeBlocks(folder.get());
+    if (uF2fsKept != 0) {
+        pFree->uReservedClusters = uF2fsKept;
+        pFree->uReserveOwner = DOS_RESERVE_FILE_SYSTEM;
+    }
     if (uXfsFree > sv.f_bfree) {
         pFree->uReservedClusters = uXfsFree - pFree->uAvailClusters;
         pFree->uReserveOwner = DOS_RESERVE_FILE_SYSTEM;
