@@ -343,6 +343,20 @@ ufsize overwriteRange(ufsize uLength, ufsize uTip)
     return uLength + uTip > uGranules ? uLength + uTip : uGranules;
 }
 
+// Data that the open file keeps in its own record (NTFS's resident data,
+// inline data) would move out at the first block that reaches past the
+// record, leaving the old bytes where they were: it is overwritten where it
+// is first, within the file's uLength bytes, every pass committed, without
+// a progress line of its own.
+bool overwriteInRecord(PurgixContext *context, ufsize uLength)
+{
+    if (uLength == 0 || !dosDataInRecord(context->m_iFile))
+        return true;
+    context->m_uSize = uLength;
+    context->m_bShowProgress = false;
+    return wipeFileWithPseudoRandom(context);
+}
+
 // wipeFile, telling the caller the identity of the file it opened (*pbOpened
 // true once it is known), for the steps by name that follow. Unless -nodel,
 // what the file keeps beside its contents is erased, it is cut to nothing
@@ -360,10 +374,12 @@ bool wipeIdentifiedFile(PurgixContext *context, DosFileId *pId, bool *pbOpened)
         closeTarget(context);
         return false;
     }
-    context->m_uSize = overwriteRange(uLength, dosTipLength(context->m_iFile));
+    const ufsize uRange = overwriteRange(uLength, dosTipLength(context->m_iFile));
     context->m_uStart = 0;
+    bool bCompleted = overwriteInRecord(context, uLength);
+    context->m_uSize = uRange;
     context->m_bShowProgress = !context->m_bSilent;
-    bool bCompleted = wipeFileWithPseudoRandom(context);
+    bCompleted = bCompleted && wipeFileWithPseudoRandom(context);
     // The passes leave the file at its old length or at the range's end
     // (less where the drive filled up); anything longer was appended by
     // someone else.
@@ -665,12 +681,6 @@ bool fillTemporaryRange(PurgixContext *context, ufsize uStart, ufsize uSize, ufs
     return bCompleted;
 }
 
-// Fills the drive through temporary files until a write itself finds no
-// room: the free space measured at the start is only where to begin, since
-// blocks released meanwhile (by the cluster-tip pass, for one) are counted
-// free only later. A file that ends short while the drive still reports
-// space is at its size limit (FAT32 ends a file at 4 GiB - 1 byte), and a
-// further file takes the rest; one that takes nothing ends the fill.
 // Closes a fill file; *puOverhead grows by what the drive holds for it
 // beyond its data (the extent blocks of a fragmented file among it).
 bool closeFillFile(PurgixContext *context, ufsize *puOverhead)
@@ -678,6 +688,14 @@ bool closeFillFile(PurgixContext *context, ufsize *puOverhead)
     *puOverhead += dosTipLength(context->m_iFile);
     return closeTarget(context);
 }
+
+// Fills the drive through temporary files until a write itself finds no
+// room: the free space measured at the start is only where to begin, since
+// blocks released meanwhile (by the cluster-tip pass, for one) are counted
+// free only later. A file that ends short while the drive still reports
+// space is at its size limit (FAT32 ends a file at 4 GiB - 1 byte), and a
+// further file takes the rest; one that takes nothing, or that cannot be
+// made, ends the fill.
 
 bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize, List **plCreated, ufsize *puOverhead)
 {
@@ -707,13 +725,13 @@ bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize
             continue;
         if (uLength == 0 || uSize == 0)
             break;
+        // A drive that found no room for more data may find none for one
+        // more file either (XFS needs blocks for its inode): that ends the
+        // fill like a file that takes nothing, and what the drive still
+        // counts free is named after it.
         const int16_t iNext = createTemporaryFile(szFolder, &uOffset, plCreated, szTempFile);
-        if (iNext < 0) {
-            if (bShow)
-                printf(MSG_NO_TEMP_FILE);
-            bCompleted = false;
+        if (iNext < 0)
             break;
-        }
         if (!closeFillFile(context, puOverhead))
             bCompleted = false;
         context->m_iFile = iNext;

@@ -204,6 +204,17 @@ bool dosFindData(int16_t iFile, ufsize uFrom, ufsize *puStart, ufsize *puEnd);
 // last cluster and, on POSIX, what was allocated ahead; 0 when the host
 // cannot tell.
 ufsize dosTipLength(int16_t iFile);
+// Whether the open file keeps its data in its own record instead of in
+// clusters of its own: NTFS's resident data, the inline data of ext4, f2fs
+// and btrfs. Such data moves out once the file grows past what the record
+// holds, and the record keeps the old bytes; so the core overwrites it in
+// place, within the file's length, before it overwrites the whole range.
+// FAT keeps no file data in its entries, so DOS answers no without a call.
+#if defined(__MSDOS__)
+inline bool dosDataInRecord(int16_t) { return false; }
+#else
+bool dosDataInRecord(int16_t iFile);
+#endif
 // Overwrites and removes what the file keeps beside its contents (POSIX:
 // its user and trusted extended attributes, where Samba keeps Windows
 // streams); true when none of it is left. Hosts that keep nothing of the

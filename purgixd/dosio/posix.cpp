@@ -16,11 +16,17 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -343,13 +349,31 @@ uint8_t attributesOf(const char *szName, const struct stat *pStat)
     return uAttrib;
 }
 
-// A name without wildcards names exactly the entry of that name where one
-// exists: on a file system that tells case apart, report.txt must not also
-// match REPORT.TXT. Without such an entry the DOS rules apply.
-bool namesExactly(int iFolder, const char *szWildcard)
+// A name without wildcards names exactly the entry listed under that name
+// where there is one: on a file system that tells case apart, report.txt
+// must not also match REPORT.TXT. Where the folder lists no entry by exactly
+// that name, the DOS rules apply: also on a file system that ignores case
+// (FAT, exFAT), where report.txt opens the file the folder lists only as
+// REPORT.TXT. The folder is read once more for this; false when that read
+// fails.
+bool findExactName(DIR *pDir, const char *szWildcard, bool *pbExact)
 {
-    struct stat st;
-    return strpbrk(szWildcard, "*?") == nullptr && fstatat(iFolder, szWildcard, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    *pbExact = false;
+    if (strpbrk(szWildcard, "*?") != nullptr)
+        return true;
+    for (;;) {
+        errno = 0;
+        const struct dirent *pEntry = readdir(pDir);
+        if (pEntry == nullptr)
+            break;
+        if (strcmp(pEntry->d_name, szWildcard) == 0) {
+            *pbExact = true;
+            break;
+        }
+    }
+    const bool bRead = errno == 0;
+    rewinddir(pDir);
+    return bRead;
 }
 
 // Lists the folder once: regular files and real folders on the folder's own
@@ -357,11 +381,15 @@ bool namesExactly(int iFolder, const char *szWildcard)
 // mask admits. False when the folder cannot be read to its end.
 bool takeSnapshot(int iFolder, const char *szWildcard, uint8_t uMask, DosFind *pFind)
 {
-    const bool bExact = namesExactly(iFolder, szWildcard);
     struct stat stFolder;
     DIR *pDir = fstat(iFolder, &stFolder) == 0 ? fdopendir(iFolder) : nullptr;
     if (pDir == nullptr) {
         close(iFolder);
+        return false;
+    }
+    bool bExact = false;
+    if (!findExactName(pDir, szWildcard, &bExact)) {
+        closedir(pDir);
         return false;
     }
     const uint8_t uNeedsMask = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
@@ -648,6 +676,27 @@ ufsize dosTipLength(int16_t iFile)
     return uAllocated > uLength ? uAllocated - uLength : 0;
 }
 
+// FIEMAP tells inline data by a flag of the file's first extent. Where the
+// file system gives no extent map (FUSE: ntfs-3g, exfat-fuse; tmpfs), a file
+// shorter than one block that the file system counts less than a block for
+// is taken to live in its record: ntfs-3g counts a resident value in bytes,
+// rounded to 512, and a cluster for data outside the record. Only files
+// shorter than one block are asked about.
+bool dosDataInRecord(int16_t iFile)
+{
+    struct stat st;
+    if (fstat(iFile, &st) != 0 || st.st_size <= 0 || st.st_size >= st.st_blksize)
+        return false;
+    // The map with room for one extent after it.
+    uint64_t auRequest[(sizeof(struct fiemap) + sizeof(struct fiemap_extent)) / sizeof(uint64_t)] = {};
+    struct fiemap *pMap = reinterpret_cast<struct fiemap *>(auRequest);
+    pMap->fm_length = static_cast<uint64_t>(st.st_size);
+    pMap->fm_extent_count = 1;
+    if (ioctl(iFile, FS_IOC_FIEMAP, pMap) == 0)
+        return pMap->fm_mapped_extents != 0 && (pMap->fm_extents[0].fe_flags & FIEMAP_EXTENT_DATA_INLINE) != 0;
+    return (errno == EOPNOTSUPP || errno == ENOTTY) && st.st_blocks * 512 < st.st_blksize;
+}
+
 // The security and system namespaces hold labels and access lists, no user
 // data; the user namespace holds what applications keep beside a file
 // (Samba's alternate data streams among it), the trusted one the same for
@@ -680,35 +729,122 @@ bool dosEraseExtraData(int16_t iFile)
     return bOk && fsync(iFile) == 0;
 }
 
-bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
+namespace {
+
+// The DOS attributes that a file system keeps for its entries itself, as
+// Windows and DOS see them: vfat through its attribute ioctls, NTFS (ntfs-3g,
+// ntfs3) in an extended attribute of the system namespace, the 32-bit
+// attribute word with its high byte first. ntfs-3g takes a file of length 0
+// with the system attribute for a FIFO, so the attributes must be cleared
+// before a file is cut to nothing, as the other hosts clear them.
+enum StoredKind { NoneStored, FatStored, NtfsStored };
+const char NTFS_ATTRIBUTES[] = "system.ntfs_attrib_be";
+const uint8_t STORED_BITS = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
+
+struct StoredAttributes {
+    StoredKind eKind;
+    uint32_t uWord;
+};
+
+// Reads what the file system of the open entry keeps; NoneStored where it
+// keeps nothing of the kind. False when it keeps them but they cannot be read.
+bool readStored(int iEntry, StoredAttributes *pStored)
+{
+    pStored->eKind = NoneStored;
+    pStored->uWord = 0;
+    struct statfs sf;
+    if (fstatfs(iEntry, &sf) != 0)
+        return false;
+    if (sf.f_type == MSDOS_SUPER_MAGIC) {
+        pStored->eKind = FatStored;
+        return ioctl(iEntry, FAT_IOCTL_GET_ATTRIBUTES, &pStored->uWord) == 0;
+    }
+    unsigned char abWord[4];
+    const ssize_t iRead = fgetxattr(iEntry, NTFS_ATTRIBUTES, abWord, sizeof abWord);
+    if (iRead < 0)
+        return errno == ENODATA || errno == EOPNOTSUPP;
+    pStored->eKind = NtfsStored;
+    pStored->uWord = static_cast<uint32_t>(abWord[0]) << 24 | static_cast<uint32_t>(abWord[1]) << 16
+        | static_cast<uint32_t>(abWord[2]) << 8 | abWord[3];
+    return iRead == sizeof abWord;
+}
+
+bool writeStored(int iEntry, const StoredAttributes &stored)
+{
+    if (stored.eKind == FatStored) {
+        uint32_t uWord = stored.uWord;
+        return ioctl(iEntry, FAT_IOCTL_SET_ATTRIBUTES, &uWord) == 0;
+    }
+    const unsigned char abWord[4] = { static_cast<unsigned char>(stored.uWord >> 24), static_cast<unsigned char>(stored.uWord >> 16),
+                                      static_cast<unsigned char>(stored.uWord >> 8), static_cast<unsigned char>(stored.uWord) };
+    return stored.eKind == NoneStored || fsetxattr(iEntry, NTFS_ATTRIBUTES, abWord, sizeof abWord, XATTR_REPLACE) == 0;
+}
+
+// Opens the regular file or real folder szPath for its attributes, without
+// following a link and without waiting on anything: *pStat describes it.
+int openForAttributes(const char *szPath, struct stat *pStat)
 {
     ResolvedPath resolved;
+    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, pStat, AT_SYMLINK_NOFOLLOW) != 0
+        || !(S_ISREG(pStat->st_mode) || S_ISDIR(pStat->st_mode)))
+        return -1;
+    Descriptor entry(openat(resolved.iFolder, resolved.szLast, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat stOpened;
+    if (!entry.valid() || fstat(entry.get(), &stOpened) != 0 || !sameObject(stOpened, *pStat))
+        return -1;
+    return entry.release();
+}
+
+// The name the hidden bit of the POSIX mapping is taken from.
+const char *lastPart(const char *szPath)
+{
+    return szPath + lastPartStart(szPath);
+}
+
+} // namespace
+
+// Where the file system keeps DOS attributes, those are the entry's (the
+// write permission still counts for read-only); elsewhere read-only is the
+// write permission and hidden a name starting with a dot.
+bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
+{
     struct stat st;
-    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) != 0
-        || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+    Descriptor entry(openForAttributes(szPath, &st));
+    StoredAttributes stored;
+    if (!entry.valid() || !readStored(entry.get(), &stored))
         return false;
-    *puAttrib = attributesOf(resolved.szLast, &st);
+    *puAttrib = attributesOf(lastPart(szPath), &st);
+    if (stored.eKind != NoneStored)
+        *puAttrib = static_cast<uint8_t>((*puAttrib & (DOS_ATTR_DIRECTORY | DOS_ATTR_READONLY)) | (stored.uWord & STORED_BITS));
     return true;
 }
 
-// Only read-only can be changed: it is the write permission. Hidden is the
-// name, the other bits are not kept.
+// Read-only is the write permission; where the file system keeps DOS
+// attributes, the read-only, hidden, system and archive bits are set there
+// too, and its other bits stay. Elsewhere hidden is the name and the other
+// bits are not kept.
 bool dosSetAttributes(const char *szPath, uint8_t uAttrib)
 {
     ResolvedPath resolved;
     struct stat st;
-    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) != 0
-        || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+    Descriptor entry(openForAttributes(szPath, &st));
+    StoredAttributes stored;
+    if (!entry.valid() || !readStored(entry.get(), &stored) || !resolveEntry(szPath, &resolved))
         return false;
     mode_t uMode = st.st_mode & 07777;
-    bool bReadOnly = (uMode & S_IWUSR) == 0;
+    const bool bReadOnly = (uMode & S_IWUSR) == 0;
     if ((uAttrib & DOS_ATTR_READONLY) != 0 && !bReadOnly)
         uMode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
     else if ((uAttrib & DOS_ATTR_READONLY) == 0 && bReadOnly)
         uMode |= S_IWUSR;
-    else
+    if (uMode != (st.st_mode & 07777) && stored.eKind != FatStored
+        && fchmodat(resolved.iFolder, resolved.szLast, uMode, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const uint32_t uWord = (stored.uWord & ~static_cast<uint32_t>(STORED_BITS)) | (uAttrib & STORED_BITS);
+    if (stored.eKind == NoneStored || uWord == stored.uWord)
         return true;
-    return fchmodat(resolved.iFolder, resolved.szLast, uMode, AT_SYMLINK_NOFOLLOW) == 0;
+    stored.uWord = uWord;
+    return writeStored(entry.get(), stored);
 }
 
 bool dosRename(const char *szOldPath, const char *szNewPath)
@@ -844,9 +980,9 @@ bool dosIsRootFolder(const char *szPath)
 
 namespace {
 
-// The sysfs file of ext4's reserved clusters for the file system holding
+// The sysfs file szValue of the file system szType (ext4, f2fs) that holds
 // szFolder; false when it has none (another file system, no sysfs).
-bool reservePoolFile(const char *szFolder, char *szFile, size_t uSize)
+bool fileSystemValueFile(const char *szFolder, const char *szType, const char *szValue, char *szFile, size_t uSize)
 {
     struct stat st;
     char szLink[64];
@@ -857,16 +993,23 @@ bool reservePoolFile(const char *szFolder, char *szFile, size_t uSize)
     if (realpath(szLink, szDevice) == nullptr)
         return false;
     const char *szName = strrchr(szDevice, '/');
-    const int iLength = snprintf(szFile, uSize, "/sys/fs/ext4/%s/reserved_clusters", szName != nullptr ? szName + 1 : szDevice);
+    const int iLength = snprintf(szFile, uSize, "/sys/fs/%s/%s/%s", szType, szName != nullptr ? szName + 1 : szDevice, szValue);
     return iLength > 0 && static_cast<size_t>(iLength) < uSize && access(szFile, F_OK) == 0;
 }
 
-// The clusters of ext4's own pool, which not even root's files can take.
-ufsize reservePoolClusters(const char *szFolder)
+// The sysfs file of ext4's reserved clusters.
+bool reservePoolFile(const char *szFolder, char *szFile, size_t uSize)
+{
+    return fileSystemValueFile(szFolder, "ext4", "reserved_clusters", szFile, uSize);
+}
+
+// A number the file system szType shows in sysfs as szValue; 0 when it
+// shows none.
+ufsize fileSystemValue(const char *szFolder, const char *szType, const char *szValueName)
 {
     char szFile[PATH_MAX];
     char szValue[32] = "";
-    if (!reservePoolFile(szFolder, szFile, sizeof szFile))
+    if (!fileSystemValueFile(szFolder, szType, szValueName, szFile, sizeof szFile))
         return 0;
     Descriptor pool(open(szFile, O_RDONLY | O_CLOEXEC));
     const ssize_t iRead = pool.valid() ? read(pool.get(), szValue, sizeof szValue - 1) : -1;
@@ -874,6 +1017,40 @@ ufsize reservePoolClusters(const char *szFolder)
         return 0;
     szValue[iRead] = '\0';
     return strtoull(szValue, nullptr, 10);
+}
+
+// XFS's own reserve (the reserved-blocks pool, 5 % of the drive or 8,192
+// blocks, and the allocation groups' reservations for their indexes) is
+// taken out of what statvfs counts free, though the blocks hold whatever
+// they held: a fill cannot reach them. The allocation groups' own counts
+// of free blocks show them. The pool is not lowered for root, as ext4's is:
+// XFS keeps it so that files can still be deleted, and writes of other
+// programs still be placed, on a full drive, which is what a fill makes.
+struct XfsGroupGeometry {
+    uint32_t uNumber;
+    uint32_t uLength;
+    uint32_t uFreeBlocks;
+    uint32_t auCounts[5];
+    uint64_t auReserved[12];
+};
+const unsigned long XFS_IOC_AG_GEOMETRY = _IOWR('X', 61, XfsGroupGeometry);
+
+// Blocks free in the allocation groups of the XFS drive holding the open
+// folder; 0 for another file system or where they cannot be read.
+ufsize xfsFreeBlocks(int iFolder)
+{
+    struct statfs sf;
+    if (fstatfs(iFolder, &sf) != 0 || sf.f_type != XFS_SUPER_MAGIC)
+        return 0;
+    ufsize uFree = 0;
+    XfsGroupGeometry group;
+    for (uint32_t uGroup = 0;; ++uGroup) {
+        memset(&group, 0, sizeof group);
+        group.uNumber = uGroup;
+        if (ioctl(iFolder, XFS_IOC_AG_GEOMETRY, &group) != 0)
+            return errno == EINVAL && uGroup != 0 ? uFree : 0;
+        uFree += group.uFreeBlocks;
+    }
 }
 
 // The pool's value before the fill, and the open sysfs file to put it back
@@ -891,14 +1068,15 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
     if (uDrive < 1 || uDrive > 26)
         return false;
     const char *szFolder = driveFolder(static_cast<char>('A' + uDrive - 1));
+    Descriptor folder(szFolder != nullptr ? open(szFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
     struct statvfs sv;
-    if (szFolder == nullptr || statvfs(szFolder, &sv) != 0)
+    if (!folder.valid() || fstatvfs(folder.get(), &sv) != 0)
         return false;
     pFree->uTotalClusters = sv.f_blocks;
     pFree->uSectorsPerCluster = 1;
     pFree->uBytesPerSector = sv.f_frsize;
     if (geteuid() == 0) {
-        const ufsize uPool = reservePoolClusters(szFolder);
+        const ufsize uPool = fileSystemValue(szFolder, "ext4", "reserved_clusters");
         const ufsize uPoolBlocks = uPool < sv.f_bfree ? uPool : sv.f_bfree;
         pFree->uAvailClusters = sv.f_bfree - uPoolBlocks;
         pFree->uReservedClusters = uPoolBlocks;
@@ -907,6 +1085,21 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
         pFree->uAvailClusters = sv.f_bavail;
         pFree->uReservedClusters = sv.f_bfree - sv.f_bavail;
         pFree->uReserveOwner = DOS_RESERVE_SUPERUSER;
+    }
+    // f2fs writes out of place and keeps over-provisioned segments of its
+    // own, 2 MiB each, which no file takes: with the blocks freed by
+    // deletions, which it reclaims only when it cleans a segment, they are
+    // the free space a fill cannot reach. statvfs counts them in the total
+    // only.
+    const ufsize uF2fsKept = fileSystemValue(szFolder, "f2fs", "ovp_segments") * (2048 * 1024 / sv.f_frsize);
+    const ufsize uXfsFree = xfsFreeBlocks(folder.get());
+    if (uF2fsKept != 0) {
+        pFree->uReservedClusters = uF2fsKept;
+        pFree->uReserveOwner = DOS_RESERVE_FILE_SYSTEM;
+    }
+    if (uXfsFree > sv.f_bfree) {
+        pFree->uReservedClusters = uXfsFree - pFree->uAvailClusters;
+        pFree->uReserveOwner = DOS_RESERVE_FILE_SYSTEM;
     }
     if (pFree->uReservedClusters == 0)
         pFree->uReserveOwner = DOS_RESERVE_NONE;

@@ -17,6 +17,8 @@
 #include "find_results.h"
 #include "windows_support.h"
 
+#include <winioctl.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -1131,6 +1133,28 @@ ufsize dosTipLength(int16_t iFile)
         return 0;
     const ufsize uUsed = uLength % pOpen->uClusterBytes;
     return uUsed != 0 ? pOpen->uClusterBytes - uUsed : 0;
+}
+
+// NTFS keeps a small file's data in the file's record in the MFT, where no
+// cluster holds it: the volume gives no retrieval pointers for it and
+// answers that the file has no clusters to map (ERROR_HANDLE_EOF), as it
+// does for a file without data. A record holds less than a cluster, so only
+// files shorter than one are asked about; Wine, which maps no clusters,
+// answers no for every file.
+bool dosDataInRecord(int16_t iFile)
+{
+    const OpenedFile *pOpen = openedFileOf(iFile);
+    LARGE_INTEGER liLength;
+    if (pOpen == nullptr || pOpen->hFile == nullptr || !GetFileSizeEx(pOpen->hFile, &liLength) || liLength.QuadPart <= 0
+        || static_cast<ufsize>(liLength.QuadPart) >= pOpen->uClusterBytes)
+        return false;
+    STARTING_VCN_INPUT_BUFFER start;
+    start.StartingVcn.QuadPart = 0;
+    RETRIEVAL_POINTERS_BUFFER pointers;
+    DWORD dwReturned = 0;
+    return !DeviceIoControl(pOpen->hFile, FSCTL_GET_RETRIEVAL_POINTERS, &start, sizeof start, &pointers, sizeof pointers,
+                            &dwReturned, nullptr)
+        && GetLastError() == ERROR_HANDLE_EOF;
 }
 
 // The alternate data streams of NTFS are not overwritten (see the README's

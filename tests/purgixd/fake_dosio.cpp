@@ -138,6 +138,7 @@ bool dosSetTimes(int16_t, uint32_t) { return true; }
 bool dosGetFileId(int16_t, DosFileId *pId) { *pId = DosFileId(); return true; }
 bool dosIsSameFile(const char *, const DosFileId *) { return false; }
 ufsize dosTipLength(int16_t) { return 0; }
+bool dosDataInRecord(int16_t) { return fake::state().bDataInRecord; }
 bool dosEraseExtraData(int16_t) { return true; }
 bool dosCommitFolder(const char *) { return false; }
 bool dosReleaseReserve(uint8_t) { return false; }
