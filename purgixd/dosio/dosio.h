@@ -167,8 +167,9 @@ bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWr
 // Forces the file's data out to the disk.
 bool dosCommit(int16_t iFile);
 // Reads up to uLength bytes at uOffset of the open file as the storage holds
-// them, past the caches the host keeps: POSIX drops the committed range from
-// the page cache first; Windows reads through a second handle that does not
+// them, past the caches the host keeps: POSIX reads windows of 1 MiB with
+// direct I/O, or, where the file system has none, drops each window from the
+// page cache and fails when any of it stays there; Windows reads through a second handle that does not
 // buffer (a file opened by dosOpenUnshared admits none and is read through
 // its own; Wine ignores the flag); DOS reads plainly, so a disk cache such
 // as SMARTDRV may answer.

@@ -204,5 +204,22 @@ else
   echo "forensic: skipped: extended attributes: python3 is not installed"
 fi
 
+# 9. -verify reads what the disk holds: a file read just before, so that all
+# of it sits in the page cache, still comes from the device, whose read
+# counter grows by at least the file's size.
+new_image
+marked "$mnt/read-before.txt" 8192
+unmount
+mount -o loop "$work/disk.img" "$mnt"
+cat "$mnt/read-before.txt" > /dev/null
+device_stat=/sys/block/$(basename "$(findmnt -n -o SOURCE "$mnt")")/stat
+sectors_read() { awk '{print $3}' "$device_stat"; }
+before=$(sectors_read)
+wipe -file T:/read-before.txt -nodel -verify
+after=$(sectors_read)
+unmount
+check "-verify of a file read before: at least its size read from the device" yes \
+  "$([ $(( (after - before) * 512 )) -ge $((8192 * 1024)) ] && echo yes || echo "no, $(( (after - before) / 2 )) KiB")"
+
 echo "forensic: $failures failed"
 [ "$failures" -eq 0 ]

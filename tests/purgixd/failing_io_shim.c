@@ -89,14 +89,16 @@ int fsync(int iDescriptor)
     return pReal(iDescriptor);
 }
 
-/* PURGIXD_TEST_FAIL=pread changes the first byte of every read of a file
- * whose path holds PURGIXD_TEST_FAIL_NAME: a disk that does not keep what
- * it was given. */
+/* PURGIXD_TEST_FAIL=pread changes every byte of every read of a file whose
+ * path holds PURGIXD_TEST_FAIL_NAME: a disk that does not keep what it was
+ * given, wherever in the read the compared range lies. */
 ssize_t pread(int iDescriptor, void *pBuffer, size_t uCount, off_t iOffset)
 {
     ssize_t (*pReal)(int, void *, size_t, off_t) = (ssize_t (*)(int, void *, size_t, off_t))dlsym(RTLD_NEXT, "pread");
     const ssize_t iRead = pReal(iDescriptor, pBuffer, uCount, iOffset);
-    if (iRead > 0 && failsFor("pread", iDescriptor))
-        ((unsigned char *)pBuffer)[0] ^= 0x5A;
+    if (iRead > 0 && failsFor("pread", iDescriptor)) {
+        for (ssize_t i = 0; i < iRead; ++i)
+            ((unsigned char *)pBuffer)[i] ^= 0x5A;
+    }
     return iRead;
 }
