@@ -1361,13 +1361,17 @@ bool wipeFreeSpace(PurgixContext *context)
     // What is still free once the fill found the drive full was not wiped.
     uint8_t uOwner = DOS_RESERVE_NONE;
     const ufsize uLeft = bCompleted ? freeSpaceLeft(uDrive, &uOwner) : 0;
-    disposeTemporaryFiles(&plCreated, bShow);
     // Blocks a fill file took for its own bookkeeping (ext4's extent blocks,
-    // when the free space lay in many pieces) were written only where the
-    // bookkeeping goes and kept the old data around it. Free again now, one
-    // more fill in one silent pass covers them.
+    // when the free space lay in many pieces) hold the old data until the
+    // bookkeeping is written there; the file system is asked to do that
+    // before the files go. Where it cannot be asked, the blocks are free
+    // again once the files are gone, and one more fill in one silent pass
+    // covers them.
     const ufsize uCluster = dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
-    if (bCompleted && uLeft == 0 && uCluster != 0 && uOverhead >= uCluster) {
+    const bool bOverhead = bCompleted && uLeft == 0 && uCluster != 0 && uOverhead >= uCluster;
+    const bool bRefill = bOverhead && !dosSettleBookkeeping(uDrive);
+    disposeTemporaryFiles(&plCreated, bShow);
+    if (bRefill) {
         const uint16_t uPasses = context->m_uPasses;
         context->m_uPasses = 1;
         context->m_bSilent = true;

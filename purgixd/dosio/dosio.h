@@ -306,6 +306,19 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree);
 // back; it may be called more than once, and from a signal handler.
 bool dosReleaseReserve(uint8_t uDrive);
 void dosRestoreReserve();
+// Makes the file system of drive uDrive write the bookkeeping it took for
+// its files so far (ext4's extent blocks of a fill file among free space in
+// many pieces) to its place on the drive. ext4 with a journal writes it to
+// the journal first and to its place only later: a file deleted before that
+// drops it unwritten, and the blocks it took keep what they held before.
+// True when it is in its place, or the file system keeps none of it
+// elsewhere (no journal; FAT); false when that is not known (another file
+// system) or cannot be done (only root may ask ext4 for it).
+#if defined(__MSDOS__)
+inline bool dosSettleBookkeeping(uint8_t) { return true; }
+#else
+bool dosSettleBookkeeping(uint8_t uDrive);
+#endif
 uint16_t dosGetProcessId();
 
 #endif

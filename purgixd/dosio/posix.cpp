@@ -1243,6 +1243,25 @@ void dosRestoreReserve()
     close(iFile);
 }
 
+// Not in the exported headers of every kernel: the journal's checkpoint,
+// which writes every block it holds to its place (Linux 5.13 and later).
+#ifndef EXT4_IOC_CHECKPOINT
+#define EXT4_IOC_CHECKPOINT _IOW('f', 43, uint32_t)
+#endif
+
+bool dosSettleBookkeeping(uint8_t uDrive)
+{
+    const char *szFolder = uDrive >= 1 && uDrive <= 26 ? driveFolder(static_cast<char>('A' + uDrive - 1)) : nullptr;
+    Descriptor folder(szFolder != nullptr ? open(szFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    struct statfs sf;
+    if (!folder.valid() || fstatfs(folder.get(), &sf) != 0 || sf.f_type != EXT4_SUPER_MAGIC)
+        return false;
+    uint32_t uFlags = 0;
+    if (ioctl(folder.get(), EXT4_IOC_CHECKPOINT, &uFlags) == 0)
+        return true;
+    return errno == ENODEV;   // no journal: the blocks went to their place when the file was committed
+}
+
 uint16_t dosGetProcessId()
 {
     return static_cast<uint16_t>(getpid());

@@ -1353,6 +1353,13 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
 
 // What Windows keeps back from files (the MFT zone, quotas) cannot be lent
 // to the fill.
+// NTFS keeps a file's runs in its MFT record, never among the free clusters
+// the fill takes; FAT keeps them in the FAT.
+bool dosSettleBookkeeping(uint8_t)
+{
+    return true;
+}
+
 bool dosReleaseReserve(uint8_t)
 {
     return false;
