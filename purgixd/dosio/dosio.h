@@ -234,6 +234,16 @@ bool dosRemoveFolder(const char *szPath);
 // Windows a commit refused for rights is left to the file system and counts
 // as done.
 bool dosCommitFolder(const char *szPath);
+// The files of a folder whose names are committed together, once after
+// their renames and once after their deletions: a commit of a journalling
+// file system costs as much as many files' steps by name. DOS, whose
+// commits write a sector or two and whose data segment is small, commits
+// after each file.
+#if __STDC_HOSTED__
+enum { DOS_NAME_COMMIT_BATCH = 256 };
+#else
+enum { DOS_NAME_COMMIT_BATCH = 1 };
+#endif
 // Why the names a drive's folders keep of erased files lie beyond
 // dosEraseLongName and dosEraseFreeNames.
 enum DosNameReach {
