@@ -1,4 +1,5 @@
-# 32-bit Windows with mingw-w64, posix thread model (GoogleTest needs std::thread).
+# 32-bit Windows with mingw-w64, posix thread model (GoogleTest needs std::thread);
+# the programs that ship switch to the win32 model (CMakeLists.txt).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

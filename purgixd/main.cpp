@@ -312,7 +312,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const bool bCompleted = runAction(eaAction);
+    // Names left within no reach fail the run, whatever else succeeded.
+    const bool bCompleted = runAction(eaAction) && context.m_uNames != NamesOutOfReach;
 
     free(context.m_puBuffer);
     context.m_puBuffer = nullptr;

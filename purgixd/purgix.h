@@ -15,6 +15,13 @@ enum PurgixAction {
     Disk = 4
 };
 
+// What the run knows of the names its drive keeps of erased files.
+enum PurgixNames {
+    NamesNotAsked = 0,
+    NamesWithinReach,
+    NamesOutOfReach   // said once; the run fails
+};
+
 // m_uStart and m_uSize are 64-bit on the hosts (ufsize), so that files and
 // free space beyond 4 GiB are covered whole.
 struct PurgixContext {
@@ -34,6 +41,7 @@ struct PurgixContext {
     bool m_bSubFolders;
     bool m_bNoClusterTips;
     bool m_bVerify;          // read back what the last pass wrote
+    uint8_t m_uNames;        // a PurgixNames
     volatile bool m_bStop;   // set by the interrupt handler
 };
 

@@ -47,7 +47,17 @@ const char MSG_LEFT_OVER[] = "PurgixD: found %s, a temporary file left by an ear
 const char MSG_FREE_SPACE_LEFT[] = "PurgixD: could not wipe %s KiB of free space on drive %c: (%s)\n";
 const char MSG_ROOT_FULL[] = "PurgixD: free space not wiped: the root folder of drive %c: is full and no other folder took a temporary file\n";
 const char MSG_NAMES_LEFT[] = "PurgixD: failed to erase the names of deleted files in folder %s\n";
+const char MSG_NAMES_OUT_OF_REACH[] = "PurgixD: could not erase the names of deleted files on drive %c: (%s)\n";
 const char LEFT_OVER_PATTERN[] = "prxd\?\?\?\?.tmp";
+
+// Why the names a drive keeps lie beyond the tool, by DosNameReach.
+const char *const NAME_REACH_REASONS[] = {
+    "",
+    "a network drive",
+    "no access to its sectors",
+    "not a FAT drive",
+    "the volume lock was refused",
+};
 
 // Why free space stayed out of the fill's reach, by DosReserveOwner.
 const char *const RESERVE_REASONS[] = {
@@ -434,6 +444,24 @@ void restoreAttributes(const char *szPath, uint8_t uAttrib, const DosFileId *pId
         dosSetAttributes(szPath, uAttrib);
 }
 
+// Whether the names on the run's drive, the drive of szPath, are within
+// reach: asked once a run and, when they are not, said once. The run then
+// fails (main folds m_uNames into the exit code): the files are erased and
+// deleted as well as the host lets them be, but what was erased there may
+// still be found by its name.
+bool namesWithinReach(PurgixContext *context, const char *szPath)
+{
+    if (context->m_uNames == NamesNotAsked) {
+        char cDrive = '?';
+        const uint8_t uReach = dosNamesReach(szPath, &cDrive);
+        context->m_uNames = uReach == DOS_NAMES_REACHED ? NamesWithinReach : NamesOutOfReach;
+        const size_t uReasons = sizeof NAME_REACH_REASONS / sizeof NAME_REACH_REASONS[0];
+        if (uReach != DOS_NAMES_REACHED && !context->m_bSilent)
+            printf(MSG_NAMES_OUT_OF_REACH, cDrive, NAME_REACH_REASONS[uReach < uReasons ? uReach : 0]);
+    }
+    return context->m_uNames == NamesWithinReach;
+}
+
 // Erases one matched file at szCurrentFile and reports it.
 bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
 {
@@ -459,6 +487,7 @@ bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
         return true;
     }
     char szScrambledName[DOS_MAX_PATH] = "";
+    namesWithinReach(context, szCurrentFile);
     const Disposal eDisposal = deleteWipedFile(szCurrentFile, &id, szScrambledName);
     if (eDisposal != Deleted) {
         // Without the commit nothing is known of the name on the disk.
@@ -1181,6 +1210,8 @@ bool wipeFolderTree(PurgixContext *context)
     if (bCompleted) {
         if (context->m_bKeepFolder)
             listRemoveLast(&plDirectories);
+        if (plDirectories != nullptr)
+            namesWithinReach(context, szPath);
         bCompleted = removeFolders(&plDirectories, !context->m_bSilent);
     }
     if (plDirectories != nullptr)
@@ -1236,8 +1267,10 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
     const char *szDrive = context->m_szFileName;
     char szPath[DOS_MAX_PATH];
     List *plDirectories = nullptr;
-    if (szDrive != nullptr && folderPath(szPath, szDrive) && listAdd(&plDirectories, szPath))
+    if (szDrive != nullptr && folderPath(szPath, szDrive) && listAdd(&plDirectories, szPath)) {
         bCompleted = parseDirectories(szPath, &plDirectories, !context->m_bSilent);
+        namesWithinReach(context, szPath);
+    }
     for (List *plNode = plDirectories; plNode != nullptr; plNode = listNext(plNode)) {
         if (context->m_bStop) {
             bCompleted = false;

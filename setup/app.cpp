@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "engine/fileinstall.h"
 #include "framework/ansitext.h"
 #include "framework/exceptions.h"
 #include "framework/winmsgbox.h"
@@ -49,6 +50,27 @@ bool DirFitsCodePage(const SetupOptions& options)
            exact.strDir == options.strDir;
 }
 
+// The log's first line: the program, the file version of its version
+// resource and the local time the run started, such as
+// "Setup 3.0.0.451 log, 2027-01-03 08:15:02".
+CString LogHeading(const CString& strProgram)
+{
+    char szPath[MAX_PATH] = "";
+    const DWORD nLength = GetModuleFileNameA(nullptr, szPath, sizeof szPath);
+    WORD v[4] = {0, 0, 0, 0};
+    char szVersion[32] = "(version unknown)";
+    // A path cut to the buffer would name another file.
+    if (nLength > 0 && nLength < sizeof szPath &&
+        GetFileVersion(szPath, &v[0], &v[1], &v[2], &v[3]))
+        wsprintfA(szVersion, "%u.%u.%u.%u", v[0], v[1], v[2], v[3]);
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char szTime[32] = "";
+    wsprintfA(szTime, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+              now.wMinute, now.wSecond);
+    return strProgram + " " + szVersion + " log, " + szTime;
+}
+
 const char* AnswerName(int nAnswer)
 {
     switch (nAnswer) {
@@ -70,28 +92,36 @@ BOOL CSetupApp::InitInstance()
     CoInitialize(nullptr);
     const char* pszArguments = SkipProgramName(GetCommandLineA());
     std::string strError;
-    if (!ParseSetupCommandLine(pszArguments, m_options, strError)) {
-        // A silent run shows nothing, whatever else the line asked for.
-        if (m_options.Unattended())
-            m_options.bVerySilent = true;
-        AfxMessageBox((strError + "\n\n" + SETUP_USAGE).c_str(), MB_OK | MB_ICONSTOP);
-        m_nExitCode = EXIT_USAGE;
-        return FALSE;
+    const bool bAccepted = ParseSetupCommandLine(pszArguments, m_options, strError);
+    if (bAccepted) {
+        m_options.bDirFitsCodePage = m_options.strDir.empty() || DirFitsCodePage(m_options);
+        if (m_options.bHelp) {
+            AfxMessageBox(SETUP_USAGE, MB_OK | MB_ICONINFORMATION);
+            m_nExitCode = EXIT_INSTALLED;
+            return FALSE;
+        }
     }
-    m_options.bDirFitsCodePage = m_options.strDir.empty() || DirFitsCodePage(m_options);
-    if (m_options.bHelp) {
-        AfxMessageBox(SETUP_USAGE, MB_OK | MB_ICONINFORMATION);
-        m_nExitCode = EXIT_INSTALLED;
-        return FALSE;
-    }
-    if (!m_options.strLog.empty() && !m_log.Open(m_options.strLog.c_str())) {
+    // A refused line that names a log still gets it, with the reason; when
+    // the log cannot be made, the refusal is what the user learns.
+    if (!m_options.strLog.empty() && !m_log.Open(m_options.strLog.c_str()) && bAccepted) {
         AfxMessageBox(("The log file cannot be created: " + m_options.strLog + "\n\n" +
                        SETUP_USAGE).c_str(),
                       MB_OK | MB_ICONSTOP);
         m_nExitCode = EXIT_USAGE;
         return FALSE;
     }
+    m_log.Write(LogHeading(GetAppName()));
     m_log.Write(CString("Command line: ") + pszArguments);
+    if (!bAccepted) {
+        m_log.Write(CString("Command line refused: ") + strError.c_str());
+        // A silent run shows nothing, whatever else the line asked for.
+        if (m_options.Unattended())
+            m_options.bVerySilent = true;
+        AfxMessageBox((strError + "\n\n" + SETUP_USAGE).c_str(), MB_OK | MB_ICONSTOP);
+        m_nExitCode = EXIT_USAGE;
+        WriteOutcome();
+        return FALSE;
+    }
     m_nExitCode = EXIT_FAILED;
     try {
         CInstaller installer;
@@ -104,9 +134,14 @@ BOOL CSetupApp::InitInstance()
         AfxReportException(CMemoryException());
     } catch (...) {
     }
+    WriteOutcome();
+    return FALSE;
+}
+
+void CSetupApp::WriteOutcome() const
+{
     m_log.Write(CString("Result: ") + EXIT_CODE_TEXTS[m_nExitCode]);
     m_log.Write(CString("Exit code: ") + std::to_string(m_nExitCode).c_str());
-    return FALSE;
 }
 
 int CSetupApp::ExitInstance()

@@ -10,9 +10,10 @@
 // with the installer's exit code.
 class CSetupApp : public CWinApp {
 public:
-    // Refuses a bad command line with the usage (exit code 1), else runs
-    // the installer under a guard that reports framework exceptions;
-    // always FALSE, so the program ends afterwards.
+    // Refuses a bad command line with the usage (exit code 1; the /LOG it
+    // names, where it can be read and opened, tells why), else runs the
+    // installer under a guard that reports framework exceptions; always
+    // FALSE, so the program ends afterwards.
     BOOL InitInstance() override;
     // Uninitialises COM; the result is the run's exit code.
     int ExitInstance() override;
@@ -21,6 +22,9 @@ public:
     int DoMessageBox(LPCSTR pszText, UINT nType, UINT nIDPrompt) override;
 
 private:
+    // The log's last lines: the outcome and the exit code.
+    void WriteOutcome() const;
+
     SetupOptions m_options;
     CInstallLog m_log;
     int m_nExitCode = EXIT_FAILED;

@@ -157,7 +157,9 @@ void CSetupFile::SetFolder(const CString& strFolder)
 {
     m_strFolder = strFolder;
     m_shortcut.SetTarget(strFolder + m_strFileName);
-    m_shortcut.SetIconFile(strFolder + m_strFileName);
+    const CString strIconFile = m_shortcut.GetIconFile();
+    const CString strIconName = strIconFile.Mid(strIconFile.ReverseFind('\\') + 1);
+    m_shortcut.SetIconFile(strFolder + (strIconName.IsEmpty() ? m_strFileName : strIconName));
     m_shortcut.SetWorkingDir(strFolder);
 }
 

@@ -126,6 +126,10 @@ public:
 
     // Binds the file to its destination folder (with trailing backslash):
     // the folder, and the shortcut's target, icon file and working folder.
+    // The icon comes from the file the shortcut names as its icon file, a
+    // file of the same folder (only the name after the last backslash
+    // counts), or from the file itself when it names none: a help file or
+    // a text holds no icon of its own.
     void SetFolder(const CString& strFolder);
 
     CSetupShortcut& GetShortcut() { return m_shortcut; }

@@ -8,6 +8,7 @@ add_library(setupbase STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/busywait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/ddx.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/filestatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/folderacl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/gdi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/registry.cpp

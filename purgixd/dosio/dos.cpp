@@ -499,6 +499,12 @@ bool dosRemoveFolder(const char *szPath)
     return pathFits(szPath, true) && call(0x3A00, 0, 0, nearOffset(szPath));
 }
 
+uint8_t dosNamesReach(const char *szPath, char *pcDrive)
+{
+    *pcDrive = '?';
+    return pathFits(szPath, true) ? fatNamesReach(szPath, pcDrive) : static_cast<uint8_t>(DOS_NAMES_REACHED);
+}
+
 bool dosEraseLongName(const char *szPath)
 {
     return pathFits(szPath, true) && fatEraseLongName(szPath);

@@ -1,10 +1,12 @@
-// FAT12 and FAT16 folders read and written by sector (dosfat.h). Each
-// operation flushes DOS's buffers (AH=0Dh), reads the boot sector and finds
-// the folder from the root, part by part, through the FAT. A sector is
-// written only after it was read again and still holds exactly what the
+// FAT12, FAT16 and FAT32 folders read and written by sector (dosfat.h).
+// Each operation flushes DOS's buffers (AH=0Dh), reads the boot sector and
+// finds the folder from the root, part by part, through the FAT. A sector
+// is written only after it was read again and still holds exactly what the
 // decision was made on; it is written under the volume lock Windows 9x
 // asks for, DOS's buffers are flushed again (so that none holds the old
-// sector) and the sector is read back.
+// sector) and the sector is read back. Only folder entries are written: no
+// cluster changes hands, so the FATs and FAT32's free count stay as DOS
+// keeps them.
 #include "dosfat.h"
 
 #include <string.h>
@@ -21,6 +23,7 @@ const uint8_t ATTR_DIRECTORY = 0x10;
 const uint8_t ATTR_LONG_NAME = 0x0F;
 const uint8_t OFFSET_ATTRIB = 11;
 const uint8_t OFFSET_CHECKSUM = 13;   // of a long-name entry
+const uint8_t OFFSET_CLUSTER_HIGH = 20;   // FAT32 only: FAT16 keeps other data there
 const uint8_t OFFSET_CLUSTER = 26;
 const uint8_t ENTRY_FREE = 0xE5;
 const uint8_t ENTRY_END = 0x00;
@@ -38,27 +41,47 @@ const uint16_t MIN_SECTOR = 512;
 const uint16_t MAX_SECTOR = 4096;
 const uint32_t NO_SECTOR = 0xFFFFFFFFu;
 const uint16_t REMOTE_DRIVE = 0x1000;
+const uint16_t INVALID_FUNCTION = 1;
+// The FAT12, FAT16 and FAT32 values from which on a cluster ends its chain,
+// and FAT32's 28 bits of cluster number.
+const uint16_t END_FAT12 = 0x0FF8;
+const uint16_t END_FAT16 = 0xFFF8;
+const uint32_t END_FAT32 = 0x0FFFFFF8u;
+const uint32_t FAT32_CLUSTER_MASK = 0x0FFFFFFFu;
+const uint32_t MIN_FAT16_CLUSTERS = 4085;
+const uint32_t MIN_FAT32_CLUSTERS = 65525;
+// AX=7305h's SI: bit 0 for a write, bits 13 and 14 what the sectors hold.
+const uint16_t EXTENDED_WRITE_FOLDER = 0x4001;
 
 // The far block holds one sector in each slot: the folder sector being
 // looked at, the same sector read again to check it, an earlier sector of
 // a long name, and a sector of the FAT.
 enum { SLOT_SCAN, SLOT_CHECK, SLOT_OTHER, SLOT_FAT, SLOT_COUNT };
 
-// The BPB fields of the boot sector, from offset 11.
-const uint16_t BPB_SIZE = 62;
+// The boot sector up to the end of FAT32's BPB and volume serial number.
+const uint16_t BPB_SIZE = 71;
+
+enum FatKind { FAT12, FAT16, FAT32 };
+
+// How the drive's sectors are reached: INT 25h/26h with a sector count
+// (large sector numbers through the packet), INT 25h/26h with the packet of
+// the large-disk form, or the extended absolute disk read and write of DOS
+// 7.1 (INT 21h AX=7305h), the one FAT32 drives answer there.
+enum SectorAccess { ACCESS_COUNT, ACCESS_PACKET, ACCESS_EXTENDED, ACCESS_KINDS };
 
 struct Volume {
     uint8_t uDrive;   // 0 for A
-    bool bPacket;     // sectors go through the large-disk form of INT 25h/26h
+    uint8_t eAccess;
     uint16_t uBytesPerSector;
     uint16_t uEntriesPerSector;
     uint8_t uSectorsPerCluster;
-    bool bFat12;
-    uint32_t uFatStart;
-    uint32_t uRootStart;
+    uint8_t eKind;
+    uint32_t uFatStart;      // of the FAT DOS works with
+    uint32_t uRootStart;     // FAT12 and FAT16: the root region
     uint32_t uRootSectors;
+    uint32_t uRootCluster;   // FAT32: the root's first cluster
     uint32_t uDataStart;
-    uint16_t uLastCluster;
+    uint32_t uLastCluster;
     uint8_t aBoot[BPB_SIZE];   // the boot sector's start, to notice another disk
 };
 
@@ -95,7 +118,7 @@ struct Scan {
     uint8_t uRunChecksum;
     bool bDone;                   // the target was met
     bool bFailed;
-    uint16_t uCluster;            // FIND_FOLDER: where the folder found starts
+    uint32_t uCluster;            // FIND_FOLDER: where the folder found starts
 };
 
 Volume volume;
@@ -106,7 +129,7 @@ uint32_t uFatSector = NO_SECTOR;
 Scan scan;
 // The folder looked up last, as AH=60h wrote it, and its first cluster.
 char szKnownFolder[128];
-uint16_t uKnownCluster;
+uint32_t uKnownCluster;
 bool bFolderKnown;
 
 bool call(uint16_t uAx, uint16_t uBx, uint16_t uCx, uint16_t uDx, DosRegs *pRegs)
@@ -126,6 +149,11 @@ uint16_t word(const uint8_t *p)
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
+uint32_t doubleWord(const uint8_t *p)
+{
+    return static_cast<uint32_t>(word(p)) | static_cast<uint32_t>(word(p + 2)) << 16;
+}
+
 uint16_t slotOffset(uint8_t uSlot)
 {
     return static_cast<uint16_t>(uSlot * volume.uBytesPerSector);
@@ -136,10 +164,14 @@ uint16_t slotOffset(uint8_t uSlot)
 bool transfer(uint8_t uVector, uint32_t uSector, uint8_t uSlot)
 {
     uint16_t uError = 0;
-    if (!volume.bPacket && uSector <= 0xFFFF)
+    if (volume.eAccess == ACCESS_COUNT && uSector <= 0xFFFF)
         return dosrtAbsoluteDisk(uVector, volume.uDrive, 1, uSector, farAddress(uBlock, slotOffset(uSlot)), &uError);
     DiskPacket packet = { uSector, 1, slotOffset(uSlot), uBlock };
-    return dosrtAbsoluteDisk(uVector, volume.uDrive, 0xFFFF, 0, farAddress(dosrtDataSegment(), nearOffset(&packet)), &uError);
+    if (volume.eAccess != ACCESS_EXTENDED)
+        return dosrtAbsoluteDisk(uVector, volume.uDrive, 0xFFFF, 0, farAddress(dosrtDataSegment(), nearOffset(&packet)), &uError);
+    DosRegs regs = { 0x7305, nearOffset(&packet), 0xFFFF, static_cast<uint16_t>(volume.uDrive + 1),
+                     uVector == INT_WRITE ? EXTENDED_WRITE_FOLDER : static_cast<uint16_t>(0), 0 };
+    return dosrtCall(&regs);
 }
 
 bool readSector(uint32_t uSector, uint8_t uSlot)
@@ -195,18 +227,23 @@ void pick(uint8_t *aPicked, uint16_t uIndex)
 // Windows 9x lets a program write sectors only while it holds the drive's
 // volume lock (AX=440Dh, CX=084Ah): level 0 where nothing on the drive is
 // open, else levels 1, 2 and 3 in turn, each given back by one unlock
-// (CX=086Ah). Plain DOS knows neither call and fails both, which changes
-// nothing. Returns the count of unlocks owed.
-uint8_t lockVolume()
+// (CX=086Ah). Plain DOS knows neither call and fails both with "invalid
+// function", which changes nothing; *pbRefused tells a lock refused apart.
+// Returns the count of unlocks owed.
+uint8_t lockVolume(bool *pbRefused)
 {
     const uint16_t uDrive = static_cast<uint16_t>(volume.uDrive + 1);
-    if (call(0x440D, uDrive, 0x084A, 0))
+    DosRegs regs;
+    *pbRefused = false;
+    if (call(0x440D, uDrive, 0x084A, 0, &regs))
         return 1;
+    const bool bKnown = regs.ax != INVALID_FUNCTION;
     uint8_t uLevels = 0;
-    while (uLevels < 3 && call(0x440D, static_cast<uint16_t>((uLevels + 1) << 8 | uDrive), 0x084A, 0))
+    while (uLevels < 3 && call(0x440D, static_cast<uint16_t>((uLevels + 1) << 8 | uDrive), 0x084A, 0, &regs))
         ++uLevels;
     if (uLevels == 3)
         return uLevels;
+    *pbRefused = bKnown || uLevels != 0 || regs.ax != INVALID_FUNCTION;
     for (; uLevels != 0; --uLevels)
         call(0x440D, uDrive, 0x086A, 0);
     return 0;
@@ -238,8 +275,9 @@ bool writePicked(uint32_t uSector, uint8_t uSlot, const uint8_t *aPicked)
         if (isPicked(aPicked, u))
             blankEntry(uSlot, u);
     }
-    const uint8_t uUnlocks = lockVolume();
-    const bool bWritten = transfer(INT_WRITE, uSector, uSlot);
+    bool bRefused = false;
+    const uint8_t uUnlocks = lockVolume(&bRefused);
+    const bool bWritten = !bRefused && transfer(INT_WRITE, uSector, uSlot);
     unlockVolume(uUnlocks);
     flushBuffers();
     return bWritten && readSector(uSector, SLOT_CHECK) && sameSlots(uSlot, SLOT_CHECK);
@@ -259,24 +297,39 @@ bool fatByte(uint32_t uOffset, uint8_t *puByte)
     return true;
 }
 
-bool isCluster(uint16_t uCluster)
+bool isCluster(uint32_t uCluster)
 {
     return uCluster >= 2 && uCluster <= volume.uLastCluster;
 }
 
+// The FAT's entry for uCluster: 12, 16 or 28 bits (FAT32's top four are
+// reserved).
+bool fatEntry(uint32_t uCluster, uint32_t *puValue)
+{
+    const uint8_t uBytes = volume.eKind == FAT32 ? 4 : 2;
+    const uint32_t uOffset = volume.eKind == FAT12 ? uCluster + uCluster / 2u : uCluster * uBytes;
+    uint32_t uValue = 0;
+    for (uint8_t i = uBytes; i-- != 0;) {
+        uint8_t uByte;
+        if (!fatByte(uOffset + i, &uByte))
+            return false;
+        uValue = uValue << 8 | uByte;
+    }
+    if (volume.eKind == FAT12)
+        uValue = (uCluster & 1) != 0 ? uValue >> 4 : uValue & 0x0FFF;
+    *puValue = volume.eKind == FAT32 ? uValue & FAT32_CLUSTER_MASK : uValue;
+    return true;
+}
+
 // The cluster after uCluster in its chain, 0 at the chain's end; false when
 // the FAT cannot be read or leads anywhere else.
-bool nextCluster(uint16_t uCluster, uint16_t *puNext)
+bool nextCluster(uint32_t uCluster, uint32_t *puNext)
 {
-    const uint32_t uOffset = volume.bFat12 ? uCluster + uCluster / 2u : uCluster * 2u;
-    uint8_t uLow;
-    uint8_t uHigh;
-    if (!fatByte(uOffset, &uLow) || !fatByte(uOffset + 1, &uHigh))
+    uint32_t uValue = 0;
+    if (!fatEntry(uCluster, &uValue))
         return false;
-    uint16_t uValue = static_cast<uint16_t>(uLow | uHigh << 8);
-    if (volume.bFat12)
-        uValue = (uCluster & 1) != 0 ? static_cast<uint16_t>(uValue >> 4) : static_cast<uint16_t>(uValue & 0x0FFF);
-    if (uValue >= (volume.bFat12 ? 0x0FF8 : 0xFFF8)) {
+    const uint32_t uEnd = volume.eKind == FAT12 ? END_FAT12 : volume.eKind == FAT16 ? END_FAT16 : END_FAT32;
+    if (uValue >= uEnd) {
         *puNext = 0;
         return true;
     }
@@ -284,22 +337,35 @@ bool nextCluster(uint16_t uCluster, uint16_t *puNext)
     return isCluster(uValue);
 }
 
-uint32_t clusterSector(uint16_t uCluster)
+uint32_t clusterSector(uint32_t uCluster)
 {
-    return volume.uDataStart + static_cast<uint32_t>(uCluster - 2) * volume.uSectorsPerCluster;
+    return volume.uDataStart + (uCluster - 2) * volume.uSectorsPerCluster;
+}
+
+// The first cluster an entry names; FAT12 and FAT16 keep other data in the
+// high word.
+uint32_t entryCluster(const uint8_t *pEntry)
+{
+    const uint32_t uLow = word(pEntry + OFFSET_CLUSTER);
+    if (volume.eKind != FAT32)
+        return uLow;
+    return (static_cast<uint32_t>(word(pEntry + OFFSET_CLUSTER_HIGH)) << 16 | uLow) & FAT32_CLUSTER_MASK;
 }
 
 // The sectors of a folder in order: the root region, or a cluster chain no
-// longer than the drive has clusters.
+// longer than the drive has clusters (FAT32's root among them).
 struct Cursor {
-    uint16_t uCluster;   // 0 in the root region
+    uint32_t uCluster;   // 0 in the root region
     uint32_t uSector;
     uint32_t uLeft;      // sectors after this one in the cluster or region
-    uint16_t uClustersLeft;
+    uint32_t uClustersLeft;
 };
 
-bool startCursor(uint16_t uFirst, Cursor *pCursor)
+// uFirst is the folder's first cluster, 0 for the root.
+bool startCursor(uint32_t uFirst, Cursor *pCursor)
 {
+    if (uFirst == 0 && volume.eKind == FAT32)
+        uFirst = volume.uRootCluster;
     pCursor->uCluster = uFirst;
     if (uFirst == 0) {
         pCursor->uSector = volume.uRootStart;
@@ -324,7 +390,7 @@ bool advance(Cursor *pCursor, bool *pbBroken)
     }
     if (pCursor->uCluster == 0)
         return false;
-    uint16_t uNext = 0;
+    uint32_t uNext = 0;
     if (!nextCluster(pCursor->uCluster, &uNext) || (uNext != 0 && pCursor->uClustersLeft-- == 0)) {
         *pbBroken = true;
         return false;
@@ -425,7 +491,7 @@ void visitShortName(const uint8_t *pEntry)
             eraseRun();
         scan.bDone = true;
     } else if (bTarget && (pEntry[OFFSET_ATTRIB] & ATTR_DIRECTORY) != 0) {
-        scan.uCluster = word(pEntry + OFFSET_CLUSTER);
+        scan.uCluster = entryCluster(pEntry);
         scan.bDone = true;
     }
     if (!bWhole)
@@ -435,19 +501,19 @@ void visitShortName(const uint8_t *pEntry)
 
 // A folder other than the root starts with its "." entry, which names its
 // own first cluster.
-bool startsFolder(uint16_t uCluster)
+bool startsFolder(uint32_t uCluster)
 {
     uint8_t aEntry[ENTRY_SIZE];
     readEntry(SLOT_SCAN, 0, aEntry);
     return memcmp(aEntry, ".          ", NAME_SIZE) == 0 && (aEntry[OFFSET_ATTRIB] & ATTR_DIRECTORY) != 0
-        && word(aEntry + OFFSET_CLUSTER) == uCluster;
+        && entryCluster(aEntry) == uCluster;
 }
 
 // Runs the scan set up in scan.eMode (and scan.aTarget) over the folder
 // starting at cluster uFirst (0 for the root) until its end, its end mark
 // or the target; false when a sector could not be read or written, or
 // what was found is no folder of this disk.
-bool runScan(uint16_t uFirst)
+bool runScan(uint32_t uFirst)
 {
     Cursor cursor;
     scan.uRun = 0;
@@ -527,8 +593,10 @@ bool isPowerOfTwo(uint32_t u)
     return u != 0 && (u & (u - 1)) == 0;
 }
 
-// The layout of a FAT12 or FAT16 volume from its boot sector; false for
-// anything else (FAT32 has no sectors per FAT there).
+// The layout of a FAT12, FAT16 or FAT32 volume from its boot sector; false
+// for anything else. FAT32's BPB has no sectors per FAT in the old field
+// and no root region; the count of clusters tells FAT12, FAT16 and FAT32
+// apart.
 bool parseBoot(const uint8_t *pBoot, Volume *pVolume)
 {
     const uint16_t uBytes = word(pBoot + 11);
@@ -536,30 +604,45 @@ bool parseBoot(const uint8_t *pBoot, Volume *pVolume)
     const uint16_t uReserved = word(pBoot + 14);
     const uint8_t uFats = pBoot[16];
     const uint16_t uRootEntries = word(pBoot + 17);
-    const uint16_t uPerFat = word(pBoot + 22);
+    const bool bFat32 = word(pBoot + 22) == 0;
+    const uint32_t uPerFat = bFat32 ? doubleWord(pBoot + 36) : word(pBoot + 22);
+    const uint16_t uExtFlags = word(pBoot + 40);
     uint32_t uTotal = word(pBoot + 19);
     if (uTotal == 0)
-        uTotal = static_cast<uint32_t>(word(pBoot + 32)) | static_cast<uint32_t>(word(pBoot + 34)) << 16;
-    if (uBytes != pVolume->uBytesPerSector || !isPowerOfTwo(uPerCluster) || uReserved == 0 || uFats == 0 || uRootEntries == 0
-        || uPerFat == 0)
+        uTotal = doubleWord(pBoot + 32);
+    if (uBytes != pVolume->uBytesPerSector || !isPowerOfTwo(uPerCluster) || uReserved == 0 || uFats == 0 || uFats > 4
+        || uPerFat == 0 || uPerFat > uTotal || (uRootEntries == 0) != bFat32)
         return false;
+    // FAT32 version 0.0 only; with mirroring off (bit 7) DOS uses the FAT
+    // that bits 0-3 name.
+    if (bFat32 && (word(pBoot + 42) != 0 || ((uExtFlags & 0x80) != 0 && (uExtFlags & 0x0F) >= uFats)))
+        return false;
+    const uint32_t uActiveFat = bFat32 && (uExtFlags & 0x80) != 0 ? uExtFlags & 0x0F : 0;
     pVolume->uEntriesPerSector = static_cast<uint16_t>(uBytes / ENTRY_SIZE);
     pVolume->uSectorsPerCluster = uPerCluster;
-    pVolume->uFatStart = uReserved;
+    pVolume->uFatStart = uReserved + uActiveFat * uPerFat;
     pVolume->uRootStart = uReserved + static_cast<uint32_t>(uFats) * uPerFat;
     pVolume->uRootSectors = (static_cast<uint32_t>(uRootEntries) * ENTRY_SIZE + uBytes - 1) / uBytes;
     pVolume->uDataStart = pVolume->uRootStart + pVolume->uRootSectors;
     if (uTotal <= pVolume->uDataStart)
         return false;
     const uint32_t uClusters = (uTotal - pVolume->uDataStart) / uPerCluster;
-    if (uClusters == 0 || uClusters >= 65525)
+    // The count of clusters must name the kind the BPB has the form of,
+    // so that no reader of the drive takes it for another.
+    if (uClusters == 0 || bFat32 != (uClusters >= MIN_FAT32_CLUSTERS) || uClusters > FAT32_CLUSTER_MASK - 10)
         return false;
-    pVolume->bFat12 = uClusters < 4085;
-    pVolume->uLastCluster = static_cast<uint16_t>(uClusters + 1);
-    const uint32_t uFatEntries = static_cast<uint32_t>(uPerFat) * uBytes * 2 / (pVolume->bFat12 ? 3 : 4);
-    if (uFatEntries < uClusters + 2)
+    pVolume->eKind = bFat32 ? FAT32 : uClusters < MIN_FAT16_CLUSTERS ? FAT12 : FAT16;
+    pVolume->uLastCluster = uClusters + 1;
+    pVolume->uRootCluster = bFat32 ? doubleWord(pBoot + 44) & FAT32_CLUSTER_MASK : 0;
+    if (bFat32 && (pVolume->uRootCluster < 2 || pVolume->uRootCluster > pVolume->uLastCluster))
         return false;
-    pVolume->bPacket = pVolume->bPacket || uTotal > 0xFFFF;
+    // The FAT must have an entry for every cluster.
+    const uint32_t uEntries = uClusters + 2;
+    if (pVolume->eKind == FAT12 ? uPerFat * uBytes * 2 / 3 < uEntries
+                                : uPerFat < (uEntries + uBytes / (bFat32 ? 4 : 2) - 1) / (uBytes / (bFat32 ? 4 : 2)))
+        return false;
+    if (pVolume->eAccess == ACCESS_COUNT && uTotal > 0xFFFF)
+        pVolume->eAccess = ACCESS_PACKET;
     return true;
 }
 
@@ -575,21 +658,33 @@ bool takeBlock(uint16_t uBytes)
     return uBlock != 0;
 }
 
-enum Reach { REACHED, OUT_OF_REACH, NOT_READ };
+// What openVolume finds when the far block cannot be had: nothing is known
+// of the drive then, and the erasure fails.
+const uint8_t NOT_READ = 0xFF;
+
+// Reads sector 0 into SLOT_SCAN through eAccess. The slot is cleared
+// first: an emulator's folder answers without filling it.
+bool readBootSector(uint8_t eAccess)
+{
+    volume.eAccess = eAccess;
+    clearSlot(SLOT_SCAN);
+    return readSector(0, SLOT_SCAN);
+}
 
 // Reads the boot sector of drive uDrive (0 for A), after DOS's buffers were
-// written out, in the older form of INT 25h and else the large-disk one. A
-// drive that answers with no FAT12 or FAT16 boot sector (the slot is
-// cleared first: an emulator's folder answers without filling it) is out
-// of reach.
-Reach openVolume(uint8_t uDrive)
+// written out, through each form of sector access in turn until one gives a
+// FAT boot sector: INT 25h refuses FAT32 drives under DOS 7.1, whose
+// AX=7305h plain DOS does not know. A DosNameReach, or NOT_READ.
+uint8_t openVolume(uint8_t uDrive)
 {
     DosRegs regs;
     if (call(0x4409, static_cast<uint16_t>(uDrive + 1), 0, 0, &regs) && (regs.dx & REMOTE_DRIVE) != 0)
-        return OUT_OF_REACH;
+        return DOS_NAMES_REMOTE;
     call(0x3600, 0, 0, static_cast<uint16_t>(uDrive + 1), &regs);
-    if (regs.ax == 0xFFFF || regs.cx < MIN_SECTOR || regs.cx > MAX_SECTOR || !isPowerOfTwo(regs.cx))
-        return OUT_OF_REACH;
+    if (regs.ax == 0xFFFF)
+        return DOS_NAMES_NO_SECTOR_ACCESS;
+    if (regs.cx < MIN_SECTOR || regs.cx > MAX_SECTOR || !isPowerOfTwo(regs.cx))
+        return DOS_NAMES_UNKNOWN_FORMAT;
     if (!takeBlock(regs.cx))
         return NOT_READ;
     uint8_t aBefore[BPB_SIZE];
@@ -602,20 +697,21 @@ Reach openVolume(uint8_t uDrive)
     volume.uBytesPerSector = regs.cx;
     volume.uEntriesPerSector = static_cast<uint16_t>(regs.cx / ENTRY_SIZE);
     flushBuffers();
-    clearSlot(SLOT_SCAN);
-    if (!readSector(0, SLOT_SCAN)) {
-        volume.bPacket = true;
-        clearSlot(SLOT_SCAN);
-        if (!readSector(0, SLOT_SCAN))
-            return OUT_OF_REACH;
+    bool bRead = false;
+    bool bParsed = false;
+    for (uint8_t eAccess = ACCESS_COUNT; eAccess < ACCESS_KINDS && !bParsed; ++eAccess) {
+        if (!readBootSector(eAccess))
+            continue;
+        bRead = true;
+        dosrtFarRead(uBlock, 0, volume.aBoot, sizeof volume.aBoot);
+        bParsed = parseBoot(volume.aBoot, &volume);
     }
-    dosrtFarRead(uBlock, 0, volume.aBoot, sizeof volume.aBoot);
-    if (!parseBoot(volume.aBoot, &volume))
-        return OUT_OF_REACH;
+    if (!bParsed)
+        return bRead ? DOS_NAMES_UNKNOWN_FORMAT : DOS_NAMES_NO_SECTOR_ACCESS;
     if (!bSameDrive || memcmp(aBefore, volume.aBoot, sizeof aBefore) != 0)
         fatForgetFolders();
     bVolumeKnown = true;
-    return REACHED;
+    return DOS_NAMES_REACHED;
 }
 
 // The full path DOS makes of szPath (AH=60h) into szFull (128 bytes):
@@ -630,15 +726,25 @@ bool fullPath(const char *szPath, char *szFull, bool *pbLocal)
     return true;
 }
 
+// The letter of the drive szPath lies on: its own, or DOS's current one.
+char driveLetter(const char *szPath)
+{
+    if (szPath[0] != '\0' && szPath[1] == ':')
+        return dosUpperCase(szPath[0]);
+    DosRegs regs;
+    call(0x1900, 0, 0, 0, &regs);
+    return static_cast<char>('A' + (regs.ax & 0xFF));
+}
+
 // The first cluster of the folder szFull names (0 for the root), looked up
 // part by part from the root unless it is the one looked up last.
-bool findFolder(const char *szFull, uint16_t *puCluster)
+bool findFolder(const char *szFull, uint32_t *puCluster)
 {
     if (bFolderKnown && strcmp(szKnownFolder, szFull) == 0) {
         *puCluster = uKnownCluster;
         return true;
     }
-    uint16_t uCluster = 0;
+    uint32_t uCluster = 0;
     for (const char *p = szFull + 3; *p != '\0';) {
         const char *pEnd = p;
         while (*pEnd != '\0' && *pEnd != '\\')
@@ -658,16 +764,35 @@ bool findFolder(const char *szFull, uint16_t *puCluster)
     return true;
 }
 
-// The volume and first cluster of the folder szFull names, for a scan.
-Reach openFolder(const char *szFull, uint16_t *puCluster)
+// The volume and first cluster of the folder szFull names, for a scan: a
+// DosNameReach, or NOT_READ.
+uint8_t openFolder(const char *szFull, uint32_t *puCluster)
 {
-    const Reach eReach = openVolume(static_cast<uint8_t>(szFull[0] - 'A'));
-    if (eReach == REACHED && !findFolder(szFull, puCluster))
+    const uint8_t uReach = openVolume(static_cast<uint8_t>(szFull[0] - 'A'));
+    if (uReach == DOS_NAMES_REACHED && !findFolder(szFull, puCluster))
         return NOT_READ;
-    return eReach;
+    return uReach;
 }
 
 } // namespace
+
+uint8_t fatNamesReach(const char *szPath, char *pcDrive)
+{
+    char szFull[128];
+    bool bLocal = false;
+    *pcDrive = driveLetter(szPath);
+    if (!fullPath(szPath, szFull, &bLocal))
+        return DOS_NAMES_REACHED;
+    if (!bLocal)
+        return DOS_NAMES_REMOTE;
+    *pcDrive = szFull[0];
+    const uint8_t uReach = openVolume(static_cast<uint8_t>(szFull[0] - 'A'));
+    if (uReach != DOS_NAMES_REACHED)
+        return uReach == NOT_READ ? static_cast<uint8_t>(DOS_NAMES_REACHED) : uReach;
+    bool bRefused = false;
+    unlockVolume(lockVolume(&bRefused));
+    return bRefused ? DOS_NAMES_LOCK_REFUSED : DOS_NAMES_REACHED;
+}
 
 bool fatEraseLongName(const char *szPath)
 {
@@ -682,10 +807,10 @@ bool fatEraseLongName(const char *szPath)
     if (!entryName(pName + 1, pName + strlen(pName), aName))
         return false;
     pName[pName == szFull + 2 ? 1 : 0] = '\0';
-    uint16_t uFolder = 0;
-    const Reach eReach = openFolder(szFull, &uFolder);
-    if (eReach != REACHED)
-        return eReach == OUT_OF_REACH;
+    uint32_t uFolder = 0;
+    const uint8_t uReach = openFolder(szFull, &uFolder);
+    if (uReach != DOS_NAMES_REACHED)
+        return uReach != NOT_READ;
     scan.eMode = ERASE_LONG_NAME;
     memcpy(scan.aTarget, aName, sizeof aName);
     return runScan(uFolder) && scan.bDone;
@@ -699,17 +824,17 @@ bool fatEraseFreeNames(const char *szPath)
         return false;
     if (!bLocal)
         return true;
-    uint16_t uFolder = 0;
-    const Reach eReach = openFolder(szFull, &uFolder);
-    if (eReach != REACHED)
-        return eReach == OUT_OF_REACH;
+    uint32_t uFolder = 0;
+    const uint8_t uReach = openFolder(szFull, &uFolder);
+    if (uReach != DOS_NAMES_REACHED)
+        return uReach != NOT_READ;
     scan.eMode = ERASE_FREE_NAMES;
     return runScan(uFolder);
 }
 
 bool fatRootFull(uint8_t uDrive)
 {
-    if (uDrive == 0 || openVolume(static_cast<uint8_t>(uDrive - 1)) != REACHED)
+    if (uDrive == 0 || openVolume(static_cast<uint8_t>(uDrive - 1)) != DOS_NAMES_REACHED || volume.eKind == FAT32)
         return false;
     Cursor cursor;
     startCursor(0, &cursor);

@@ -233,22 +233,39 @@ bool dosRemoveFolder(const char *szPath);
 // Windows a commit refused for rights is left to the file system and counts
 // as done.
 bool dosCommitFolder(const char *szPath);
+// Why the names a drive's folders keep of erased files lie beyond
+// dosEraseLongName and dosEraseFreeNames.
+enum DosNameReach {
+    DOS_NAMES_REACHED = 0,        // within reach, or none the host lets a program reach (README)
+    DOS_NAMES_REMOTE,             // a network drive: another machine's file system holds them
+    DOS_NAMES_NO_SECTOR_ACCESS,   // the drive lets no sector be read or written
+    DOS_NAMES_UNKNOWN_FORMAT,     // the drive holds no FAT12, FAT16 or FAT32 volume
+    DOS_NAMES_LOCK_REFUSED        // Windows gave no volume lock to write them under
+};
+// Whether the names on the drive of szPath (any path there, relative ones
+// too) are within reach: a DosNameReach; when they are not, *pcDrive gets
+// the drive's letter. DOS:
+// reads the boot sector and takes and gives back the volume lock; what
+// fails later is a failure of the erasure, not of the reach. Other hosts
+// have nothing to reach: DOS_NAMES_REACHED.
+uint8_t dosNamesReach(const char *szPath, char *pcDrive);
 // Overwrites the long name the host keeps for the file or folder szPath
 // beside the name it goes by, and removes it, so that the renames and the
-// deletion that follow leave none of it; true when none is left. DOS: the
+// deletion that follow leave none of it; true when none is left within
+// reach (dosNamesReach tells whether the drive's names are). DOS: the
 // long-name entries Windows 95 and later write before an 8.3 entry, which a
 // DOS without long-name services leaves live. Hosts whose files have one
 // name only have nothing to do.
 bool dosEraseLongName(const char *szPath);
 // Overwrites the names that the free entries of folder szFolder still hold,
-// keeping the entries free; true when none is left. DOS: a deleted entry
-// keeps its name but the first byte, and a long name whose file is gone
-// stays live. Hosts that give the tool no way to the raw entries of a
-// folder have nothing to do (their limits are in the README).
+// keeping the entries free; true when none is left within reach. DOS: a
+// deleted entry keeps its name but the first byte, and a long name whose
+// file is gone stays live. Hosts that give the tool no way to the raw
+// entries of a folder have nothing to do (their limits are in the README).
 bool dosEraseFreeNames(const char *szFolder);
 // Whether the root folder of drive uDrive (1 for A) has no room for one
 // more name: on DOS the FAT12 and FAT16 root holds a fixed number of
-// entries. Never on the other hosts.
+// entries (FAT32's grows like any folder). Never on the other hosts.
 bool dosRootFolderFull(uint8_t uDrive);
 // Removes the symbolic links, junctions and other reparse points of a folder
 // as links, never touching their targets, so that the folder can be removed

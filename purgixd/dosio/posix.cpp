@@ -931,6 +931,11 @@ bool dosRemoveLinks(const char *szFolder)
     return bOk;
 }
 
+uint8_t dosNamesReach(const char *, char *)
+{
+    return DOS_NAMES_REACHED;
+}
+
 // A directory entry here holds the one name a file has, and a program that
 // works through files gets no way to the raw blocks of a folder: what a
 // file system keeps of deleted names (vfat's deleted entries) is out of

@@ -323,16 +323,43 @@ bool spelledOut(const WidePath &path, WidePath *pLong)
     return true;
 }
 
+// What KERNEL32 gained after Windows 95 and NT 4.0 is looked up when it is
+// needed, never named in the import table: the loader of those systems
+// refuses a program that imports a function they do not export. Null where
+// the system lacks it.
+template <typename Function>
+Function kernelFunction(const char *szName)
+{
+    FARPROC pfnFound = GetProcAddress(GetModuleHandleA("kernel32.dll"), szName);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(pfnFound));
+}
+
 typedef DWORD(WINAPI *FinalPathFunction)(HANDLE, LPWSTR, DWORD, DWORD);
 
 FinalPathFunction finalPathFunction()
 {
     static FinalPathFunction pfnFinalPath = nullptr;
-    if (pfnFinalPath == nullptr) {
-        FARPROC pfnFound = GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFinalPathNameByHandleW");
-        pfnFinalPath = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void (*)()>(pfnFound));
-    }
+    if (pfnFinalPath == nullptr)
+        pfnFinalPath = kernelFunction<FinalPathFunction>("GetFinalPathNameByHandleW");
     return pfnFinalPath;
+}
+
+typedef BOOL(WINAPI *VolumePathFunction)(LPCWSTR, LPWSTR, DWORD);
+
+// The root of the volume that holds a full path. Volumes mounted in folders
+// came with Windows 2000, and GetVolumePathNameW with them; before, every
+// volume is a drive or a share, whose root begins the path.
+bool volumeRootOf(const WidePath &path, WidePath *pVolume)
+{
+    static VolumePathFunction pfnVolumePath = nullptr;
+    if (pfnVolumePath == nullptr)
+        pfnVolumePath = kernelFunction<VolumePathFunction>("GetVolumePathNameW");
+    if (pfnVolumePath != nullptr)
+        return pfnVolumePath(path.wsz, pVolume->wsz, WIDE_MAX_PATH) != 0;
+    size_t uRoot = rootLength(path.wsz);
+    wmemcpy(pVolume->wsz, path.wsz, uRoot);
+    pVolume->wsz[uRoot] = L'\0';
+    return uRoot > 0 && path.wsz[uRoot - 1] == L'\\';
 }
 
 // The "\\?\" path an open object resolves to.
@@ -465,7 +492,7 @@ void setGeometry(OpenedFile *pOpen)
     DWORD dwTotalClusters;
     pOpen->uClusterBytes = 0;
     pOpen->uSectorBytes = 0;
-    if (!GetVolumePathNameW(pOpen->path.wsz, volume.wsz, WIDE_MAX_PATH)
+    if (!volumeRootOf(pOpen->path, &volume)
         || !GetDiskFreeSpaceW(volume.wsz, &dwSectorsPerCluster, &dwBytesPerSector, &dwFreeClusters, &dwTotalClusters))
         return;
     pOpen->uClusterBytes = static_cast<ufsize>(dwSectorsPerCluster) * dwBytesPerSector;
@@ -528,15 +555,30 @@ HANDLE openRegularFile(const char *szPath, DWORD dwShare, bool bSingleLink, Wide
     return file.release();
 }
 
+// Positions and lengths go in two 32-bit halves, the form every Win32
+// system takes (SetFilePointerEx and GetFileSizeEx came with Windows 2000).
+// A result of all ones in the low half is a failure only when the system
+// says so.
 bool movePosition(HANDLE hFile, int64_t iDistance, DWORD dwMethod, ufsize *puPosition)
 {
-    LARGE_INTEGER liDistance;
-    LARGE_INTEGER liPosition;
-    liDistance.QuadPart = iDistance;
-    if (!SetFilePointerEx(hFile, liDistance, &liPosition, dwMethod))
+    LONG lHigh = static_cast<LONG>(iDistance >> 32);
+    SetLastError(NO_ERROR);
+    DWORD dwLow = SetFilePointer(hFile, static_cast<LONG>(iDistance & 0xFFFFFFFF), &lHigh, dwMethod);
+    if (dwLow == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR)
         return false;
     if (puPosition != nullptr)
-        *puPosition = static_cast<ufsize>(liPosition.QuadPart);
+        *puPosition = (static_cast<ufsize>(static_cast<DWORD>(lHigh)) << 32) | dwLow;
+    return true;
+}
+
+bool fileLength(HANDLE hFile, ufsize *puLength)
+{
+    DWORD dwHigh = 0;
+    SetLastError(NO_ERROR);
+    DWORD dwLow = GetFileSize(hFile, &dwHigh);
+    if (dwLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+        return false;
+    *puLength = (static_cast<ufsize>(dwHigh) << 32) | dwLow;
     return true;
 }
 
@@ -551,8 +593,8 @@ bool setPosition(HANDLE hFile, ufsize uOffset)
 // even to set a length that does not change.
 bool setLength(HANDLE hFile, ufsize uLength)
 {
-    LARGE_INTEGER liLength;
-    if (GetFileSizeEx(hFile, &liLength) && static_cast<ufsize>(liLength.QuadPart) == uLength)
+    ufsize uPresent;
+    if (fileLength(hFile, &uPresent) && uPresent == uLength)
         return true;
     ufsize uPosition;
     if (!movePosition(hFile, 0, FILE_CURRENT, &uPosition) || !setPosition(hFile, uLength))
@@ -1085,11 +1127,11 @@ bool dosFindData(int16_t, ufsize uFrom, ufsize *puStart, ufsize *puEnd)
 ufsize dosTipLength(int16_t iFile)
 {
     const OpenedFile *pOpen = openedFileOf(iFile);
-    LARGE_INTEGER liLength;
+    ufsize uLength;
     if (pOpen == nullptr || pOpen->hFile == nullptr || pOpen->uClusterBytes == 0
-        || !GetFileSizeEx(pOpen->hFile, &liLength) || liLength.QuadPart < 0)
+        || !fileLength(pOpen->hFile, &uLength))
         return 0;
-    const ufsize uUsed = static_cast<ufsize>(liLength.QuadPart) % pOpen->uClusterBytes;
+    const ufsize uUsed = uLength % pOpen->uClusterBytes;
     return uUsed != 0 ? pOpen->uClusterBytes - uUsed : 0;
 }
 
@@ -1218,6 +1260,11 @@ bool dosRemoveLinks(const char *szFolder)
 // The long name is the name Windows goes by, and renaming it replaces it;
 // the raw entries of a folder, where FAT keeps deleted names, are out of
 // reach of a program that works through files, as the README says.
+uint8_t dosNamesReach(const char *, char *)
+{
+    return DOS_NAMES_REACHED;
+}
+
 bool dosEraseLongName(const char *)
 {
     return true;
@@ -1260,9 +1307,13 @@ bool dosIsRootFolder(const char *szPath)
     return wcslen(path.wsz) == rootLength(path.wsz);
 }
 
+typedef BOOL(WINAPI *FreeBytesFunction)(LPCWSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+
 // The cluster geometry from GetDiskFreeSpaceW, the byte counts from
-// GetDiskFreeSpaceExW, whose figures are not capped at 2 GB. The free space
-// is what this user may fill.
+// GetDiskFreeSpaceExW, whose figures are not capped at 2 GB and tell what
+// this user may fill. That call came with Windows 95 OSR2 and NT 4.0; where
+// it is missing the cluster counts are all there is, and no quota holds
+// back part of the free space.
 bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
 {
     if (uDrive < 1 || uDrive > 26)
@@ -1276,11 +1327,19 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
     ULARGE_INTEGER uliAvailable;
     ULARGE_INTEGER uliTotal;
     ULARGE_INTEGER uliFree;
-    if (!GetDiskFreeSpaceW(wszRoot, &dwSectorsPerCluster, &dwBytesPerSector, &dwFreeClusters, &dwTotalClusters)
-        || !GetDiskFreeSpaceExW(wszRoot, &uliAvailable, &uliTotal, &uliFree))
+    static FreeBytesFunction pfnFreeBytes = nullptr;
+    if (pfnFreeBytes == nullptr)
+        pfnFreeBytes = kernelFunction<FreeBytesFunction>("GetDiskFreeSpaceExW");
+    if (!GetDiskFreeSpaceW(wszRoot, &dwSectorsPerCluster, &dwBytesPerSector, &dwFreeClusters, &dwTotalClusters))
         return false;
     ufsize uClusterBytes = static_cast<ufsize>(dwSectorsPerCluster) * dwBytesPerSector;
     if (uClusterBytes == 0)
+        return false;
+    if (pfnFreeBytes == nullptr) {
+        uliTotal.QuadPart = dwTotalClusters * uClusterBytes;
+        uliFree.QuadPart = dwFreeClusters * uClusterBytes;
+        uliAvailable = uliFree;
+    } else if (!pfnFreeBytes(wszRoot, &uliAvailable, &uliTotal, &uliFree))
         return false;
     pFree->uTotalClusters = uliTotal.QuadPart / uClusterBytes;
     pFree->uAvailClusters = uliAvailable.QuadPart / uClusterBytes;

@@ -11,6 +11,7 @@
 #include "engine/restart.h"
 #include "engine/session.h"
 #include "framework/exceptions.h"
+#include "framework/filestatus.h"
 #include "framework/folderacl.h"
 #include "framework/syslib.h"
 #include "framework/winmsgbox.h"
@@ -145,9 +146,7 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
         if (!CreateDirectoryA(strLevel, nullptr)) {
             // A path that cannot be made leaves none of its levels behind.
             RemoveFolders(made);
-            CString strError;
-            AfxFormatString1(strError, IDS_CREATE_FOLDER_FAILED, MessagePath(strFolder));
-            AfxMessageBox(strError, MB_OK | MB_ICONERROR);
+            ReportFolderNotCreated(strFolder);
             return FALSE;
         }
         made.push_back(strLevel);
@@ -155,6 +154,13 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
     if (pCreated)
         pCreated->insert(pCreated->end(), made.begin(), made.end());
     return TRUE;
+}
+
+void ReportFolderNotCreated(const CString& strFolder)
+{
+    CString strError;
+    AfxFormatString1(strError, IDS_CREATE_FOLDER_FAILED, MessagePath(strFolder));
+    AfxMessageBox(strError, MB_OK | MB_ICONERROR);
 }
 
 BOOL ProtectInstallFolder(CInstallSession& session)
@@ -231,7 +237,7 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
     const CString strSource = strTempDir + strTempName;
     const CString strDest = strDestDir + strFileName;
     WIN32_FILE_ATTRIBUTE_DATA present;
-    if (!GetFileAttributesExA(strDest, GetFileExInfoStandard, &present)) {
+    if (!AfxGetFileStatus(strDest, &present)) {
         if (!HasRoomForFile(strRoot, dwNewSize, 0))
             return CR_NO_SPACE;
         return CopyIntoPlace(strSource, strDest);
@@ -240,7 +246,7 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
     const DWORD dwPresentSize = present.nFileSizeHigh ? 0xFFFFFFFF : present.nFileSizeLow;
     const int nOrder = CompareFileVersions(strSource, strDest);
     if (nOrder == 0)
-        return CR_OK;
+        return CR_SAME_PRESENT;
     if (nOrder < 0)
         return CR_NEWER_PRESENT;
     if (!HasRoomForFile(strRoot, dwNewSize, dwPresentSize))
@@ -268,12 +274,16 @@ BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file)
 
     BOOL bResult = FALSE;
     BOOL bKeepTemp = FALSE;
-    // The log's word for the result; "copied" also when the same version
-    // was in place already.
     LPCSTR pszLogged = "copied";
     switch (CopyWithVersionCheck(strTempName, strFileName, info.GetTempDir(), strDestDir, dwSize)) {
     case CR_OK:
         bResult = TRUE;
+        break;
+    case CR_SAME_PRESENT:
+        // Whoever runs setup again to repair a file learns that it was not
+        // replaced.
+        bResult = TRUE;
+        pszLogged = "kept, the same version is present";
         break;
     case CR_NEWER_PRESENT:
         bResult = TRUE;

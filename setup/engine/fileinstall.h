@@ -10,8 +10,9 @@
 class CInstallSession;
 class CSetupFile;
 
-// Results of the version-aware copy; only these five occur.
-const UINT CR_OK = 0x00;            // copied, or the same version is already there
+// Results of the version-aware copy; only these six occur.
+const UINT CR_OK = 0x00;            // copied
+const UINT CR_SAME_PRESENT = 0x10;  // the same version is there; nothing copied, success
 const UINT CR_COPY_FAILED = 0x02;   // the file in place is in use (sharing or lock violation)
 const UINT CR_NO_SPACE = 0x09;      // the drive lacks the space; nothing copied
 const UINT CR_WRITE_FAILED = 0x0A;  // the copy failed otherwise (denied, write-protected)
@@ -29,6 +30,9 @@ const UINT CR_NEWER_PRESENT = 0x30; // a higher version is there; nothing copied
 BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined = nullptr,
                   std::vector<CString>* pCreated = nullptr);
 
+// Message 5: the folder cannot be created (or used) where it was asked for.
+void ReportFolderNotCreated(const CString& strFolder);
+
 // On the NT family the install folder gets the rights of Program Files
 // (framework/folderacl.h), before any file goes in, so that they inherit
 // them. TRUE also where the drive keeps no rights; the result is logged.
@@ -43,8 +47,9 @@ int CompareFileVersions(LPCSTR pszPathA, LPCSTR pszPathB);
 
 // The copy step of InstallPackageFile: the temporary file
 // strTempDir + strTempName goes to strDestDir + strFileName unless the
-// present file has the same or a higher version; the space test gives
-// credit for the clusters of a file being replaced.
+// present file has the same or a higher version, which stays as it is
+// (also when damaged: the version is all that is compared); the space
+// test gives credit for the clusters of a file being replaced.
 UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName,
                           const CString& strTempDir, const CString& strDestDir, DWORD dwNewSize);
 

@@ -203,6 +203,24 @@ BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD d
     return bResult;
 }
 
+BOOL WriteUninstallDataDigest(const CSetupInfo& info, const CString& strDigest,
+                              const CInstallLog* pLog)
+{
+    const CString strKey = info.GetUninstallKey();
+    CRegistryKey key;
+    // Not created: an entry of the digest alone would name no uninstaller.
+    if (!key.Open(HKEY_LOCAL_MACHINE, strKey, FALSE, KEY_SET_VALUE)) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return TRUE;
+        LogValue(pLog, ROOT_LOCAL_MACHINE, strKey, UNINSTALL_DATA_DIGEST_VALUE, strDigest, FALSE);
+        return FALSE;
+    }
+    const BOOL bResult = key.SetString(UNINSTALL_DATA_DIGEST_VALUE, strDigest);
+    key.Close();
+    LogValue(pLog, ROOT_LOCAL_MACHINE, strKey, UNINSTALL_DATA_DIGEST_VALUE, strDigest, bResult);
+    return bResult;
+}
+
 DWORD ReadVersionNumber(LPCSTR pszText)
 {
     // strtoul's own rules: white space, sign, digits; ULONG_MAX on overflow.

@@ -33,6 +33,12 @@ BOOL KeepSharedDllCounted(const CSetupFile& file, const CInstallLog* pLog = null
 BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD dwSizeKiB,
                          const CInstallLog* pLog = nullptr);
 
+// Records the SHA-256 of the stored uninstall data (strDigest) in the
+// product's uninstall-list entry, where the uninstaller looks for it. TRUE
+// also when there is no entry (no uninstaller installed) to record it in.
+BOOL WriteUninstallDataDigest(const CSetupInfo& info, const CString& strDigest,
+                              const CInstallLog* pLog = nullptr);
+
 // The uninstall command line: the uninstaller and the uninstall data file,
 // each in quotation marks, so that a path with spaces cannot be taken for
 // a shorter program path.

@@ -4,6 +4,8 @@
 
 #include <shlobj.h>
 
+#include <string>
+
 #include "cmdline.h"
 #include "engine/diskspace.h"
 #include "engine/fileinstall.h"
@@ -19,6 +21,27 @@ namespace {
 
 // Shorter texts cannot name a folder.
 const int MIN_FOLDER_LENGTH = 3;
+// "C:\" of "C:\Program Files\Kronvik\".
+const int DRIVE_ROOT_LENGTH = 3;
+
+// A drive that is not there, or that cannot be read, lacks no space: the
+// folder cannot be made on it. FALSE then, with the reason in the log.
+BOOL IsDriveUsable(const CInstallSession& session, const CString& strFolder)
+{
+    const CString strRoot = strFolder.Left(DRIVE_ROOT_LENGTH);
+    ULONGLONG ullFree = 0;
+    DWORD dwClusterBytes = 0;
+    if (GetDriveSpace(strRoot, &ullFree, &dwClusterBytes))
+        return TRUE;
+    const DWORD dwError = GetLastError();
+    const CString strDrive = strRoot.Left(DRIVE_ROOT_LENGTH - 1);
+    if (GetDriveTypeA(strRoot) == DRIVE_NO_ROOT_DIR)
+        session.Log("Install folder " + strFolder + ": drive " + strDrive + " does not exist");
+    else
+        session.Log("Install folder " + strFolder + ": drive " + strDrive +
+                    " cannot be used, error " + CString(std::to_string(dwError).c_str()));
+    return FALSE;
+}
 
 } // namespace
 
@@ -61,6 +84,10 @@ TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target)
     info.SetInstallLocation(target.strInstallFolder);
     info.SetShortcutFolder(target.strShortcutFolder);
 
+    if (!IsDriveUsable(session, target.strInstallFolder)) {
+        ReportFolderNotCreated(target.strInstallFolder);
+        return TARGET_REFUSED;
+    }
     if (!HasSpaceForPackage(info, session.GetPackage().GetResource())) {
         AfxMessageBox(IDS_LOCATION_NO_SPACE, MB_OK | MB_ICONEXCLAMATION);
         return TARGET_REFUSED;

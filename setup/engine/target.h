@@ -39,9 +39,11 @@ enum TargetVerdict {
 // folder that is not a full path below a drive's root (backslashes, no "."
 // or ".."), or not in the code page, is refused with message 19, and so is a
 // shortcut folder (message 20) when shortcuts are wanted; the target goes
-// into the setup information; the install drive must hold the payload
-// (message 18); a missing install folder is created once the user agreed
-// (message 4), a failure reported with message 5.
+// into the setup information; a drive that is not there or cannot be read
+// is a folder that cannot be created (message 5, the reason logged); the
+// install drive must hold the payload (message 18); a missing install
+// folder is created once the user agreed (message 4), a failure reported
+// with message 5.
 TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target);
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "contract.h"
 #include "createdfolders.h"
+#include "engine/regentries.h"
 #include "engine/session.h"
 #include "framework/archive.h"
 #include "framework/file.h"
@@ -208,13 +209,10 @@ BOOL SaveUninstallData(CInstallSession& session, WORD wShare)
     session.Log("Uninstall data " + UninstallDataPath(info) + ": " + (bResult ? "saved" : "failed"));
     // The entry lies where only administrators write, the data file maybe
     // not: the uninstaller trusts the file only as far as this digest.
-    CRegistryKey key;
     if (!bResult)
         RemoveUninstallEntry(session);
-    else if (key.Open(HKEY_LOCAL_MACHINE, info.GetUninstallKey(), FALSE, KEY_SET_VALUE)) {
-        bResult = key.SetString(UNINSTALL_DATA_DIGEST_VALUE, strDigest);
-        key.Close();
-    }
+    else
+        bResult = WriteUninstallDataDigest(info, strDigest, session.GetLog());
     progress.Step(wShare);
     return bResult;
 }

@@ -67,9 +67,14 @@ std::unique_ptr<BYTE[]> AfxInheritedAcl(const AllowedAccess* pEntries, int nEntr
     const PACL pAcl = reinterpret_cast<PACL>(pAclBytes.get());
     if (!InitializeAcl(pAcl, cbAcl, ACL_REVISION))
         return nullptr;
-    for (int i = 0; i < nEntries; ++i)
-        if (!AddAccessAllowedAceEx(pAcl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                                   pEntries[i].dwRights, pEntries[i].pSid))
+    // The inheritance flags are set in each entry's header: the call that
+    // takes them (AddAccessAllowedAceEx) came only with Windows 2000.
+    for (int i = 0; i < nEntries; ++i) {
+        void* pAce = nullptr;
+        if (!AddAccessAllowedAce(pAcl, ACL_REVISION, pEntries[i].dwRights, pEntries[i].pSid) ||
+            !GetAce(pAcl, static_cast<DWORD>(i), &pAce))
             return nullptr;
+        static_cast<ACE_HEADER*>(pAce)->AceFlags = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    }
     return pAclBytes;
 }

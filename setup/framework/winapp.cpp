@@ -16,6 +16,25 @@ CWinApp* g_pApp = nullptr;
 HWND g_hBoxOwner = nullptr;
 HHOOK g_hBoxHook = nullptr;
 
+// The work area of the monitor that shows hWnd. The monitor functions came
+// with Windows 98 and 2000; before them there is one screen, whose work
+// area the system tells.
+RECT WorkAreaOf(HWND hWnd)
+{
+    const auto pfnMonitorFromWindow =
+        AfxImportedDllFunction<decltype(::MonitorFromWindow)>("user32.dll", "MonitorFromWindow");
+    const auto pfnGetMonitorInfo =
+        AfxImportedDllFunction<decltype(::GetMonitorInfoA)>("user32.dll", "GetMonitorInfoA");
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (pfnMonitorFromWindow && pfnGetMonitorInfo &&
+        pfnGetMonitorInfo(pfnMonitorFromWindow(hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return monitor.rcWork;
+    RECT rcWork{};
+    ::SystemParametersInfoA(SPI_GETWORKAREA, 0, &rcWork, 0);
+    return rcWork;
+}
+
 LRESULT CALLBACK CentreBoxOnOwner(int nCode, WPARAM wParam, LPARAM lParam)
 {
     const HHOOK hHook = g_hBoxHook;
@@ -26,10 +45,7 @@ LRESULT CALLBACK CentreBoxOnOwner(int nCode, WPARAM wParam, LPARAM lParam)
         ::GetWindowRect(hBox, &rcBox);
         const int cx = rcBox.right - rcBox.left;
         const int cy = rcBox.bottom - rcBox.top;
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        ::GetMonitorInfoA(::MonitorFromWindow(g_hBoxOwner, MONITOR_DEFAULTTOPRIMARY), &monitor);
-        const RECT& rcWork = monitor.rcWork;
+        const RECT rcWork = WorkAreaOf(g_hBoxOwner);
         int x = (rcOwner.left + rcOwner.right - cx) / 2;
         int y = (rcOwner.top + rcOwner.bottom - cy) / 2;
         // Kept on the screen, the top left corner first.

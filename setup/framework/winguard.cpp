@@ -32,9 +32,15 @@ EXCEPTION_DISPOSITION __cdecl GuardHandler(PEXCEPTION_RECORD pRecord, PVOID pEst
     if (pRecord->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
         return ExceptionContinueSearch;
     GuardFrame* pFrame = static_cast<GuardFrame*>(pEstablisherFrame);
-    // Runs the termination handlers of the frames below ours and leaves
-    // ours at the head of the list; then resume after the guarded call.
-    RtlUnwind(pFrame, nullptr, pRecord, nullptr);
+    // RtlUnwind runs the termination handlers of the frames below ours and
+    // leaves ours at the head of the list. It is bound at run time: the
+    // reference of Windows 95 and NT 4.0 documents no export of it that the
+    // import table could rely on. Where it is missing those frames are
+    // dropped unrun, as the list is set back past ours after the jump.
+    const auto pfnUnwind = AfxImportedDllFunction<decltype(::RtlUnwind)>("kernel32.dll", "RtlUnwind");
+    if (pfnUnwind)
+        pfnUnwind(pFrame, nullptr, pRecord, nullptr);
+    // Resume after the guarded call.
     __builtin_longjmp(pFrame->resume, 1);
 }
 

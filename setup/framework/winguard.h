@@ -10,7 +10,9 @@
 //
 // The compiler offers no __try/__except on this target, so the frame is
 // registered in the thread's exception list by hand; the handler unwinds
-// to it with RtlUnwind, as __except does, and jumps back here.
+// to it with RtlUnwind, as __except does, and jumps back here. Frames in
+// that list are how every Win32 system hands out faults (vectored
+// handlers came only with Windows XP).
 BOOL CallWithFaultGuard(void (*pfn)(void*), void* pContext);
 
 #endif

@@ -17,6 +17,18 @@
 #include <windows.h>
 #include <winsvc.h>
 
+// An export of a system DLL that the program imports, and so has mapped
+// before its first instruction, as a pointer of type Fn; null where the
+// system lacks it. What came after Windows 95 and NT 4.0 is bound this way:
+// the loader of those systems refuses a program whose import table names
+// a function they do not export.
+template <typename Fn>
+Fn* AfxImportedDllFunction(LPCSTR pszModule, LPCSTR pszName)
+{
+    return reinterpret_cast<Fn*>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA(pszModule), pszName)));
+}
+
 // Sole owner of one Win32 handle, closed when the owner goes. Traits name
 // the handle type, its "no handle" value and how to close it.
 template <typename Traits>

@@ -103,8 +103,11 @@ void CWizardDialog::FocusControl(HWND hWnd)
 BOOL CWizardDialog::HasUsableFocus() const
 {
     const HWND hFocus = ::GetFocus();
+    // A closed message box hands the focus back to a control of the page
+    // even where none takes keys, such as the Installing page's picture.
     return hFocus && ::IsChild(m_hWnd, hFocus) && ::IsWindowEnabled(hFocus) &&
-           ::IsWindowVisible(hFocus);
+           ::IsWindowVisible(hFocus) &&
+           !(::SendMessageA(hFocus, WM_GETDLGCODE, 0, 0) & DLGC_STATIC);
 }
 
 HWND CWizardDialog::GetDefaultButton() const

@@ -76,6 +76,8 @@ private:
     // As the dialog manager moves the focus; a null or disabled window is
     // left alone.
     void FocusControl(HWND hWnd);
+    // The focus is on an enabled, visible control of the frame that takes
+    // keys (no static text or picture).
     BOOL HasUsableFocus() const;
     // The page next to pPage in the list (nStep -1 or +1), or null.
     CWizardPage* Neighbour(const CWizardPage* pPage, int nStep) const;

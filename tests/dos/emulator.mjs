@@ -30,16 +30,20 @@ export const KEY = { ENTER: 257, LEFT_CTRL: 341, PAUSE: 284, C: 67, N: 78, Y: 89
 // keys: [{ after: text, delayMs, codes: [[...chord], ...] }]: once the
 // console shows the text (after the previous key's text) and delayMs more
 // have passed, each chord is pressed in turn.
-async function runInThisProcess({ drives = [], files = {}, batch, keys = [], timeoutMs = 120000 }) {
+// dosVersion: the version the emulator's DOS reports ("7.1" mounts FAT32
+// and offers the long-name API); lfn: false takes that API away again.
+async function runInThisProcess({ drives = [], files = {}, batch, keys = [], timeoutMs = 120000, dosVersion, lfn }) {
   const emulators = loadEmulators();
   const mounts = drives
     .map((d) => `imgmount ${d.letter} img/${d.letter}.img -t ${d.type} -fs fat${d.readOnly ? " -ro" : ""} >NUL`)
     .join("\r\n");
   const unmounts = drives.map((d) => `imgmount -u ${d.letter} >NUL`).join("\r\n");
   // The emulator's clock starts in 1998; every run starts at the same time.
-  const autoexec = ["@echo off", "date 12/24/2026 >NUL", "time 12:00:00 >NUL", "mount D prog >NUL", mounts, "D:",
+  const autoexec = ["@echo off", "date 12/24/2026 >NUL", "time 12:00:00 >NUL", ...(dosVersion ? [`ver set ${dosVersion} >NUL`] : []),
+    "mount D prog >NUL", mounts, "D:",
     "call RUN.BAT", "D:", unmounts, `echo ${END_MARK}`].join("\r\n");
-  const conf = `[dosbox]\r\nmemsize=16\r\n[cpu]\r\ncore=normal\r\ncycles=max\r\n[autoexec]\r\n${autoexec}\r\n`;
+  const dos = lfn === undefined ? "" : `[dos]\r\nlfn=${lfn}\r\n`;
+  const conf = `[dosbox]\r\nmemsize=16\r\n[cpu]\r\ncore=normal\r\ncycles=max\r\n${dos}[autoexec]\r\n${autoexec}\r\n`;
   const enc = (s) => new Uint8Array(Buffer.from(s, "latin1"));
   // Each buffer is copied: the emulator takes the whole ArrayBuffer behind a view.
   const init = [{ path: ".jsdos/dosbox.conf", contents: enc(conf) }, { path: "prog/RUN.BAT", contents: enc(batch) }];

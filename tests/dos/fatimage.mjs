@@ -1,4 +1,4 @@
-// FAT12/FAT16 test images: made and filled on the host with dosfstools and
+// FAT12/FAT16/FAT32 test images: made and filled on the host with dosfstools and
 // mtools, wrapped in a partition table when the emulator mounts them as a
 // hard disk, and read back raw: directory entries (deleted ones too),
 // clusters and the FAT, so that a test sees exactly what is on the disk.
@@ -27,6 +27,18 @@ export function makeImage(dir, name, kind, cylinders = HDD_CYLINDERS) {
     execFileSync("mkfs.fat", ["-F", "16", "-s", "2", "-h", String(HDD_FIRST_SECTOR), "-n", "TESTDISK", "-i", "12345678", file],
       { stdio: "pipe" });
   }
+  return file;
+}
+
+// A hard-disk partition of about sizeMiB with clusters of clusterKiB, FAT16
+// or FAT32 (fat 16 or 32), for withPartitionTable().
+export function makePartition(dir, name, { fat, clusterKiB, sizeMiB }) {
+  const file = path.join(dir, name);
+  const cylinders = Math.ceil((sizeMiB * 2048 + HDD_FIRST_SECTOR) / (16 * 63));
+  fs.writeFileSync(file, "");
+  fs.truncateSync(file, partitionSectors(cylinders) * 512);
+  execFileSync("mkfs.fat", ["-F", String(fat), "-s", String(clusterKiB * 2), "-h", String(HDD_FIRST_SECTOR), "-n", "TESTDISK",
+    "-i", "12345678", file], { stdio: "pipe" });
   return file;
 }
 
@@ -82,20 +94,26 @@ const HDD_FIRST_SECTOR = 63;
 const HDD_CYLINDERS = 16;
 const partitionSectors = (cylinders) => cylinders * 16 * 63 - HDD_FIRST_SECTOR;
 
+// Past cylinder 1023 a partition's ends are given as that cylinder's last
+// sector; its LBA fields say where it lies.
 function chs(lba) {
+  if (lba >= 1024 * 16 * 63)
+    return [15, 0xff, 0xff];
   const cylinder = Math.floor(lba / (16 * 63));
   const head = Math.floor(lba / 63) % 16;
   const sector = (lba % 63) + 1;
   return [head, ((cylinder >> 2) & 0xc0) | sector, cylinder & 0xff];
 }
 
-export function withPartitionTable(partition) {
+// type: the partition's type byte, by default FAT16's for its size (0Ch
+// for FAT32 with LBA).
+export function withPartitionTable(partition, type) {
   const mbr = Buffer.alloc(HDD_FIRST_SECTOR * 512);
   const entry = 446;
   const sectors = partition.length / 512;
   mbr[entry] = 0x80;
   Buffer.from(chs(HDD_FIRST_SECTOR)).copy(mbr, entry + 1);
-  mbr[entry + 4] = sectors < 65536 ? 0x04 : 0x06;   // FAT16 below 32 MB, or above
+  mbr[entry + 4] = type ?? (sectors < 65536 ? 0x04 : 0x06);   // FAT16 below 32 MB, or above
   Buffer.from(chs(HDD_FIRST_SECTOR + sectors - 1)).copy(mbr, entry + 5);
   mbr.writeUInt32LE(HDD_FIRST_SECTOR, entry + 8);
   mbr.writeUInt32LE(sectors, entry + 12);
@@ -119,17 +137,22 @@ export class Fat {
     this.rootEntries = b.readUInt16LE(17);
     const total16 = b.readUInt16LE(19);
     this.totalSectors = total16 !== 0 ? total16 : b.readUInt32LE(32);
-    this.sectorsPerFat = b.readUInt16LE(22);
+    this.fat32 = b.readUInt16LE(22) === 0;
+    this.sectorsPerFat = this.fat32 ? b.readUInt32LE(36) : b.readUInt16LE(22);
+    this.rootCluster = this.fat32 ? b.readUInt32LE(44) : 0;
+    this.fsInfoSector = this.fat32 ? b.readUInt16LE(48) : 0;
     this.fatStart = this.reserved * this.bytesPerSector;
     this.rootStart = this.fatStart + this.fats * this.sectorsPerFat * this.bytesPerSector;
     this.dataStart = this.rootStart + this.rootEntries * 32;
     this.clusterSize = this.sectorsPerCluster * this.bytesPerSector;
     this.clusters = Math.floor((this.totalSectors * this.bytesPerSector - this.dataStart) / this.clusterSize);
-    this.fat12 = this.clusters < 4085;
+    this.fat12 = !this.fat32 && this.clusters < 4085;
   }
 
   next(cluster) {
     const b = this.bytes;
+    if (this.fat32)
+      return b.readUInt32LE(this.fatStart + cluster * 4) & 0x0fffffff;
     if (!this.fat12)
       return b.readUInt16LE(this.fatStart + cluster * 2);
     const v = b.readUInt16LE(this.fatStart + Math.floor(cluster * 3 / 2));
@@ -137,7 +160,7 @@ export class Fat {
   }
 
   isEnd(value) {
-    return value >= (this.fat12 ? 0xff8 : 0xfff8);
+    return value >= (this.fat32 ? 0x0ffffff8 : this.fat12 ? 0xff8 : 0xfff8);
   }
 
   clusterOffset(cluster) {
@@ -160,8 +183,11 @@ export class Fat {
     return free;
   }
 
-  // Every 32-byte entry of a folder's area, the deleted and unused ones too.
+  // Every 32-byte entry of a folder's area, the deleted and unused ones
+  // too; firstCluster 0 is the root.
   rawEntries(firstCluster) {
+    if (firstCluster === 0 && this.fat32)
+      firstCluster = this.rootCluster;
     const areas = firstCluster === 0
       ? [[this.rootStart, this.rootEntries * 32]]
       : this.chain(firstCluster).map((c) => [this.clusterOffset(c), this.clusterSize]);
@@ -178,7 +204,7 @@ export class Fat {
           attrib: e[11],
           time: e.readUInt16LE(22),
           date: e.readUInt16LE(24),
-          cluster: e.readUInt16LE(26),
+          cluster: (this.fat32 ? e.readUInt16LE(20) * 65536 : 0) + e.readUInt16LE(26),
           size: e.readUInt32LE(28),
         });
       }
@@ -236,6 +262,29 @@ export class Fat {
     const parts = this.chain(entry.cluster).map((c) => this.bytes.subarray(this.clusterOffset(c), this.clusterOffset(c) + this.clusterSize));
     return Buffer.concat(parts).subarray(0, entry.size);
   }
+}
+
+// The parts of an image that hold anything but zeros, in pieces of 4 KiB,
+// neighbours kept together and the others set apart by zeros: all that a
+// search for text needs to go through in a large image of few files.
+export function nonZeroParts(bytes) {
+  const PIECE = 4096;
+  const zero = Buffer.alloc(PIECE);
+  const parts = [];
+  let start = -1;
+  for (let at = 0; at < bytes.length; at += PIECE) {
+    const end = Math.min(at + PIECE, bytes.length);
+    const empty = bytes.compare(zero, 0, end - at, at, end) === 0;
+    if (!empty && start < 0)
+      start = at;
+    if (empty && start >= 0) {
+      parts.push(bytes.subarray(start, at), zero.subarray(0, 8));
+      start = -1;
+    }
+  }
+  if (start >= 0)
+    parts.push(bytes.subarray(start));
+  return Buffer.concat(parts);
 }
 
 export function countOf(bytes, marker) {

@@ -8,12 +8,12 @@ export const SKIPPED = 77;
 
 export function programsOrSkip() {
   const exe = process.env.PURGIXD_EXE;
-  const helper = process.env.ERRFILE_COM;
-  if (!available || !exe || !helper || !fs.existsSync(exe)) {
+  const helpers = [process.env.ERRFILE_COM, process.env.NOSECT_COM];
+  if (!available || !exe || !fs.existsSync(exe) || helpers.some((h) => !h || !fs.existsSync(h))) {
     console.log("skipped: the DOS emulator or the built programs are missing (run scripts/bootstrap and make dos)");
     process.exit(SKIPPED);
   }
-  return { "PURGIXD.EXE": fs.readFileSync(exe), "ERRFILE.COM": fs.readFileSync(helper) };
+  return { "PURGIXD.EXE": fs.readFileSync(exe), "ERRFILE.COM": fs.readFileSync(helpers[0]), "NOSECT.COM": fs.readFileSync(helpers[1]) };
 }
 
 // DOS text: every line ends in CR LF.

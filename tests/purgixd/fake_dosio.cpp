@@ -152,6 +152,7 @@ bool dosReadStored(int16_t, ufsize, void *, uint16_t, uint16_t *puRead)
 bool dosDelete(const char *) { return false; }
 bool dosRemoveFolder(const char *) { return false; }
 bool dosRemoveLinks(const char *) { return false; }
+uint8_t dosNamesReach(const char *, char *) { return DOS_NAMES_REACHED; }
 bool dosEraseLongName(const char *) { return false; }
 bool dosEraseFreeNames(const char *) { return false; }
 bool dosRootFolderFull(uint8_t) { return false; }

@@ -351,13 +351,39 @@ TEST(SetupInfo, SetFolderBindsTheShortcut)
     file.SetFolder("C:\\Program Files\\Kronvik\\");
     EXPECT_EQ(file.GetFolder(), "C:\\Program Files\\Kronvik\\");
     EXPECT_EQ(shortcut.GetTarget(), "C:\\Program Files\\Kronvik\\kronvik.exe");
-    EXPECT_EQ(shortcut.GetIconFile(), "C:\\Program Files\\Kronvik\\kronvik.exe");
+    EXPECT_EQ(shortcut.GetIconFile(), "C:\\Program Files\\Kronvik\\icon.ico");
     EXPECT_EQ(shortcut.GetWorkingDir(), "C:\\Program Files\\Kronvik\\");
     EXPECT_EQ(shortcut.GetDescription(), "Kronvik");
     EXPECT_EQ(shortcut.GetArguments(), "/x");
     EXPECT_EQ(shortcut.GetIconIndex(), 2);
     EXPECT_EQ(shortcut.GetHotkey(), 0x0641);
     EXPECT_EQ(shortcut.GetShowCmd(), 3);
+}
+
+// The icon comes from the file the package names in the same folder, or
+// from the file itself; bound again to another folder, the name stays.
+TEST(SetupInfo, SetFolderTakesTheIconFromTheNamedFile)
+{
+    const struct {
+        const char* pszPackaged;
+        const char* pszIconName;
+    } cases[] = {
+        {"", "kronvik.hlp"},
+        {"kronvik.exe", "kronvik.exe"},
+        {"D:\\elsewhere\\kronvik.ico", "kronvik.ico"},
+        {"D:\\elsewhere\\", "kronvik.hlp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszPackaged);
+        CSetupFile file;
+        file.SetFileName("kronvik.hlp");
+        file.GetShortcut().SetIconFile(c.pszPackaged);
+        for (const char* pszFolder : {"C:\\Kronvik\\", "D:\\Moved\\"}) {
+            file.SetFolder(pszFolder);
+            EXPECT_EQ(file.GetShortcut().GetIconFile(), CString(pszFolder) + c.pszIconName);
+            EXPECT_EQ(file.GetShortcut().GetTarget(), CString(pszFolder) + "kronvik.hlp");
+        }
+    }
 }
 
 TEST(SetupInfo, SettingStringDataMakesAStringEntry)

@@ -1,17 +1,23 @@
 // The framework's Win32 part: strings, formatting, message boxes, the
-// fault guard and the handle owners.
+// fault guard, the handle owners, the file status by path and the
+// inherited access lists.
 #include "framework/winsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 
 #include "framework/exceptions.h"
+#include "framework/filestatus.h"
+#include "framework/security.h"
 #include "framework/winguard.h"
 #include "framework/winmsgbox.h"
 #include "framework/winres.h"
 #include "res/resource.h"
 #include "win_msgbox_driver.h"
+#include "win_test_support.h"
 
 namespace {
 
@@ -82,6 +88,38 @@ void Fault(void* pContext)
     *pNull = 1;
 }
 
+// A frame of the thread's exception list below the guard's, as the
+// called system code registers its own: it declines the fault and notes
+// the unwind that the guard's catch then runs through it.
+struct DecliningFrame {
+    DecliningFrame* pNext;
+    PEXCEPTION_ROUTINE pfnHandler;
+};
+bool g_bDecliningFrameUnwound = false;
+
+EXCEPTION_DISPOSITION __cdecl Decline(PEXCEPTION_RECORD pRecord, PVOID, PCONTEXT, PVOID)
+{
+    if (pRecord->ExceptionFlags & EXCEPTION_UNWINDING)
+        g_bDecliningFrameUnwound = true;
+    return ExceptionContinueSearch;
+}
+
+void FaultBelowADecliningFrame(void*)
+{
+    DecliningFrame frame{nullptr, reinterpret_cast<PEXCEPTION_ROUTINE>(&Decline)};
+    __asm__ __volatile__("movl %%fs:0, %0" : "=r"(frame.pNext));
+    __asm__ __volatile__("movl %0, %%fs:0" : : "r"(&frame) : "memory");
+    Fault(nullptr);
+}
+
+// A fault inside a DLL's code: the C runtime copying from address 0.
+void FaultInTheRuntime(void* pContext)
+{
+    void* (*volatile pfnCopy)(void*, const void*, std::size_t) = &std::memcpy;
+    const void* volatile pNowhere = nullptr;
+    pfnCopy(pContext, pNowhere, 16);
+}
+
 TEST(FaultGuard, CatchesAFaultAndLeavesTheThreadUsable)
 {
     int nValue = 0;
@@ -96,6 +134,19 @@ TEST(FaultGuard, CatchesAFaultAndLeavesTheThreadUsable)
     EXPECT_EQ(nValue, 42);
 }
 
+TEST(FaultGuard, CatchesAFaultInsideADllAndUnwindsTheFramesBelow)
+{
+    char buffer[16] = "";
+    EXPECT_FALSE(CallWithFaultGuard(&FaultInTheRuntime, buffer));
+
+    g_bDecliningFrameUnwound = false;
+    EXPECT_FALSE(CallWithFaultGuard(&FaultBelowADecliningFrame, nullptr));
+    EXPECT_TRUE(g_bDecliningFrameUnwound);
+    int nValue = 0;
+    EXPECT_TRUE(CallWithFaultGuard(&Store, &nValue)) << "the list is whole again";
+    EXPECT_EQ(nValue, 42);
+}
+
 TEST(ScopedHandle, ClosesWhatItOwns)
 {
     HANDLE hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -106,6 +157,75 @@ TEST(ScopedHandle, ClosesWhatItOwns)
         EXPECT_TRUE(GetHandleInformation(hEvent, &dwFlags));
     }
     EXPECT_FALSE(GetHandleInformation(hEvent, &dwFlags));
+}
+
+// The system's call (GetFileAttributesExA) and the folder entry that
+// stands in for it on Windows 95 tell the same of every path.
+TEST(FileStatus, FolderEntryTellsWhatTheSystemCallTells)
+{
+    const TestFolder folder("fstat");
+    WriteFileBytes(folder.File("ab.txt"), std::string(70000, 'x'));
+    WriteFileBytes(folder.File("hidden.dat"), "");
+    ASSERT_TRUE(SetFileAttributesA(folder.File("hidden.dat").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    struct Case {
+        std::string strPath;
+        bool bPresent;
+    };
+    const Case cases[] = {
+        {folder.File("ab.txt"), true},
+        {folder.File("hidden.dat"), true},
+        {folder.File("missing.txt"), false},
+        {folder.File("a?.txt"), false}, // would find ab.txt
+        {folder.File("*.dat"), false},
+        {folder.File("nofolder\\ab.txt"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strPath);
+        WIN32_FILE_ATTRIBUTE_DATA fromSystem{};
+        WIN32_FILE_ATTRIBUTE_DATA fromFolder{};
+        ASSERT_EQ(AfxGetFileStatus(c.strPath.c_str(), &fromSystem) != FALSE, c.bPresent);
+        ASSERT_EQ(AfxGetFileStatusFromFolder(c.strPath.c_str(), &fromFolder) != FALSE, c.bPresent);
+        if (!c.bPresent)
+            continue;
+        EXPECT_EQ(fromFolder.dwFileAttributes, fromSystem.dwFileAttributes);
+        EXPECT_EQ(fromFolder.nFileSizeHigh, fromSystem.nFileSizeHigh);
+        EXPECT_EQ(fromFolder.nFileSizeLow, fromSystem.nFileSizeLow);
+        EXPECT_EQ(CompareFileTime(&fromFolder.ftLastWriteTime, &fromSystem.ftLastWriteTime), 0);
+        EXPECT_EQ(CompareFileTime(&fromFolder.ftCreationTime, &fromSystem.ftCreationTime), 0);
+    }
+    WIN32_FILE_ATTRIBUTE_DATA status{};
+    ASSERT_TRUE(AfxGetFileStatusFromFolder(folder.File("ab.txt").c_str(), &status));
+    EXPECT_EQ(status.nFileSizeLow, 70000u);
+    ASSERT_TRUE(AfxGetFileStatusFromFolder(folder.File("hidden.dat").c_str(), &status));
+    EXPECT_TRUE(status.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
+// Every entry of the list allows its rights to its account, for the files
+// and folders inside as well, in the order given.
+TEST(InheritedAcl, EachEntryAllowsItsRightsAndIsInherited)
+{
+    const CScopedSid administrators = AfxAdministratorsSid();
+    const CScopedSid users = AfxUsersSid();
+    ASSERT_TRUE(administrators && users);
+    const AllowedAccess entries[] = {
+        {administrators.Get(), FILE_ALL_ACCESS},
+        {users.Get(), FILE_GENERIC_READ | FILE_GENERIC_EXECUTE},
+    };
+    const std::unique_ptr<BYTE[]> pAclBytes = AfxInheritedAcl(entries, 2);
+    ASSERT_NE(pAclBytes, nullptr);
+    const PACL pAcl = reinterpret_cast<PACL>(pAclBytes.get());
+    EXPECT_TRUE(IsValidAcl(pAcl));
+    ASSERT_EQ(pAcl->AceCount, 2);
+    for (DWORD i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        void* pAce = nullptr;
+        ASSERT_TRUE(GetAce(pAcl, i, &pAce));
+        const auto* pAllowed = static_cast<const ACCESS_ALLOWED_ACE*>(pAce);
+        EXPECT_EQ(pAllowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        EXPECT_EQ(pAllowed->Header.AceFlags, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+        EXPECT_EQ(pAllowed->Mask, entries[i].dwRights);
+        EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&pAllowed->SidStart), entries[i].pSid));
+    }
 }
 
 } // namespace

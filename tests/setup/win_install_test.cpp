@@ -86,6 +86,7 @@ struct Outcome {
     Buttons buttonsDuring{true, true, true, true};
     Buttons buttonsAfter{false, false, false, false};
     std::string strStatusAtEnd;
+    int nFocusAfter = 0; // the control id with the focus once Finish is the way out
     DWORD dwExitCode = 0xFFFFFFFF;
 };
 
@@ -165,6 +166,8 @@ private:
             ++nAnswered;
         }
         run.buttonsAfter = robot.FrameButtons();
+        const HWND hFocus = robot.Focus();
+        run.nFocusAfter = hFocus ? GetDlgCtrlID(hFocus) : 0;
         if (robot.FrameExists() && WizardRobot::Enabled(robot.FrameItem(ID_WIZFINISH)))
             robot.ClickFrame(ID_WIZFINISH);
         ASSERT_TRUE(m_setup.WaitForExit(&run.dwExitCode)) << "setup.exe did not end";
@@ -193,6 +196,7 @@ TEST_F(InstallTest, FreshInstallOfTheShippedPackage)
     EXPECT_EQ(run.nProgressAtEnd, 100);
     EXPECT_EQ(run.strStatusAtEnd, "Finished.");
     EXPECT_EQ(run.buttonsAfter, (Buttons{false, false, false, true}));
+    EXPECT_EQ(run.nFocusAfter, static_cast<int>(ID_WIZFINISH));
     EXPECT_EQ(run.dwExitCode, 0u);
     std::vector<std::string> expectedTexts{"Copying Files..."};
     for (const Payload& p : PAYLOAD)
@@ -304,6 +308,7 @@ TEST_F(InstallTest, FileInUseIsReplacedAtTheNextRestart)
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ(run.boxes, (std::vector<std::string>{ASK_RESTART, RESTART_LATER}));
         EXPECT_EQ(run.buttonsAfter, (Buttons{false, false, false, true}));
+        EXPECT_EQ(run.nFocusAfter, static_cast<int>(ID_WIZFINISH));
         EXPECT_EQ(run.dwExitCode, 5u) << "installed, the restart completes it";
         const TestFolder& temp = installation.Setup().Temp();
         const std::vector<std::string> entries = temp.Entries();
@@ -360,6 +365,7 @@ TEST_F(InstallTest, RefusedRestartShowsMessage16)
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(run.boxes, (std::vector<std::string>{ASK_RESTART, RESTART_FAILED}));
     EXPECT_EQ(run.buttonsAfter, (Buttons{false, false, false, true}));
+    EXPECT_EQ(run.nFocusAfter, static_cast<int>(ID_WIZFINISH));
     EXPECT_EQ(run.dwExitCode, 5u);
     EXPECT_EQ(ReadFileBytes(strFolder + "servers.txt.new"), PayloadBytes("SERVERS.TXT"))
         << "the replacement stays pending";
@@ -657,6 +663,7 @@ TEST_F(InstallTest, UnwritableFileIsAFailedCopy)
     const Outcome run = Installation().Go(Script{});
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(run.boxes, (std::vector<std::string>{"Fatal error installing 'servers.txt'.", FAILED}));
+    EXPECT_EQ(run.nFocusAfter, static_cast<int>(ID_WIZFINISH)) << "after a failure too";
     EXPECT_NE(GetFileAttributesA(strFile.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_FALSE(FileExists(strFile + ".new"));
     EXPECT_TRUE(PendingRenames().empty());

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <tlhelp32.h>
 
@@ -348,6 +349,17 @@ DWORD DwordValue(HKEY hRoot, const char* pszKey, const char* pszName)
     return dwValue;
 }
 
+std::string MissingDriveRoot()
+{
+    const DWORD dwDrives = GetLogicalDrives();
+    for (char ch = 'Y'; ch >= 'D'; --ch) {
+        const std::string strRoot = std::string(1, ch) + ":\\";
+        if (!(dwDrives & (1u << (ch - 'A'))) && GetDriveTypeA(strRoot.c_str()) == DRIVE_NO_ROOT_DIR)
+            return strRoot;
+    }
+    return std::string();
+}
+
 bool KeyExists(HKEY hRoot, const char* pszKey)
 {
     HKEY hKey = nullptr;
@@ -421,6 +433,11 @@ Link LoadLink(const std::string& strPath)
     }
     pLink->Release();
     return link;
+}
+
+UINT IconCount(const std::string& strPath)
+{
+    return ExtractIconExA(strPath.c_str(), -1, nullptr, nullptr, 0);
 }
 
 namespace {
@@ -764,6 +781,7 @@ void ExpectShippedPackageAt(const std::string& strFolder, const std::string& str
     EXPECT_FALSE(ReadString(HKEY_CURRENT_USER, RUN_KEY, "Kronvik", strRun));
 
     // The two shortcuts.
+    // The help file holds no icon; its shortcut shows the program's.
     const struct {
         const char* pszLink;
         const char* pszFile;
@@ -774,13 +792,16 @@ void ExpectShippedPackageAt(const std::string& strFolder, const std::string& str
         {"Kronvik Internet Time Synchronizer for Windows 2.3 Help.lnk", "kronvik.hlp",
          "Kronvik Internet Time Synchronizer for Windows Help"},
     };
+    const std::string strIconFile = strFolder + "kronvik.exe";
+    EXPECT_GT(IconCount(strIconFile), 0u);
+    EXPECT_EQ(IconCount(strFolder + "kronvik.hlp"), 0u);
     for (const auto& l : links) {
         SCOPED_TRACE(l.pszLink);
         const Link link = LoadLink(strShortcuts + l.pszLink);
         ASSERT_TRUE(link.bLoaded);
         EXPECT_EQ(link.strTarget, strFolder + l.pszFile);
         EXPECT_EQ(link.strWorkingDir, strFolder);
-        EXPECT_EQ(link.strIconFile, strFolder + l.pszFile);
+        EXPECT_EQ(link.strIconFile, strIconFile);
         EXPECT_EQ(link.nIconIndex, 0);
         EXPECT_EQ(link.strArguments, "");
         EXPECT_EQ(link.strDescription, l.pszDescription);
@@ -804,7 +825,8 @@ void ExpectShippedPackageAt(const std::string& strFolder, const std::string& str
         const std::string strFileFolder = bSystem ? SystemDir() : strFolder;
         EXPECT_EQ(std::string(file.GetFolder()), strFileFolder);
         EXPECT_EQ(std::string(file.GetShortcut().GetTarget()), strFileFolder + strName);
-        EXPECT_EQ(std::string(file.GetShortcut().GetIconFile()), strFileFolder + strName);
+        EXPECT_EQ(std::string(file.GetShortcut().GetIconFile()),
+                  strFileFolder + (strName == "kronvik.hlp" ? "kronvik.exe" : strName));
         EXPECT_EQ(std::string(file.GetShortcut().GetWorkingDir()), strFileFolder);
         if (file.GetFlags() & FF_SHORTCUT) {
             EXPECT_EQ(std::string(file.GetShortcut().GetLinkPath()).rfind(strShortcuts, 0), 0u);

@@ -91,6 +91,9 @@ extern const Payload PAYLOAD[8];
 
 std::string SystemDir();
 std::string SpecialFolder(int csidl);
+// The root ("Q:\\") of a drive letter that names no drive here; empty when
+// every letter is taken.
+std::string MissingDriveRoot();
 bool ReadString(HKEY hRoot, const char* pszKey, const char* pszName, std::string& strValue);
 // The value, with a test failure when it is missing.
 std::string StringValue(HKEY hRoot, const char* pszKey, const char* pszName);
@@ -108,6 +111,8 @@ struct Link {
     int nIconIndex = -1;
 };
 Link LoadLink(const std::string& strPath);
+// The number of icons the shell finds in a file, 0 for none.
+UINT IconCount(const std::string& strPath);
 
 // Reads or writes a setup-information file with the program's own
 // serialisation; false when that fails.

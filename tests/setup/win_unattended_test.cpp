@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -344,6 +345,79 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& strLine)
     return std::find(lines.begin(), lines.end(), strLine) != lines.end();
 }
 
+// The file version of a module's version resource, "3.0.0.451"; empty
+// when it has none.
+std::string FileVersionText(const std::string& strPath)
+{
+    DWORD dwHandle = 0;
+    std::vector<BYTE> info(GetFileVersionInfoSizeA(strPath.c_str(), &dwHandle));
+    VS_FIXEDFILEINFO* pFixed = nullptr;
+    UINT nLength = 0;
+    char szRoot[] = "\\";
+    if (info.empty() ||
+        !GetFileVersionInfoA(strPath.c_str(), 0, static_cast<DWORD>(info.size()), info.data()) ||
+        !VerQueryValueA(info.data(), szRoot, reinterpret_cast<void**>(&pFixed), &nLength) ||
+        !pFixed)
+        return std::string();
+    return std::to_string(HIWORD(pFixed->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(pFixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(pFixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(pFixed->dwFileVersionLS));
+}
+
+// The local time as the log's first line gives it: "2027-01-03 08:15:02".
+std::string LocalTimeText()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char sz[32] = "";
+    std::snprintf(sz, sizeof sz, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond);
+    return sz;
+}
+
+// The log opens with the program, the version of setup.exe and the local
+// time of the start, which lies between strBefore and strAfter.
+void ExpectHeading(const std::vector<std::string>& lines, const std::string& strBefore,
+                   const std::string& strAfter)
+{
+    ASSERT_FALSE(lines.empty());
+    const std::string strProgram = "Setup " + FileVersionText(SETUP_EXE) + " log, ";
+    EXPECT_EQ(lines[0].substr(0, strProgram.size()), strProgram) << lines[0];
+    const std::string strTime = lines[0].substr(std::min(strProgram.size(), lines[0].size()));
+    EXPECT_EQ(strTime.size(), strBefore.size()) << lines[0];
+    EXPECT_LE(strBefore, strTime);
+    EXPECT_LE(strTime, strAfter);
+}
+
+// Each value of a key as the log tells its writing:
+// "Registry HKEY_LOCAL_MACHINE\<key> <name> = <data>: written".
+std::vector<std::string> ValuesAsLogged(HKEY hRoot, const char* pszRoot, const std::string& strKey)
+{
+    std::vector<std::string> lines;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(hRoot, strKey.c_str(), 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return lines;
+    for (DWORD i = 0;; ++i) {
+        char szName[256] = "";
+        DWORD cchName = sizeof szName;
+        BYTE data[1024] = {};
+        DWORD cbData = sizeof data - 1;
+        DWORD dwType = 0;
+        if (RegEnumValueA(hKey, i, szName, &cchName, nullptr, &dwType, data, &cbData) !=
+            ERROR_SUCCESS)
+            break;
+        DWORD dwData = 0;
+        std::memcpy(&dwData, data, sizeof dwData);
+        const std::string strData =
+            dwType == REG_DWORD ? std::to_string(dwData) : reinterpret_cast<char*>(data);
+        lines.push_back("Registry " + std::string(pszRoot) + "\\" + strKey + " " +
+                        (szName[0] ? szName : "(default)") + " = " + strData + ": written");
+    }
+    RegCloseKey(hKey);
+    return lines;
+}
+
 // A /DIR folder whose name the ANSI code page cannot hold is refused with
 // message 19, not installed under its near name: silently with exit code
 // 4, and in the wizard on Next until the user changes it.
@@ -376,30 +450,64 @@ TEST_F(Unattended, DirTheCodePageCannotHoldIsRefused)
     EXPECT_EQ(GetFileAttributesW(L"C:\\\x03A9mega"), INVALID_FILE_ATTRIBUTES);
 }
 
-// Every file with its result, the registry values, the shortcuts, the
-// outcome and the exit code; a second run finds the files in place.
+// The files of the package with a version resource: a second install
+// finds them in place at the same version and keeps them.
+const char* const VERSIONED_FILES[] = {"kronvik.exe", "kronvik.dll", "zkuninstall.exe"};
+
+bool IsVersioned(const char* pszFile)
+{
+    return std::find_if(std::begin(VERSIONED_FILES), std::end(VERSIONED_FILES),
+                        [&](const char* psz) { return std::string(psz) == pszFile; }) !=
+           std::end(VERSIONED_FILES);
+}
+
+// The heading, every file with its result, every registry value, the
+// shortcuts, the outcome and the exit code; a second run finds the files
+// in place and says which it kept.
 TEST_F(Unattended, LogListsEveryStep)
 {
     const std::string strFolder = "C:\\Logged Kronvik\\";
     const std::string strLog = "C:\\tests\\setup.log";
-    for (const char* pszRun : {"first", "second"}) {
-        SCOPED_TRACE(pszRun);
+    for (const bool bSecond : {false, true}) {
+        SCOPED_TRACE(bSecond ? "second" : "first");
+        const std::string strBefore = LocalTimeText();
         SetupProcess setup(SETUP_EXE, "/VERYSILENT /LOG=" + Quoted(strLog) + " /DIR=" +
                                           Quoted(strFolder));
         SeenWindows seen;
         ASSERT_EQ(WatchToTheEnd(setup, seen), 0u);
+        const std::string strAfter = LocalTimeText();
         const std::vector<std::string> lines = Lines(ReadFileBytes(strLog));
+        ExpectHeading(lines, strBefore, strAfter);
         for (const Payload& p : PAYLOAD)
             EXPECT_TRUE(HasLine(lines, "File " + (p.bSystemDir ? SystemDir() : strFolder) +
-                                           p.pszFile + ": copied"))
+                                           p.pszFile +
+                                           (bSecond && IsVersioned(p.pszFile)
+                                                ? ": kept, the same version is present"
+                                                : ": copied")))
                 << p.pszFile;
-        EXPECT_TRUE(HasLine(lines, "Registry HKEY_LOCAL_MACHINE\\" + std::string(APP_PATHS_KEY) +
-                                       " Path = " + strFolder + ": written"));
-        EXPECT_TRUE(HasLine(lines, "Registry HKEY_LOCAL_MACHINE\\" + std::string(UNINSTALL_KEY) +
-                                       " QuietUninstallString = " +
-                                       StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY,
-                                                   "QuietUninstallString") +
-                                       ": written"));
+        std::vector<std::string> values =
+            ValuesAsLogged(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", UNINSTALL_KEY);
+        EXPECT_TRUE(std::find_if(values.begin(), values.end(), [](const std::string& str) {
+                        return str.find(" UninstallDataSHA256 = ") != std::string::npos;
+                    }) != values.end());
+        for (const std::string& strKey : {std::string(APP_PATHS_KEY), std::string(PRODUCT_KEY)}) {
+            const std::vector<std::string> more =
+                ValuesAsLogged(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", strKey);
+            EXPECT_FALSE(more.empty()) << strKey;
+            values.insert(values.end(), more.begin(), more.end());
+        }
+        const std::vector<std::string> user =
+            ValuesAsLogged(HKEY_CURRENT_USER, "HKEY_CURRENT_USER", PRODUCT_KEY);
+        EXPECT_FALSE(user.empty());
+        values.insert(values.end(), user.begin(), user.end());
+        const std::string strUninstaller = SystemDir() + "zkuninstall.exe";
+        values.push_back("Registry HKEY_LOCAL_MACHINE\\" + std::string(SHARED_DLLS_KEY) + " " +
+                         strUninstaller + " = " +
+                         std::to_string(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY,
+                                                   strUninstaller.c_str())) +
+                         ": written");
+        for (const std::string& strValue : values)
+            EXPECT_TRUE(HasLine(lines, strValue)) << strValue;
         EXPECT_TRUE(HasLine(lines, "Shortcut " + SpecialFolder(CSIDL_PROGRAMS) + LINK_NAME +
                                        ": created"));
         EXPECT_TRUE(HasLine(lines, "Uninstall data " + strFolder + "uninstall.dat: saved"));
@@ -549,7 +657,8 @@ TEST_F(Unattended, InstallFolderGetsTheRightsOfProgramFiles)
         EXPECT_NE(strFile.find(pszAce), std::string::npos) << strFile;
 }
 
-// A file kept because a newer one is there, and one scheduled for the
+// A file kept because a newer one is there, one kept because it has the
+// same version (damaged here, and not repaired), and one scheduled for the
 // restart, as the log tells them.
 TEST_F(Unattended, LogTellsKeptAndScheduledFiles)
 {
@@ -567,6 +676,11 @@ TEST_F(Unattended, LogTellsKeptAndScheduledFiles)
     ASSERT_NE(nAt, std::string::npos);
     strNewerDll[nAt + 12] = static_cast<char>(strNewerDll[nAt + 12] + 1);
     WriteFileBytes(strFolder + "kronvik.dll", strNewerDll);
+    std::string strDamagedExe = PayloadBytes("KRONVIK.EXE");
+    const std::size_t nStub = strDamagedExe.find("This program cannot be run in DOS mode");
+    ASSERT_NE(nStub, std::string::npos);
+    strDamagedExe.replace(nStub, 7, "Damaged");
+    WriteFileBytes(strFolder + "kronvik.exe", strDamagedExe);
     WriteFileBytes(strFolder + "servers.txt", "an older list in use");
     const FileHolder holder(strFolder + "servers.txt");
     ASSERT_TRUE(holder.Holds());
@@ -576,8 +690,89 @@ TEST_F(Unattended, LogTellsKeptAndScheduledFiles)
     const std::vector<std::string> lines = Lines(ReadFileBytes(strLog));
     EXPECT_TRUE(HasLine(lines, "File " + strFolder + "kronvik.dll: kept, a newer version is present"));
     EXPECT_TRUE(HasLine(lines, "File " + strFolder + "servers.txt: scheduled for the restart"));
-    EXPECT_TRUE(HasLine(lines, "File " + strFolder + "kronvik.exe: copied"));
+    EXPECT_TRUE(
+        HasLine(lines, "File " + strFolder + "kronvik.exe: kept, the same version is present"));
+    EXPECT_EQ(ReadFileBytes(strFolder + "kronvik.exe"), strDamagedExe);
+    EXPECT_TRUE(HasLine(lines, "File " + strFolder + "kronvik.cnt: copied"));
     EXPECT_EQ(lines.back(), "Exit code: 5");
+}
+
+// A refused command line that names a log still writes it: the heading,
+// the line, why it was refused, the usage box (shown or not) and exit code
+// 1. A /LOG that is no full path names no log.
+TEST_F(Unattended, RefusedCommandLineIsLogged)
+{
+    const std::string strLog = "C:\\tests\\refused.log";
+    const struct {
+        std::string strArguments;
+        const char* pszReason;
+        bool bShown;
+    } cases[] = {
+        {"/BOGUS /LOG=" + strLog, "Unknown option: /BOGUS", true},
+        {"/VERYSILENT /LOG=" + Quoted(strLog) + " /DIR=Kronvik",
+         "The option needs a folder below a drive's root: /DIR=Kronvik", false},
+        {"/LOG=" + strLog + " /SILENT=1 /SILENT", "The option takes no value: /SILENT=1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strArguments);
+        DeleteFileA(strLog.c_str());
+        const std::string strBefore = LocalTimeText();
+        SetupProcess setup(SETUP_EXE, c.strArguments);
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(setup, seen), 1u);
+        const std::string strAfter = LocalTimeText();
+        EXPECT_EQ(seen.boxes.size(), c.bShown ? 1u : 0u);
+        const std::vector<std::string> lines = Lines(ReadFileBytes(strLog));
+        ExpectHeading(lines, strBefore, strAfter);
+        std::string strBox = std::string(c.pszReason) + "\n\n" + SETUP_USAGE;
+        std::replace(strBox.begin(), strBox.end(), '\n', ' ');
+        const std::vector<std::string> expected = {
+            "Command line: " + c.strArguments,
+            std::string("Command line refused: ") + c.pszReason,
+            c.bShown ? "Message: " + strBox + " - answered OK"
+                     : "Message, not shown: " + strBox + " - taken as OK",
+            "Result: usage error",
+            "Exit code: 1",
+        };
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), expected);
+    }
+    SetupProcess setup(SETUP_EXE, "/VERYSILENT /BOGUS /LOG=refused.log");
+    SeenWindows seen;
+    EXPECT_EQ(WatchToTheEnd(setup, seen), 1u);
+    EXPECT_EQ(setup.Work().Files(), std::vector<std::string>{"setup.exe"})
+        << "no log beside the program";
+}
+
+// /DIR on a drive that does not exist: a folder that cannot be made
+// (message 5), which the log says with its reason; nothing of disk space.
+TEST_F(Unattended, DirOnAMissingDriveCannotBeMade)
+{
+    const std::string strRoot = MissingDriveRoot();
+    ASSERT_FALSE(strRoot.empty());
+    const std::string strFolder = strRoot + "Kronvik\\";
+    const std::string strLog = "C:\\tests\\setup.log";
+    const std::string strNotMade =
+        "Unable to create " + strFolder + ". The new directory was not created.";
+    for (const char* pszOptions : {"/VERYSILENT", "/SILENT"}) {
+        SCOPED_TRACE(pszOptions);
+        SetupProcess setup(SETUP_EXE, std::string(pszOptions) + " /LOG=" + strLog + " /DIR=" +
+                                          Quoted(strFolder));
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(setup, seen, {IDYES, IDOK}), 4u);
+        const bool bShown = std::string(pszOptions) == "/SILENT";
+        const std::vector<std::string> boxes =
+            bShown ? std::vector<std::string>{CONFIRM, strNotMade} : std::vector<std::string>();
+        EXPECT_EQ(seen.boxes, boxes);
+        const std::vector<std::string> lines = Lines(ReadFileBytes(strLog));
+        EXPECT_TRUE(HasLine(lines, "Install folder " + strFolder + ": drive " +
+                                       strRoot.substr(0, 2) + " does not exist"));
+        EXPECT_TRUE(HasLine(lines, (bShown ? "Message: " : "Message, not shown: ") + strNotMade +
+                                       (bShown ? " - answered OK" : " - taken as OK")));
+        for (const std::string& strLine : lines)
+            EXPECT_EQ(strLine.find("disk space"), std::string::npos) << strLine;
+        EXPECT_EQ(lines.back(), "Exit code: 4");
+    }
 }
 
 // /NOSHORTCUTS, written in lower case with the other switches.

@@ -40,6 +40,13 @@ bool FolderExists(const std::string& strPath)
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The control id of the window with the focus in the wizard's thread, 0 for none.
+int FocusId(const WizardRobot& robot)
+{
+    const HWND hFocus = robot.Focus();
+    return hFocus ? GetDlgCtrlID(hFocus) : 0;
+}
+
 // Starts setup.exe, confirms message 1 and waits for the welcome page.
 class WizardTest : public ::testing::Test {
 protected:
@@ -114,6 +121,8 @@ TEST_F(WizardTest, ButtonStatesOfEachStep)
     m_robot.Answer(closing, IDOK);
     m_robot.Sync();
     EXPECT_EQ(m_robot.FrameButtons(), (Buttons{false, false, false, true})) << "installed";
+    EXPECT_EQ(FocusId(m_robot), static_cast<int>(ID_WIZFINISH))
+        << "the focus on Finish after a walk with the mouse";
 
     m_robot.ClickFrame(ID_WIZFINISH);
     ExpectEnded();
@@ -198,12 +207,6 @@ std::vector<int> TabRound(WizardRobot& robot)
             break;
     }
     return ids;
-}
-
-int FocusId(const WizardRobot& robot)
-{
-    const HWND hFocus = robot.Focus();
-    return hFocus ? GetDlgCtrlID(hFocus) : 0;
 }
 
 // What a keyboard user meets on one page: the page a control parent, the
@@ -376,6 +379,14 @@ TEST(Wizard, LocationPageChecksItsEntriesOnNext)
              RemoveDirectoryA(In(w, "new\\sub").c_str());
              RemoveDirectoryA(In(w, "new").c_str());
          }},
+        {"a drive that does not exist: the folder cannot be made, no word of space",
+         [](const TestFolder&) { return MissingDriveRoot() + "Kronvik\\"; }, nullptr, false,
+         [](const TestFolder&) {
+             return std::vector<ExpectedBox>{{"Unable to create " + MissingDriveRoot() +
+                                                  "Kronvik\\. The new directory was not created.",
+                                              IDOK}};
+         },
+         163, nullptr},
         {"a level is a file",
          [](const TestFolder& w) {
              WriteFileBytes(In(w, "file"), "x");

@@ -193,7 +193,7 @@ target_compile_options(wizard_demo PRIVATE ${PROJECT_WARNINGS})
 
 # Unattended installs by setup.exe's switches, one scenario per prefix.
 add_setup_wine_test(win_unattended_test)
-target_link_libraries(win_unattended_test PRIVATE advapi32)
+target_link_libraries(win_unattended_test PRIVATE advapi32 version)
 add_dependencies(win_unattended_test setup)
 function(add_unattended_run name filter)
   add_wine_run(${name} win_unattended_test COPIES $<TARGET_FILE:setup> ${ARGN}
@@ -206,7 +206,8 @@ add_unattended_run(setup_win_unattended_in_use FileInUseGivesRestartNeeded)
 # E: is a read-only tmpfs (root only; skipped otherwise).
 add_unattended_run(setup_win_unattended_read_only NonWritableFolderGivesFailure TMPFS e=1m,ro)
 add_unattended_run(setup_win_unattended_dir_code_page DirTheCodePageCannotHoldIsRefused)
-add_unattended_run(setup_win_unattended_usage "BadOptionGivesUsage:Unattended.HelpShowsTheUsageUnbroken")
+add_unattended_run(setup_win_unattended_usage
+  "BadOptionGivesUsage:Unattended.HelpShowsTheUsageUnbroken:Unattended.RefusedCommandLineIsLogged")
 add_unattended_run(setup_win_unattended_old_windows OldWindowsGivesRefusal
   SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d nt351 /f >/dev/null 2>&1")
 # services.exe disabled takes the administrator rights away, as for the checks.
@@ -214,6 +215,7 @@ add_unattended_run(setup_win_unattended_no_admin NoAdministratorGivesRefusal
   SETUP "wine reg add 'HKCU\\Software\\Wine' /v Version /d nt40 /f >/dev/null 2>&1"
   OVERRIDES services.exe=d)
 add_unattended_run(setup_win_unattended_log "LogListsEveryStep:Unattended.LogTellsKeptAndScheduledFiles")
+add_unattended_run(setup_win_unattended_missing_drive DirOnAMissingDriveCannotBeMade)
 add_unattended_run(setup_win_unattended_noshortcuts NoShortcutsInLowerCase)
 add_unattended_run(setup_win_unattended_protected InstallFolderIsProtectedBeforeTheFiles)
 add_unattended_run(setup_win_unattended_rights InstallFolderGetsTheRightsOfProgramFiles)
