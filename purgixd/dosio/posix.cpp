@@ -733,6 +733,17 @@ bool dosEraseExtraData(int16_t iFile)
 
 namespace {
 
+// statfs's numbers of the file systems that <linux/magic.h> does not name.
+const long EXFAT_MAGIC = 0x2011BAB0;
+const long NTFS_MAGIC = 0x5346544E;   // the old read-only driver
+const long NTFS3_MAGIC = 0x7366746E;
+const long ZFS_MAGIC = 0x2FC12FC1;
+const long BCACHEFS_MAGIC = 0xCA451A4E;
+const long NILFS_MAGIC = 0x3434;
+const long SMB_MAGIC = 0x517B;
+const long CIFS_MAGIC = 0xFF534D42;
+const long SMB2_MAGIC = 0xFE534D42;
+
 // The DOS attributes that a file system keeps for its entries itself, as
 // Windows and DOS see them: vfat through its attribute ioctls, NTFS (ntfs-3g
 // through FUSE, ntfs3) in an extended attribute of the system namespace, the
@@ -742,7 +753,6 @@ namespace {
 // Only on these file systems is an entry opened for its attributes.
 enum StoredKind { NoneStored, FatStored, NtfsStored };
 const char NTFS_ATTRIBUTES[] = "system.ntfs_attrib_be";
-const long NTFS3_SUPER_MAGIC = 0x7366746e;
 const uint8_t STORED_BITS = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
 
 struct StoredAttributes {
@@ -759,7 +769,7 @@ StoredKind storedKindOf(int iFolder)
         return NoneStored;
     if (sf.f_type == MSDOS_SUPER_MAGIC)
         return FatStored;
-    return sf.f_type == FUSE_SUPER_MAGIC || sf.f_type == NTFS3_SUPER_MAGIC ? NtfsStored : NoneStored;
+    return sf.f_type == FUSE_SUPER_MAGIC || sf.f_type == NTFS3_MAGIC ? NtfsStored : NoneStored;
 }
 
 // Reads what the file system keeps for the open entry; NoneStored where it
@@ -931,9 +941,76 @@ bool dosRemoveLinks(const char *szFolder)
     return bOk;
 }
 
-uint8_t dosNamesReach(const char *, char *)
+namespace {
+
+// The file system that holds szPath (its folder where the last part does
+// not exist yet), and the drive letter of a drive path, 0 for a host path;
+// false when the path leads nowhere.
+bool fileSystemOf(const char *szPath, struct statfs *pInfo, struct stat *pFolder, char *pcDrive)
 {
-    return DOS_NAMES_REACHED;
+    ResolvedPath resolved;
+    *pcDrive = isDrivePath(szPath) ? dosUpperCase(szPath[0]) : '\0';
+    return resolvePath(szPath, &resolved) && fstatfs(resolved.iFolder, pInfo) == 0 && fstat(resolved.iFolder, pFolder) == 0;
+}
+
+} // namespace
+
+// A program that works through files gets no way to the raw blocks of a
+// folder. Where deleting or renaming an entry leaves its name in the
+// folder's blocks (FAT's and exFAT's deleted entries, NTFS's index and file
+// records, XFS's and f2fs's directory blocks, measured) or in old blocks
+// of a copy-on-write tree (btrfs), the names are out of reach; so they are
+// on another machine's disk. A FUSE file system backed by a block device
+// (ntfs-3g, exfat-fuse; st_dev a real device) is one of the former; one
+// that is not (sshfs and the like) cannot be told. ext4 and tmpfs leave no
+// name the renames did not overwrite (the README names ext4's journal).
+uint8_t dosNamesReach(const char *szPath, char *pcDrive)
+{
+    struct statfs info;
+    struct stat stFolder;
+    if (!fileSystemOf(szPath, &info, &stFolder, pcDrive))
+        return DOS_NAMES_REACHED;
+    switch (static_cast<long>(info.f_type)) {
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_MAGIC:
+    case NTFS_MAGIC:
+    case NTFS3_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+        return DOS_NAMES_KEPT_BY_FILE_SYSTEM;
+    case FUSE_SUPER_MAGIC:
+        return major(stFolder.st_dev) != 0 ? DOS_NAMES_KEPT_BY_FILE_SYSTEM : DOS_NAMES_REACHED;
+    case NFS_SUPER_MAGIC:
+    case SMB_MAGIC:
+    case CIFS_MAGIC:
+    case SMB2_MAGIC:
+        return DOS_NAMES_REMOTE;
+    default:
+        return DOS_NAMES_REACHED;
+    }
+}
+
+// Copy-on-write file systems write the new data beside the old, and
+// log-structured ones at the end of their log; the old blocks stay until
+// the file system reuses them, out of any file's reach.
+uint8_t dosCopiesKept(const char *szPath, char *pcDrive)
+{
+    struct statfs info;
+    struct stat stFolder;
+    if (!fileSystemOf(szPath, &info, &stFolder, pcDrive))
+        return DOS_COPIES_NONE;
+    switch (static_cast<long>(info.f_type)) {
+    case BTRFS_SUPER_MAGIC:
+    case ZFS_MAGIC:
+    case BCACHEFS_MAGIC:
+        return DOS_COPIES_COPY_ON_WRITE;
+    case F2FS_SUPER_MAGIC:
+    case NILFS_MAGIC:
+        return DOS_COPIES_LOG_STRUCTURED;
+    default:
+        return DOS_COPIES_NONE;
+    }
 }
 
 // A directory entry here holds the one name a file has, and a program that
