@@ -49,6 +49,9 @@ const char MSG_FREE_SPACE_LEFT[] = "PurgixD: could not wipe %s KiB of free space
 const char MSG_ROOT_FULL[] = "PurgixD: free space not wiped: the root folder of drive %c: is full and no other folder took a temporary file\n";
 const char MSG_NAMES_LEFT[] = "PurgixD: failed to erase the names of deleted files in folder %s\n";
 const char MSG_NAMES_OUT_OF_REACH[] = "PurgixD: could not erase the names of deleted files on drive %c: (%s)\n";
+const char MSG_NAMES_OUT_OF_REACH_IN[] = "PurgixD: could not erase the names of deleted files in %s (%s)\n";
+const char MSG_COPIES_KEPT[] = "PurgixD: could not erase the old copies of overwritten data on drive %c: (%s)\n";
+const char MSG_COPIES_KEPT_IN[] = "PurgixD: could not erase the old copies of overwritten data in %s (%s)\n";
 const char LEFT_OVER_PATTERN[] = "prxd\?\?\?\?.tmp";
 
 // Why the names a drive keeps lie beyond the tool, by DosNameReach.
@@ -58,6 +61,14 @@ const char *const NAME_REACH_REASONS[] = {
     "no access to its sectors",
     "not a FAT drive",
     "the volume lock was refused",
+    "the file system keeps them where no program can reach them",
+};
+
+// Why old copies of overwritten data stay, by DosCopyReach.
+const char *const COPY_REASONS[] = {
+    "",
+    "a copy-on-write file system keeps them",
+    "a log-structured file system keeps them",
 };
 
 // Why free space stayed out of the fill's reach, by DosReserveOwner.
@@ -197,15 +208,23 @@ bool joinMatch(char *szOut, const char *szFolder, const char *szName)
 }
 
 // Writes a result message naming a folder without its separator.
-void reportFolder(const char *szFormat, const char *szFolder)
+// szFolder as the messages name a folder: without its separator, "." for
+// the current one; false when it does not fit.
+bool folderShown(const char *szFolder, char *szShown)
 {
-    char szShown[DOS_MAX_PATH];
     if (!joinPath(szShown, szFolder[0] != '\0' ? szFolder : ".", ""))
-        return;
+        return false;
     const size_t uLength = strlen(szShown);
     if (uLength > 1 && dosIsSeparator(szShown[uLength - 1]) && szShown[uLength - 2] != ':')
         szShown[uLength - 1] = '\0';
-    reportFile(szFormat, szShown);
+    return true;
+}
+
+void reportFolder(const char *szFormat, const char *szFolder)
+{
+    char szShown[DOS_MAX_PATH];
+    if (folderShown(szFolder, szShown))
+        reportFile(szFormat, szShown);
 }
 
 void reportListingFailure(const char *szFolder)
@@ -570,22 +589,57 @@ void restoreAttributes(const char *szPath, uint8_t uAttrib, const DosFileId *pId
         dosSetAttributes(szPath, uAttrib);
 }
 
+// Something the run's drive may keep beyond the tool: the host's question,
+// the line that says it on a drive and in the folder of a host path that
+// names none, and the reasons by the host's answer, 0 for none.
+struct OutOfReach {
+    uint8_t (*pAsk)(const char *szPath, char *pcDrive);
+    const char *szOnDrive;
+    const char *szInFolder;
+    const char *const *pszReasons;
+    size_t uReasons;
+};
+
+const OutOfReach NAMES_OUT_OF_REACH = { dosNamesReach, MSG_NAMES_OUT_OF_REACH, MSG_NAMES_OUT_OF_REACH_IN, NAME_REACH_REASONS,
+                                        sizeof NAME_REACH_REASONS / sizeof NAME_REACH_REASONS[0] };
+const OutOfReach COPIES_KEPT = { dosCopiesKept, MSG_COPIES_KEPT, MSG_COPIES_KEPT_IN, COPY_REASONS,
+                                 sizeof COPY_REASONS / sizeof COPY_REASONS[0] };
+
+// Whether what the drive of szPath keeps of that kind is within reach:
+// asked once a run (*puState, a PurgixNames) and, when it is not, said once.
+bool withinReach(const OutOfReach &what, uint8_t *puState, bool bSilent, const char *szPath)
+{
+    if (*puState == NamesNotAsked) {
+        char cDrive = '?';
+        const uint8_t uReach = what.pAsk(szPath, &cDrive);
+        *puState = uReach == 0 ? NamesWithinReach : NamesOutOfReach;
+        const char *szReason = what.pszReasons[uReach < what.uReasons ? uReach : 0];
+        char szFolder[DOS_MAX_PATH];
+        char szFolderShown[DOS_MAX_PATH];
+        char szShown[SHOWN_SIZE];
+        splitFolderPart(szPath, szFolder);
+        if (uReach != 0 && !bSilent && cDrive != '\0')
+            printf(what.szOnDrive, cDrive, szReason);
+        else if (uReach != 0 && !bSilent && folderShown(szFolder, szFolderShown))
+            printf(what.szInFolder, shownName(szFolderShown, szShown), szReason);
+    }
+    return *puState == NamesWithinReach;
+}
+
 // Whether the names on the run's drive, the drive of szPath, are within
-// reach: asked once a run and, when they are not, said once. The run then
-// fails (main folds m_uNames into the exit code): the files are erased and
-// deleted as well as the host lets them be, but what was erased there may
-// still be found by its name.
+// reach. When they are not the run fails (main folds m_uNames into the exit
+// code): the files are erased and deleted as well as the host lets them be,
+// but what was erased there may still be found by its name.
 bool namesWithinReach(PurgixContext *context, const char *szPath)
 {
-    if (context->m_uNames == NamesNotAsked) {
-        char cDrive = '?';
-        const uint8_t uReach = dosNamesReach(szPath, &cDrive);
-        context->m_uNames = uReach == DOS_NAMES_REACHED ? NamesWithinReach : NamesOutOfReach;
-        const size_t uReasons = sizeof NAME_REACH_REASONS / sizeof NAME_REACH_REASONS[0];
-        if (uReach != DOS_NAMES_REACHED && !context->m_bSilent)
-            printf(MSG_NAMES_OUT_OF_REACH, cDrive, NAME_REACH_REASONS[uReach < uReasons ? uReach : 0]);
-    }
-    return context->m_uNames == NamesWithinReach;
+    return withinReach(NAMES_OUT_OF_REACH, &context->m_uNames, context->m_bSilent, szPath);
+}
+
+// The same for the old copies that a copy-on-write or log-structured file
+// system keeps of what was overwritten: there the data itself stays.
+bool copiesWithinReach(PurgixContext *context, const char *szPath)
+{
+    return withinReach(COPIES_KEPT, &context->m_uCopies, context->m_bSilent, szPath);
 }
 
 // Erases one matched file at szCurrentFile. With -nodel it is reported at
@@ -613,6 +667,7 @@ bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile, FolderB
         }
         return false;
     }
+    copiesWithinReach(context, szCurrentFile);
     if (context->m_bNoDelete) {
         restoreAttributes(szCurrentFile, uAttrib, &id);
         if (bShow)
@@ -1382,6 +1437,7 @@ bool wipeUnusedSpace(PurgixContext *context)
     formatShowName(szShowName, context->m_szFileName[0]);
     context->m_szShowName = szShowName;
     reportLeftOverFiles(context, dosUpperCase(context->m_szFileName[0]));
+    copiesWithinReach(context, context->m_szFileName);
     // A tip left as it was is data left: it fails the run as the free space
     // does.
     const bool bTips = context->m_bNoClusterTips || wipeClusterTipsOnDrive(context);

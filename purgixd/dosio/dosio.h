@@ -251,15 +251,33 @@ enum DosNameReach {
     DOS_NAMES_REMOTE,             // a network drive: another machine's file system holds them
     DOS_NAMES_NO_SECTOR_ACCESS,   // the drive lets no sector be read or written
     DOS_NAMES_UNKNOWN_FORMAT,     // the drive holds no FAT12, FAT16 or FAT32 volume
-    DOS_NAMES_LOCK_REFUSED        // Windows gave no volume lock to write them under
+    DOS_NAMES_LOCK_REFUSED,       // Windows gave no volume lock to write them under
+    DOS_NAMES_KEPT_BY_FILE_SYSTEM // the file system keeps them where no program reaches (POSIX)
 };
 // Whether the names on the drive of szPath (any path there, relative ones
 // too) are within reach: a DosNameReach; when they are not, *pcDrive gets
-// the drive's letter. DOS:
+// the drive's letter, or 0 for a POSIX host path, which names no drive. DOS:
 // reads the boot sector and takes and gives back the volume lock; what
 // fails later is a failure of the erasure, not of the reach. Other hosts
-// have nothing to reach: DOS_NAMES_REACHED.
+// have nothing to reach: DOS_NAMES_REACHED; POSIX names the file systems
+// that keep deleted entries' names in their folders or their old blocks
+// (vfat, exFAT, NTFS, XFS, f2fs, btrfs), and a network drive.
 uint8_t dosNamesReach(const char *szPath, char *pcDrive);
+// Why a drive keeps the old copies of the data the tool overwrites, where
+// no program reaches them.
+enum DosCopyReach {
+    DOS_COPIES_NONE = 0,          // the data is overwritten where it lies
+    DOS_COPIES_COPY_ON_WRITE,     // btrfs, ZFS, bcachefs, ReFS: new data goes beside the old
+    DOS_COPIES_LOG_STRUCTURED     // f2fs, NILFS: every write goes to the end of the log
+};
+// Whether the drive of szPath (any path there) keeps old copies of what is
+// overwritten: a DosCopyReach, with *pcDrive as for dosNamesReach. FAT
+// overwrites in place, so DOS answers none without a call.
+#if defined(__MSDOS__)
+inline uint8_t dosCopiesKept(const char *, char *) { return DOS_COPIES_NONE; }
+#else
+uint8_t dosCopiesKept(const char *szPath, char *pcDrive);
+#endif
 // Overwrites the long name the host keeps for the file or folder szPath
 // beside the name it goes by, and removes it, so that the renames and the
 // deletion that follow leave none of it; true when none is left within

@@ -781,16 +781,18 @@ ufsize dosTipLength(int16_t iFile)
     return uAllocated > uLength ? uAllocated - uLength : 0;
 }
 
-// FIEMAP tells inline data by a flag of the file's first extent. Where the
-// file system gives no extent map (FUSE: ntfs-3g, exfat-fuse; tmpfs), a file
-// shorter than one block that the file system counts less than a block for
-// is taken to live in its record: ntfs-3g counts a resident value in bytes,
-// rounded to 512, and a cluster for data outside the record. Only files
-// shorter than one block are asked about.
+// Only a file shorter than one block that the file system counts less than
+// a block for can live in its record: ext4 and f2fs count no block for
+// inline data, ntfs-3g counts a resident value in bytes, rounded to 512,
+// and a whole cluster for data outside the record; a file with a block of
+// its own is not asked about further. FIEMAP then tells inline data by a
+// flag of the file's first extent (a small sparse file has no extent);
+// where the file system gives no extent map (FUSE: ntfs-3g, exfat-fuse),
+// the count decides.
 bool dosDataInRecord(int16_t iFile)
 {
     struct stat st;
-    if (fstat(iFile, &st) != 0 || st.st_size <= 0 || st.st_size >= st.st_blksize)
+    if (fstat(iFile, &st) != 0 || st.st_size <= 0 || st.st_size >= st.st_blksize || st.st_blocks * 512 >= st.st_blksize)
         return false;
     // The map with room for one extent after it.
     uint64_t auRequest[(sizeof(struct fiemap) + sizeof(struct fiemap_extent)) / sizeof(uint64_t)] = {};
@@ -799,7 +801,7 @@ bool dosDataInRecord(int16_t iFile)
     pMap->fm_extent_count = 1;
     if (ioctl(iFile, FS_IOC_FIEMAP, pMap) == 0)
         return pMap->fm_mapped_extents != 0 && (pMap->fm_extents[0].fe_flags & FIEMAP_EXTENT_DATA_INLINE) != 0;
-    return (errno == EOPNOTSUPP || errno == ENOTTY) && st.st_blocks * 512 < st.st_blksize;
+    return errno == EOPNOTSUPP || errno == ENOTTY;
 }
 
 // The security and system namespaces hold labels and access lists, no user
@@ -836,12 +838,24 @@ bool dosEraseExtraData(int16_t iFile)
 
 namespace {
 
+// statfs's numbers of the file systems that <linux/magic.h> does not name.
+const long EXFAT_MAGIC = 0x2011BAB0;
+const long NTFS_MAGIC = 0x5346544E;   // the old read-only driver
+const long NTFS3_MAGIC = 0x7366746E;
+const long ZFS_MAGIC = 0x2FC12FC1;
+const long BCACHEFS_MAGIC = 0xCA451A4E;
+const long NILFS_MAGIC = 0x3434;
+const long SMB_MAGIC = 0x517B;
+const long CIFS_MAGIC = 0xFF534D42;
+const long SMB2_MAGIC = 0xFE534D42;
+
 // The DOS attributes that a file system keeps for its entries itself, as
-// Windows and DOS see them: vfat through its attribute ioctls, NTFS (ntfs-3g,
-// ntfs3) in an extended attribute of the system namespace, the 32-bit
-// attribute word with its high byte first. ntfs-3g takes a file of length 0
-// with the system attribute for a FIFO, so the attributes must be cleared
-// before a file is cut to nothing, as the other hosts clear them.
+// Windows and DOS see them: vfat through its attribute ioctls, NTFS (ntfs-3g
+// through FUSE, ntfs3) in an extended attribute of the system namespace, the
+// 32-bit attribute word with its high byte first. ntfs-3g takes a file of
+// length 0 with the system attribute for a FIFO, so the attributes must be
+// cleared before a file is cut to nothing, as the other hosts clear them.
+// Only on these file systems is an entry opened for its attributes.
 enum StoredKind { NoneStored, FatStored, NtfsStored };
 const char NTFS_ATTRIBUTES[] = "system.ntfs_attrib_be";
 const uint8_t STORED_BITS = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
@@ -851,24 +865,32 @@ struct StoredAttributes {
     uint32_t uWord;
 };
 
-// Reads what the file system of the open entry keeps; NoneStored where it
-// keeps nothing of the kind. False when it keeps them but they cannot be read.
+// Where the file system of the folder may keep DOS attributes; its entries
+// are on it, as mount points are never worked on.
+StoredKind storedKindOf(int iFolder)
+{
+    struct statfs sf;
+    if (fstatfs(iFolder, &sf) != 0)
+        return NoneStored;
+    if (sf.f_type == MSDOS_SUPER_MAGIC)
+        return FatStored;
+    return sf.f_type == FUSE_SUPER_MAGIC || sf.f_type == NTFS3_MAGIC ? NtfsStored : NoneStored;
+}
+
+// Reads what the file system keeps for the open entry; NoneStored where it
+// keeps nothing (a FUSE file system other than ntfs-3g). False when it keeps
+// them but they cannot be read.
 bool readStored(int iEntry, StoredAttributes *pStored)
 {
-    pStored->eKind = NoneStored;
     pStored->uWord = 0;
-    struct statfs sf;
-    if (fstatfs(iEntry, &sf) != 0)
-        return false;
-    if (sf.f_type == MSDOS_SUPER_MAGIC) {
-        pStored->eKind = FatStored;
+    if (pStored->eKind == FatStored)
         return ioctl(iEntry, FAT_IOCTL_GET_ATTRIBUTES, &pStored->uWord) == 0;
-    }
     unsigned char abWord[4];
     const ssize_t iRead = fgetxattr(iEntry, NTFS_ATTRIBUTES, abWord, sizeof abWord);
-    if (iRead < 0)
+    if (iRead < 0) {
+        pStored->eKind = NoneStored;
         return errno == ENODATA || errno == EOPNOTSUPP;
-    pStored->eKind = NtfsStored;
+    }
     pStored->uWord = static_cast<uint32_t>(abWord[0]) << 24 | static_cast<uint32_t>(abWord[1]) << 16
         | static_cast<uint32_t>(abWord[2]) << 8 | abWord[3];
     return iRead == sizeof abWord;
@@ -882,28 +904,34 @@ bool writeStored(int iEntry, const StoredAttributes &stored)
     }
     const unsigned char abWord[4] = { static_cast<unsigned char>(stored.uWord >> 24), static_cast<unsigned char>(stored.uWord >> 16),
                                       static_cast<unsigned char>(stored.uWord >> 8), static_cast<unsigned char>(stored.uWord) };
-    return stored.eKind == NoneStored || fsetxattr(iEntry, NTFS_ATTRIBUTES, abWord, sizeof abWord, XATTR_REPLACE) == 0;
+    return fsetxattr(iEntry, NTFS_ATTRIBUTES, abWord, sizeof abWord, XATTR_REPLACE) == 0;
 }
 
-// Opens the regular file or real folder szPath for its attributes, without
-// following a link and without waiting on anything: *pStat describes it.
-int openForAttributes(const char *szPath, struct stat *pStat)
-{
+// An entry whose attributes are asked for or set: a regular file or a real
+// folder, *pStat describing it, and what its file system keeps of them,
+// read through the entry opened without following a link and without
+// waiting on anything (not opened where nothing is kept).
+struct AttributeEntry {
     ResolvedPath resolved;
-    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, pStat, AT_SYMLINK_NOFOLLOW) != 0
-        || !(S_ISREG(pStat->st_mode) || S_ISDIR(pStat->st_mode)))
-        return -1;
-    Descriptor entry(openat(resolved.iFolder, resolved.szLast, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat stOpened;
-    if (!entry.valid() || fstat(entry.get(), &stOpened) != 0 || !sameObject(stOpened, *pStat))
-        return -1;
-    return entry.release();
-}
+    struct stat st;
+    Descriptor entry;
+    StoredAttributes stored;
+};
 
-// The name the hidden bit of the POSIX mapping is taken from.
-const char *lastPart(const char *szPath)
+bool examineEntry(const char *szPath, AttributeEntry *pEntry)
 {
-    return szPath + lastPartStart(szPath);
+    ResolvedPath &resolved = pEntry->resolved;
+    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, &pEntry->st, AT_SYMLINK_NOFOLLOW) != 0
+        || !(S_ISREG(pEntry->st.st_mode) || S_ISDIR(pEntry->st.st_mode)))
+        return false;
+    pEntry->stored.eKind = storedKindOf(resolved.iFolder);
+    pEntry->stored.uWord = 0;
+    if (pEntry->stored.eKind == NoneStored)
+        return true;
+    pEntry->entry.reset(openat(resolved.iFolder, resolved.szLast, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat stOpened;
+    return pEntry->entry.valid() && fstat(pEntry->entry.get(), &stOpened) == 0 && sameObject(stOpened, pEntry->st)
+        && readStored(pEntry->entry.get(), &pEntry->stored);
 }
 
 } // namespace
@@ -913,43 +941,38 @@ const char *lastPart(const char *szPath)
 // write permission and hidden a name starting with a dot.
 bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
 {
-    struct stat st;
-    Descriptor entry(openForAttributes(szPath, &st));
-    StoredAttributes stored;
-    if (!entry.valid() || !readStored(entry.get(), &stored))
+    AttributeEntry entry;
+    if (!examineEntry(szPath, &entry))
         return false;
-    *puAttrib = attributesOf(lastPart(szPath), &st);
-    if (stored.eKind != NoneStored)
-        *puAttrib = static_cast<uint8_t>((*puAttrib & (DOS_ATTR_DIRECTORY | DOS_ATTR_READONLY)) | (stored.uWord & STORED_BITS));
+    *puAttrib = attributesOf(entry.resolved.szLast, &entry.st);
+    if (entry.stored.eKind != NoneStored)
+        *puAttrib = static_cast<uint8_t>((*puAttrib & (DOS_ATTR_DIRECTORY | DOS_ATTR_READONLY)) | (entry.stored.uWord & STORED_BITS));
     return true;
 }
 
 // Read-only is the write permission; where the file system keeps DOS
 // attributes, the read-only, hidden, system and archive bits are set there
-// too, and its other bits stay. Elsewhere hidden is the name and the other
-// bits are not kept.
+// (vfat sets the permission from them), and its other bits stay. Elsewhere
+// hidden is the name and the other bits are not kept.
 bool dosSetAttributes(const char *szPath, uint8_t uAttrib)
 {
-    ResolvedPath resolved;
-    struct stat st;
-    Descriptor entry(openForAttributes(szPath, &st));
-    StoredAttributes stored;
-    if (!entry.valid() || !readStored(entry.get(), &stored) || !resolveEntry(szPath, &resolved))
+    AttributeEntry entry;
+    if (!examineEntry(szPath, &entry))
         return false;
-    mode_t uMode = st.st_mode & 07777;
+    mode_t uMode = entry.st.st_mode & 07777;
     const bool bReadOnly = (uMode & S_IWUSR) == 0;
     if ((uAttrib & DOS_ATTR_READONLY) != 0 && !bReadOnly)
         uMode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
     else if ((uAttrib & DOS_ATTR_READONLY) == 0 && bReadOnly)
         uMode |= S_IWUSR;
-    if (uMode != (st.st_mode & 07777) && stored.eKind != FatStored
-        && fchmodat(resolved.iFolder, resolved.szLast, uMode, AT_SYMLINK_NOFOLLOW) != 0)
+    if (uMode != (entry.st.st_mode & 07777) && entry.stored.eKind != FatStored
+        && fchmodat(entry.resolved.iFolder, entry.resolved.szLast, uMode, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    const uint32_t uWord = (stored.uWord & ~static_cast<uint32_t>(STORED_BITS)) | (uAttrib & STORED_BITS);
-    if (stored.eKind == NoneStored || uWord == stored.uWord)
+    const uint32_t uWord = (entry.stored.uWord & ~static_cast<uint32_t>(STORED_BITS)) | (uAttrib & STORED_BITS);
+    if (entry.stored.eKind == NoneStored || uWord == entry.stored.uWord)
         return true;
-    stored.uWord = uWord;
-    return writeStored(entry.get(), stored);
+    entry.stored.uWord = uWord;
+    return writeStored(entry.entry.get(), entry.stored);
 }
 
 bool dosRename(const char *szOldPath, const char *szNewPath)
@@ -1023,9 +1046,76 @@ bool dosRemoveLinks(const char *szFolder)
     return bOk;
 }
 
-uint8_t dosNamesReach(const char *, char *)
+namespace {
+
+// The file system that holds szPath (its folder where the last part does
+// not exist yet), and the drive letter of a drive path, 0 for a host path;
+// false when the path leads nowhere.
+bool fileSystemOf(const char *szPath, struct statfs *pInfo, struct stat *pFolder, char *pcDrive)
 {
-    return DOS_NAMES_REACHED;
+    ResolvedPath resolved;
+    *pcDrive = isDrivePath(szPath) ? dosUpperCase(szPath[0]) : '\0';
+    return resolvePath(szPath, &resolved) && fstatfs(resolved.iFolder, pInfo) == 0 && fstat(resolved.iFolder, pFolder) == 0;
+}
+
+} // namespace
+
+// A program that works through files gets no way to the raw blocks of a
+// folder. Where deleting or renaming an entry leaves its name in the
+// folder's blocks (FAT's and exFAT's deleted entries, NTFS's index and file
+// records, XFS's and f2fs's directory blocks, measured) or in old blocks
+// of a copy-on-write tree (btrfs), the names are out of reach; so they are
+// on another machine's disk. A FUSE file system backed by a block device
+// (ntfs-3g, exfat-fuse; st_dev a real device) is one of the former; one
+// that is not (sshfs and the like) cannot be told. ext4 and tmpfs leave no
+// name the renames did not overwrite (the README names ext4's journal).
+uint8_t dosNamesReach(const char *szPath, char *pcDrive)
+{
+    struct statfs info;
+    struct stat stFolder;
+    if (!fileSystemOf(szPath, &info, &stFolder, pcDrive))
+        return DOS_NAMES_REACHED;
+    switch (static_cast<long>(info.f_type)) {
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_MAGIC:
+    case NTFS_MAGIC:
+    case NTFS3_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+        return DOS_NAMES_KEPT_BY_FILE_SYSTEM;
+    case FUSE_SUPER_MAGIC:
+        return major(stFolder.st_dev) != 0 ? DOS_NAMES_KEPT_BY_FILE_SYSTEM : DOS_NAMES_REACHED;
+    case NFS_SUPER_MAGIC:
+    case SMB_MAGIC:
+    case CIFS_MAGIC:
+    case SMB2_MAGIC:
+        return DOS_NAMES_REMOTE;
+    default:
+        return DOS_NAMES_REACHED;
+    }
+}
+
+// Copy-on-write file systems write the new data beside the old, and
+// log-structured ones at the end of their log; the old blocks stay until
+// the file system reuses them, out of any file's reach.
+uint8_t dosCopiesKept(const char *szPath, char *pcDrive)
+{
+    struct statfs info;
+    struct stat stFolder;
+    if (!fileSystemOf(szPath, &info, &stFolder, pcDrive))
+        return DOS_COPIES_NONE;
+    switch (static_cast<long>(info.f_type)) {
+    case BTRFS_SUPER_MAGIC:
+    case ZFS_MAGIC:
+    case BCACHEFS_MAGIC:
+        return DOS_COPIES_COPY_ON_WRITE;
+    case F2FS_SUPER_MAGIC:
+    case NILFS_MAGIC:
+        return DOS_COPIES_LOG_STRUCTURED;
+    default:
+        return DOS_COPIES_NONE;
+    }
 }
 
 // A directory entry here holds the one name a file has, and a program that

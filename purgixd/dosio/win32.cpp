@@ -1265,6 +1265,22 @@ uint8_t dosNamesReach(const char *, char *)
     return DOS_NAMES_REACHED;
 }
 
+// ReFS writes new data beside the old; NTFS and FAT overwrite in place.
+// A share names no drive letter.
+uint8_t dosCopiesKept(const char *szPath, char *pcDrive)
+{
+    WidePath path;
+    WidePath volume;
+    WCHAR wszFileSystem[MAX_PATH + 1];
+    *pcDrive = '\0';
+    if (!toWidePath(szPath, &path) || !volumeRootOf(path, &volume)
+        || !GetVolumeInformationW(volume.wsz, nullptr, 0, nullptr, nullptr, nullptr, wszFileSystem, MAX_PATH + 1))
+        return DOS_COPIES_NONE;
+    if (path.wsz[5] == L':')
+        *pcDrive = dosUpperCase(static_cast<char>(path.wsz[4]));
+    return wcscmp(wszFileSystem, L"ReFS") == 0 ? DOS_COPIES_COPY_ON_WRITE : DOS_COPIES_NONE;
+}
+
 bool dosEraseLongName(const char *)
 {
     return true;

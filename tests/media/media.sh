@@ -26,8 +26,8 @@ NAME_PIECE=secre
 USER_ID=1000
 
 say() { printf 'media: %s\n' "$*"; }
-check() {  # check WHAT EXPECTED ACTUAL
-  if [ "$2" = "$3" ]; then say "ok: $1"; else say "FAILED: $1: expected [$2], got [$3]"; fi
+check() {  # check WHAT EXPECTED ACTUAL: on one line, lines joined by " | "
+  if [ "$2" = "$3" ]; then say "ok: $1"; else say "FAILED: $1: expected [${2//$'\n'/ | }], got [${3//$'\n'/ | }]"; fi
 }
 
 # ---- file systems --------------------------------------------------------------------------
@@ -148,21 +148,30 @@ run() {  # run ARGS...
 
 # ---- what each file system keeps out of the tool's reach -----------------------------------
 
-# The lines a run on FS prints beside its results, one a line: where the file system keeps
-# copies of overwritten data, or names of deleted entries, that no program working through
-# files can reach.
-notices() {  # notices FS
-  :
+# The lines a run on FS prints before its results where the file system keeps what no program
+# working through files can reach: old copies of overwritten data, the names of deleted entries.
+# Every file system of this table keeps the names (measured: README).
+copies_line() {  # copies_line FS
+  local kind
+  case $1 in f2fs) kind=log-structured ;; btrfs) kind=copy-on-write ;; *) return 0 ;; esac
+  echo "PurgixD: could not erase the old copies of overwritten data on drive T: (a $kind file system keeps them)"
 }
-keeps_copies() { case $1 in f2fs|btrfs) return 0 ;; *) return 1 ;; esac; }
-keeps_names() { return 0; }
-# The exit code of a run whose own results all succeeded.
-clean_rc() {  # clean_rc FS
-  echo 0
+names_line() {  # names_line FS
+  echo "PurgixD: could not erase the names of deleted files on drive T: (the file system keeps them where no program can reach them)"
 }
-expect_lines() {  # expect_lines LINE...: the lines, then the notices
+keeps_copies() { [ -n "$(copies_line "$1")" ]; }
+keeps_names() { [ -n "$(names_line "$1")" ]; }
+# The output of a run whose own results are the LINEs; with -nodel no name is given up.
+expect_lines() {  # expect_lines [-nodel] LINE...
+  local nodel=
+  if [ "$1" = -nodel ]; then nodel=yes; shift; fi
+  copies_line "$fs"
+  [ -n "$nodel" ] || names_line "$fs"
   printf '%s\n' "$@"
-  notices "$fs"
+}
+# Its exit code: what stays out of reach fails the run.
+expect_rc() {  # expect_rc [-nodel]
+  if keeps_copies "$fs" || { [ "${1:-}" != -nodel ] && keeps_names "$fs"; }; then echo 1; else echo 0; fi
 }
 
 # After a run: the markers and the name left in the image, where the tool says nothing stays;
@@ -209,7 +218,7 @@ case_file() {
   run -file 'T:/s*.txt'
   check "$fs -file: output" "$(expect_lines "PurgixD: erased file T:/$LONG_NAME (1 passes)" \
     "PurgixD: erased file T:/small.txt (1 passes)")" "$out"
-  check "$fs -file: exit code" "$(clean_rc "$fs")" "$rc"
+  check "$fs -file: exit code" "$(expect_rc)" "$rc"
   check "$fs -file: what is left" "kept.txt" "$(cd "$mnt" && ls)"
   end_case -file
 }
@@ -226,9 +235,20 @@ case_folder() {
   check "$fs -folder: output" "$(expect_lines "PurgixD: erased file T:/secretfolder/secretsub/b.txt (1 passes)" \
     "PurgixD: erased file T:/secretfolder/secretsub/$LONG_NAME (1 passes)" \
     "PurgixD: erased file T:/secretfolder/a.txt (1 passes)")" "$out"
-  check "$fs -folder: exit code" "$(clean_rc "$fs")" "$rc"
+  check "$fs -folder: exit code" "$(expect_rc)" "$rc"
   check "$fs -folder: what is left" "kept.txt" "$(cd "$mnt" && ls)"
   end_case -folder
+}
+
+# A host path, which names no drive: the lines name the folder.
+case_hostpath() {
+  start_case || return
+  marked "$mnt/small.txt" 300
+  present "host path"
+  run -file "$mnt/small.txt"
+  check "$fs host path: output" "$(expect_lines "PurgixD: erased file $mnt/small.txt (1 passes)" | sed "s|on drive T:|in $mnt|")" "$out"
+  check "$fs host path: exit code" "$(expect_rc)" "$rc"
+  end_case "host path"
 }
 
 # A plain name in other case than the file's, on a file system that ignores case.
@@ -238,7 +258,7 @@ case_case() {
   present "-file in other case"
   run -file T:/report.txt
   check "$fs -file in other case: output" "$(expect_lines "PurgixD: erased file T:/REPORT.TXT (1 passes)")" "$out"
-  check "$fs -file in other case: exit code" "$(clean_rc "$fs")" "$rc"
+  check "$fs -file in other case: exit code" "$(expect_rc)" "$rc"
   check "$fs -file in other case: what is left" "kept.txt" "$(cd "$mnt" && ls)"
   end_case "-file in other case"
 }
@@ -254,9 +274,10 @@ case_attributes() {
   present attributes
   run -file T:/system.dat
   check "$fs system file: output" "$(expect_lines "PurgixD: erased file T:/system.dat (1 passes)")" "$out"
-  check "$fs system file: exit code" "$(clean_rc "$fs")" "$rc"
+  check "$fs system file: exit code" "$(expect_rc)" "$rc"
   run -file T:/shown.dat -nodel
-  check "$fs -nodel: output" "$(expect_lines "PurgixD: erased file T:/shown.dat (1 passes)")" "$out"
+  check "$fs -nodel: output" "$(expect_lines -nodel "PurgixD: erased file T:/shown.dat (1 passes)")" "$out"
+  check "$fs -nodel: exit code" "$(expect_rc -nodel)" "$rc"
   check "$fs -nodel: attributes back" 26 "$(attributes "$fs" "$mnt/shown.dat")"
   check "$fs -nodel: overwritten" 0 "$(grep -c -a -F "$MARK" "$mnt/shown.dat")"
   rm "$mnt/shown.dat"
@@ -279,19 +300,19 @@ case_disk() {
   esac
   check "$fs -disk: output" "$(expect_lines "PurgixD: wiped cluster tips on drive T: (1 passes)" "$free")" \
     "$(sed -E 's/^(PurgixD: could not wipe )[0-9]+/\1N/' <<<"$out")"
-  case $fs in xfs|f2fs) check "$fs -disk: exit code" 1 "$rc" ;; *) check "$fs -disk: exit code" "$(clean_rc "$fs")" "$rc" ;; esac
+  check "$fs -disk: exit code" 1 "$rc"
   end_case -disk
 }
 
 # ---- the table -----------------------------------------------------------------------------
 
 short_host_table="xfs:file xfs:disk btrfs:file"
-short_guest_table="fat32:file fat32:case exfat:file exfat:case ntfs:file ntfs:attributes f2fs:file f2fs:disk"
+short_guest_table="f2fs:hostpath fat32:file fat32:case exfat:file exfat:case ntfs:file ntfs:attributes f2fs:file f2fs:disk"
 full_host_table="xfs:file xfs:folder xfs:disk btrfs:file btrfs:folder"
 full_guest_table="fat16:file fat16:folder fat16:case fat16:attributes fat16:disk
-  fat32:file fat32:folder fat32:case fat32:attributes fat32:disk fat32-32k:file fat32-32k:disk
+  fat32:file fat32:folder fat32:case fat32:attributes fat32:disk fat32:hostpath fat32-32k:file fat32-32k:disk
   fat32-64k:file fat32-64k:disk exfat:file exfat:folder exfat:case exfat:disk
-  ntfs:file ntfs:folder ntfs:attributes ntfs:disk f2fs:file f2fs:folder f2fs:disk"
+  ntfs:file ntfs:folder ntfs:attributes ntfs:disk f2fs:file f2fs:folder f2fs:disk f2fs:hostpath"
 
 run_table() {  # run_table ENTRY...
   local entry

@@ -154,6 +154,7 @@ bool dosDelete(const char *) { return false; }
 bool dosRemoveFolder(const char *) { return false; }
 bool dosRemoveLinks(const char *) { return false; }
 uint8_t dosNamesReach(const char *, char *) { return DOS_NAMES_REACHED; }
+uint8_t dosCopiesKept(const char *, char *) { return DOS_COPIES_NONE; }
 bool dosEraseLongName(const char *) { return false; }
 bool dosEraseFreeNames(const char *) { return false; }
 bool dosRootFolderFull(uint8_t) { return false; }
