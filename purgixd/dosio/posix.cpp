@@ -1152,7 +1152,10 @@ size_t uSavedReserveLength;
 } // namespace
 
 // Root may fill the blocks kept for root, so they count as free space to it;
-// ext4's own pool does not. An ordinary user's files get neither.
+// ext4's own pool does not. An ordinary user's files get neither. Only the
+// ext2, ext3 and ext4 family keeps blocks for root: elsewhere what statvfs
+// counts free beyond what is available (btrfs's room for its metadata) is
+// the file system's own.
 bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
 {
     if (uDrive < 1 || uDrive > 26)
@@ -1172,9 +1175,11 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
         pFree->uReservedClusters = uPoolBlocks;
         pFree->uReserveOwner = DOS_RESERVE_FILE_SYSTEM;
     } else {
+        struct statfs sf;
         pFree->uAvailClusters = sv.f_bavail;
         pFree->uReservedClusters = sv.f_bfree - sv.f_bavail;
-        pFree->uReserveOwner = DOS_RESERVE_SUPERUSER;
+        pFree->uReserveOwner = fstatfs(folder.get(), &sf) == 0 && sf.f_type == EXT4_SUPER_MAGIC ? DOS_RESERVE_SUPERUSER
+                                                                                                : DOS_RESERVE_FILE_SYSTEM;
     }
     // f2fs writes out of place and keeps over-provisioned segments of its
     // own, 2 MiB each, which no file takes: with the blocks freed by
