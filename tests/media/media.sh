@@ -339,10 +339,10 @@ guest() {  # guest WORK PURGIXD MODULES ENTRY...
   shift 3
   mount -t proc proc /proc
   mount -t sysfs sys /sys
-  mount -t tmpfs tmp /tmp
-  mkdir -p "$work"
+  # The work folder is the one place written; the host's /tmp stays in view (the checkout and
+  # its build may lie there).
   mount -t hostfs -o "$work" none "$work"
-  export PATH=/usr/sbin:/usr/bin:/sbin:/bin TMPDIR=/tmp
+  export PATH=/usr/sbin:/usr/bin:/sbin:/bin TMPDIR=$work
   python3 - "$modules" <<'PY'
 import ctypes, os, sys
 libc = ctypes.CDLL(None, use_errno=True)
