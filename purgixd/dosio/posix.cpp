@@ -958,12 +958,12 @@ bool fileSystemOf(const char *szPath, struct statfs *pInfo, struct stat *pFolder
 // A program that works through files gets no way to the raw blocks of a
 // folder. Where deleting or renaming an entry leaves its name in the
 // folder's blocks (FAT's and exFAT's deleted entries, NTFS's index and file
-// records, XFS's and f2fs's directory blocks, measured) or in old blocks
-// of a copy-on-write tree (btrfs), the names are out of reach; so they are
-// on another machine's disk. A FUSE file system backed by a block device
-// (ntfs-3g, exfat-fuse; st_dev a real device) is one of the former; one
-// that is not (sshfs and the like) cannot be told. ext4 and tmpfs leave no
-// name the renames did not overwrite (the README names ext4's journal).
+// records, XFS's and f2fs's directory blocks) or in old blocks of a
+// copy-on-write tree (btrfs), the names are out of reach; so are those on
+// another machine's disk (NFS, SMB). A FUSE file system backed by a block
+// device (ntfs-3g, exfat-fuse; st_dev a real device) is one of the former;
+// one that is not (sshfs and the like) cannot be told. ext4 and tmpfs leave
+// no name the renames did not overwrite (the README names ext4's journal).
 uint8_t dosNamesReach(const char *szPath, char *pcDrive)
 {
     struct statfs info;
