@@ -207,7 +207,6 @@ bool joinMatch(char *szOut, const char *szFolder, const char *szName)
     return joinPath(szOut, szFolder, szName);
 }
 
-// Writes a result message naming a folder without its separator.
 // szFolder as the messages name a folder: without its separator, "." for
 // the current one; false when it does not fit.
 bool folderShown(const char *szFolder, char *szShown)
@@ -220,6 +219,7 @@ bool folderShown(const char *szFolder, char *szShown)
     return true;
 }
 
+// Writes a result message naming a folder without its separator.
 void reportFolder(const char *szFormat, const char *szFolder)
 {
     char szShown[DOS_MAX_PATH];
@@ -875,7 +875,6 @@ bool closeFillFile(PurgixContext *context, ufsize *puOverhead)
 // space is at its size limit (FAT32 ends a file at 4 GiB - 1 byte), and a
 // further file takes the rest; one that takes nothing, or that cannot be
 // made, ends the fill.
-
 bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize, List **plCreated, ufsize *puOverhead)
 {
     const bool bShow = !context->m_bSilent;

@@ -1063,12 +1063,12 @@ bool fileSystemOf(const char *szPath, struct statfs *pInfo, struct stat *pFolder
 // A program that works through files gets no way to the raw blocks of a
 // folder. Where deleting or renaming an entry leaves its name in the
 // folder's blocks (FAT's and exFAT's deleted entries, NTFS's index and file
-// records, XFS's and f2fs's directory blocks, measured) or in old blocks
-// of a copy-on-write tree (btrfs), the names are out of reach; so they are
-// on another machine's disk. A FUSE file system backed by a block device
-// (ntfs-3g, exfat-fuse; st_dev a real device) is one of the former; one
-// that is not (sshfs and the like) cannot be told. ext4 and tmpfs leave no
-// name the renames did not overwrite (the README names ext4's journal).
+// records, XFS's and f2fs's directory blocks) or in old blocks of a
+// copy-on-write tree (btrfs), the names are out of reach; so are those on
+// another machine's disk (NFS, SMB). A FUSE file system backed by a block
+// device (ntfs-3g, exfat-fuse; st_dev a real device) is one of the former;
+// one that is not (sshfs and the like) cannot be told. ext4 and tmpfs leave
+// no name the renames did not overwrite (the README names ext4's journal).
 uint8_t dosNamesReach(const char *szPath, char *pcDrive)
 {
     struct statfs info;
@@ -1257,7 +1257,10 @@ size_t uSavedReserveLength;
 } // namespace
 
 // Root may fill the blocks kept for root, so they count as free space to it;
-// ext4's own pool does not. An ordinary user's files get neither.
+// ext4's own pool does not. An ordinary user's files get neither. Only the
+// ext2, ext3 and ext4 family keeps blocks for root: elsewhere what statvfs
+// counts free beyond what is available (btrfs's room for its metadata) is
+// the file system's own.
 bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
 {
     if (uDrive < 1 || uDrive > 26)
@@ -1277,9 +1280,11 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
         pFree->uReservedClusters = uPoolBlocks;
         pFree->uReserveOwner = DOS_RESERVE_FILE_SYSTEM;
     } else {
+        struct statfs sf;
         pFree->uAvailClusters = sv.f_bavail;
         pFree->uReservedClusters = sv.f_bfree - sv.f_bavail;
-        pFree->uReserveOwner = DOS_RESERVE_SUPERUSER;
+        pFree->uReserveOwner = fstatfs(folder.get(), &sf) == 0 && sf.f_type == EXT4_SUPER_MAGIC ? DOS_RESERVE_SUPERUSER
+                                                                                                : DOS_RESERVE_FILE_SYSTEM;
     }
     // f2fs writes out of place and keeps over-provisioned segments of its
     // own, 2 MiB each, which no file takes: with the blocks freed by

@@ -1144,9 +1144,9 @@ ufsize dosTipLength(int16_t iFile)
 bool dosDataInRecord(int16_t iFile)
 {
     const OpenedFile *pOpen = openedFileOf(iFile);
-    LARGE_INTEGER liLength;
-    if (pOpen == nullptr || pOpen->hFile == nullptr || !GetFileSizeEx(pOpen->hFile, &liLength) || liLength.QuadPart <= 0
-        || static_cast<ufsize>(liLength.QuadPart) >= pOpen->uClusterBytes)
+    ufsize uLength = 0;
+    if (pOpen == nullptr || pOpen->hFile == nullptr || !fileLength(pOpen->hFile, &uLength) || uLength == 0
+        || uLength >= pOpen->uClusterBytes)
         return false;
     STARTING_VCN_INPUT_BUFFER start;
     start.StartingVcn.QuadPart = 0;
@@ -1257,30 +1257,37 @@ bool dosRemoveLinks(const char *szFolder)
     return bOk;
 }
 
-// The long name is the name Windows goes by, and renaming it replaces it;
-// the raw entries of a folder, where FAT keeps deleted names, are out of
-// reach of a program that works through files, as the README says.
 uint8_t dosNamesReach(const char *, char *)
 {
     return DOS_NAMES_REACHED;
 }
 
+typedef BOOL(WINAPI *VolumeInformationFunction)(LPCWSTR, LPWSTR, DWORD, LPDWORD, LPDWORD, LPDWORD, LPWSTR, DWORD);
+
 // ReFS writes new data beside the old; NTFS and FAT overwrite in place.
-// A share names no drive letter.
+// ReFS came with Windows 8, long after the wide volume query that names it
+// (bound at run time: Windows 95 has only a stub of it). A share names no
+// drive letter.
 uint8_t dosCopiesKept(const char *szPath, char *pcDrive)
 {
+    static VolumeInformationFunction pfnVolumeInformation = nullptr;
+    if (pfnVolumeInformation == nullptr)
+        pfnVolumeInformation = kernelFunction<VolumeInformationFunction>("GetVolumeInformationW");
     WidePath path;
     WidePath volume;
     WCHAR wszFileSystem[MAX_PATH + 1];
     *pcDrive = '\0';
-    if (!toWidePath(szPath, &path) || !volumeRootOf(path, &volume)
-        || !GetVolumeInformationW(volume.wsz, nullptr, 0, nullptr, nullptr, nullptr, wszFileSystem, MAX_PATH + 1))
+    if (pfnVolumeInformation == nullptr || !toWidePath(szPath, &path) || !volumeRootOf(path, &volume)
+        || !pfnVolumeInformation(volume.wsz, nullptr, 0, nullptr, nullptr, nullptr, wszFileSystem, MAX_PATH + 1))
         return DOS_COPIES_NONE;
     if (path.wsz[5] == L':')
         *pcDrive = dosUpperCase(static_cast<char>(path.wsz[4]));
     return wcscmp(wszFileSystem, L"ReFS") == 0 ? DOS_COPIES_COPY_ON_WRITE : DOS_COPIES_NONE;
 }
 
+// The long name is the name Windows goes by, and renaming it replaces it;
+// the raw entries of a folder, where FAT keeps deleted names, are out of
+// reach of a program that works through files, as the README says.
 bool dosEraseLongName(const char *)
 {
     return true;

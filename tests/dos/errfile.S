@@ -80,21 +80,7 @@ fail:
 ignoreBreak:
         iret
 
-skipBlanks:
-        cmpb    $' ', (%si)
-        jne     1f
-        incw    %si
-        jmp     skipBlanks
-1:      ret
-
-skipWord:
-        cmpb    $' ', (%si)
-        je      1f
-        cmpb    $0x0D, (%si)
-        je      1f
-        incw    %si
-        jmp     skipWord
-1:      ret
+#include "cmdtail.inc"
 
 exitText:       .ascii "@@EXIT 0\r\n"
 exitTextEnd:

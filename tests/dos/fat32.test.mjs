@@ -9,9 +9,10 @@
 // the long-name API and once without. Then the raw images: no content
 // marker, no piece of a long name or 8.3 name of what was erased, no
 // deleted entry keeping its fields, kept files as they were, and fsck.fat
-// no worse than after the emulator's own COPY. Last, with every sector
-// service of C: taken away, -file says in one line that the names stay and
-// ends with 1.
+// no worse than after the emulator's own COPY. Last, where the names
+// cannot be reached (every sector service of C: taken away, the volume lock
+// of F: refused, D: a folder of the emulator's), -file says so in one line
+// and ends with 1.
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
 import fs from "node:fs";
@@ -21,6 +22,7 @@ import { after, before, test } from "node:test";
 
 import { caseLines, runDos, splitCases } from "./emulator.mjs";
 import * as img from "./fatimage.mjs";
+import { entriesNamed, found, lastPart, pieces } from "./fatimage.mjs";
 import { BANNER, dosText, programsOrSkip, progress } from "./testbed.mjs";
 
 const programs = programsOrSkip();
@@ -53,10 +55,17 @@ const KEPT_FILES = ["\\Kept Family Photos List.txt", "\\MEMOS\\Kept Minutes Of M
 const DELETED = ["\\Old Tax Return 2025.txt", "\\DRAFTS\\Unsent Resignation Letter.txt", "\\DRAFTS\\NOTES.TXT"];
 const DELETED_BY_DEL = "\\DRAFTS\\Plan For Next Year.txt";
 const REFUSED = "\\REFUSE\\Last Secret Note.txt";
-// What the refused case erases but for its names; elsewhere it stays.
+// What the refused cases erase but for its names; elsewhere it stays.
 const REFUSED_MARKER = "FAT32-REFUSED-77b2";
+// The refused cases, after the others of the run with the long-name API:
+// the helpers loaded for them, the reason said, and whether the file is
+// deleted all the same (without the lock no sector is written, so the long
+// name stays live and the file is kept under it).
+const REFUSALS = {
+  C: { helpers: ["NOSECT 25 C", "NOSECT 7305 C"], reason: "no access to its sectors", deleted: true },
+  F: { helpers: ["NOSECT LOCK F"], reason: "the volume lock was refused", deleted: false },
+};
 
-const lastPart = (p) => p.slice(p.lastIndexOf("\\") + 1);
 const contents = (p) => (KEPT_FILES.includes(p) ? `${KEPT} ${p}\r\n` : p === REFUSED ? `${REFUSED_MARKER}\r\n`
   : p === DELETED[0] ? MARKER.repeat(2500) : `${MARKER} ${p}\r\n`);
 
@@ -127,29 +136,9 @@ function shortPaths(bytes) {
   return byLong;
 }
 
-// Every run of 4 characters of the names, in UTF-16 as long-name entries
-// store them, but those that a name of what stays holds too.
-function pieces(names, keptNames) {
-  const grams = (n) => Array.from({ length: Math.max(0, n.length - 3) }, (_, i) => n.slice(i, i + 4));
-  const kept = new Set(keptNames.flatMap(grams));
-  return [...new Set(names.flatMap(grams))].filter((g) => !kept.has(g)).map((g) => Buffer.from(g, "utf16le"));
-}
-const found = (bytes, list) => list.filter((p) => img.countOf(bytes, p) > 0).map((p) => p.toString("utf16le"));
-
-// Every entry, live or free, holding one of the 8.3 names by all of it but
-// the first byte, which deletion overwrites.
-function entriesNamed(bytes, paths) {
-  const names = paths.map((p) => {
-    const [base, ext = ""] = lastPart(p).split(".");
-    return base.padEnd(8, " ") + ext.padEnd(3, " ");
-  });
-  return new img.Fat(bytes).allRawEntries().filter((e) => !e.unused && names.some((n) => e.name.slice(1) === n.slice(1)))
-    .map((e) => `${e.name} at ${e.offset}`);
-}
-
 // Free entries that keep more than their free mark: a name, attributes,
-// times, a size or a first cluster. On C: the folder of the refused case
-// keeps them, as that case says.
+// times, a size or a first cluster. The folder of a refused case keeps
+// them, as that case says.
 function keptFields(bytes, exceptFolder) {
   const fat = new img.Fat(bytes);
   const except = exceptFolder ? fat.walk().find((e) => e.path === exceptFolder) : null;
@@ -171,7 +160,7 @@ function fsckReport(file) {
 const complaints = (report, clean) => report.filter((l) => !clean.includes(l));
 
 const erasedLine = (drive, shortPath) => progress(lastPart(shortPath), 32768, 1) + dosText(`PurgixD: erased file ${drive}:${shortPath} (1 passes)`);
-const REFUSAL = (drive) => `PurgixD: could not erase the names of deleted files on drive ${drive}: (no access to its sectors)`;
+const refusal = (drive, reason) => `PurgixD: could not erase the names of deleted files on drive ${drive}: (${reason})`;
 
 const fixtures = {};
 const runs = {};
@@ -196,11 +185,17 @@ function batchFor(lfn) {
     const tree = [ERASED.tree[2], ERASED.tree[0], ERASED.tree[1]];
     add("tree", `-folder ${d(ERASED_FOLDERS[0])} -subfolders`, BANNER + tree.map((p) => erasedLine(letter, s[p])).join(""));
   }
+  for (const [letter, how] of Object.entries(lfn ? REFUSALS : {})) {
+    const s = fixtures[letter].shorts[REFUSED];
+    lines.push(...how.helpers, ...caseLines(`${letter}_refused`, `-file ${letter}:${s}`));
+    const result = how.deleted ? `PurgixD: erased file ${letter}:${s} (1 passes)` : `PurgixD: managed to wipe (1 passes) but not delete file ${letter}:${s}`;
+    cases.push({ name: `${letter}_refused`, stdout: BANNER + progress(lastPart(s), 32768, 1) + dosText(refusal(letter, how.reason), result),
+      exitCode: 1 });
+  }
   if (lfn) {
-    const s = fixtures.C.shorts;
-    lines.push("NOSECT 25 C", "NOSECT 7305 C", ...caseLines("C_refused", `-file C:${s[REFUSED]}`));
-    cases.push({ name: "C_refused", stdout: BANNER + progress(lastPart(s[REFUSED]), 32768, 1) + dosText(REFUSAL("C"))
-      + dosText(`PurgixD: erased file C:${s[REFUSED]} (1 passes)`), exitCode: 1 });
+    lines.push("echo gone> D:\\GONE.TXT", ...caseLines("D_folder", "-file D:\\GONE.TXT"));
+    cases.push({ name: "D_folder", stdout: BANNER + progress("GONE.TXT", 32768, 1) + dosText(refusal("D", "not a FAT drive"),
+      "PurgixD: erased file D:\\GONE.TXT (1 passes)"), exitCode: 1 });
   }
   return { batch: lines.join("\r\n") + "\r\n", cases };
 }
@@ -279,13 +274,19 @@ for (const lfn of [true, false]) {
     test(`${kind}: no content, long name, 8.3 name or deleted entry's fields of what was erased or deleted is left`, () => {
       const bytes = runs[lfn].images[letter];
       const { shorts, span, padding } = fixtures[letter];
-      const refused = lfn && letter === "C";
+      const refused = lfn ? REFUSALS[letter] : undefined;
       const erasedFiles = [ERASED.plain, ...ERASED.memos, ...ERASED.tree, span, DELETED_BY_DEL, ...DELETED, ...padding];
       const keptNames = [...KEPT_FILES, "\\Kept Long Folder", "\\MEMOS", "\\DRAFTS", "\\REFUSE", "\\FILLER.BIN", REFUSED]
         .map(lastPart);
       const text = img.nonZeroParts(bytes);
       assert.equal(img.countOf(text, Buffer.from(MARKER)), 0);
       assert.equal(img.countOf(text, Buffer.from(REFUSED_MARKER)), refused ? 0 : 1);
+      if (refused && !refused.deleted) {
+        const fat = new img.Fat(bytes);
+        const kept = fat.walk().find((e) => e.path === shorts[REFUSED]);
+        assert.equal(kept.size, 0);
+        assert.equal(fat.longName(kept).name, lastPart(REFUSED));
+      }
       assert.deepEqual(found(text, pieces([...erasedFiles, ...ERASED_FOLDERS].map(lastPart), keptNames)), []);
       assert.deepEqual(entriesNamed(bytes, [...erasedFiles, ...ERASED_FOLDERS].map((p) => shorts[p])), []);
       assert.deepEqual(keptFields(bytes, refused ? "\\REFUSE" : null), []);
@@ -297,7 +298,7 @@ for (const lfn of [true, false]) {
       const old = new img.Fat(fixtures[letter].bytes);
       const shorts = fixtures[letter].shorts;
       const live = fat.walk().map((e) => e.path).sort();
-      assert.deepEqual(live, ["\\DRAFTS", "\\FILLER.BIN", "\\MEMOS", "\\REFUSE", ...(lfn && letter === "C" ? [] : [shorts[REFUSED]]),
+      assert.deepEqual(live, ["\\DRAFTS", "\\FILLER.BIN", "\\MEMOS", "\\REFUSE", ...(lfn && REFUSALS[letter]?.deleted ? [] : [shorts[REFUSED]]),
         ...KEPT_FILES.map((p) => shorts[p]), shorts["\\Kept Long Folder"], ...(DRIVES[letter].spanFolder ? [shorts[DRIVES[letter].spanFolder]] : [])]
         .sort());
       for (const p of [...KEPT_FILES, "\\FILLER.BIN"]) {
@@ -313,3 +314,8 @@ for (const lfn of [true, false]) {
     });
   }
 }
+
+test("D: a folder of the emulator's, which no sector holds: -file says the names stay and ends with 1", () => {
+  const { got, cases } = runs[true];
+  assert.deepEqual(got.D_folder, { stdout: cases.find((c) => c.name === "D_folder").stdout, stderr: "", exitCode: 1 });
+});

@@ -293,3 +293,29 @@ export function countOf(bytes, marker) {
     ++count;
   return count;
 }
+
+// The last part of a DOS path.
+export const lastPart = (p) => p.slice(p.lastIndexOf("\\") + 1);
+
+// The pieces of long names that their entries hold in a row: every run of 4
+// characters, in UTF-16 as the entries store them, but those that a name of
+// what stays holds too.
+export function pieces(names, keptNames) {
+  const grams = (n) => Array.from({ length: Math.max(0, n.length - 3) }, (_, i) => n.slice(i, i + 4));
+  const kept = new Set(keptNames.flatMap(grams));
+  return [...new Set(names.flatMap(grams))].filter((g) => !kept.has(g)).map((g) => Buffer.from(g, "utf16le"));
+}
+
+// Those of the pieces that the bytes hold, as text.
+export const found = (bytes, list) => list.filter((p) => countOf(bytes, p) > 0).map((p) => p.toString("utf16le"));
+
+// Every directory entry, live or free, that still holds one of the 8.3
+// names, by all of it but the first byte, which deletion overwrites.
+export function entriesNamed(bytes, shortPaths) {
+  const names = shortPaths.map((p) => {
+    const [base, ext = ""] = lastPart(p).split(".");
+    return base.padEnd(8, " ") + ext.padEnd(3, " ");
+  });
+  return new Fat(bytes).allRawEntries().filter((e) => !e.unused && names.some((n) => e.name.slice(1) === n.slice(1)))
+    .map((e) => `${e.name} at ${e.offset}`);
+}

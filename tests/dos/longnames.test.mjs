@@ -12,6 +12,7 @@ import { after, before, test } from "node:test";
 
 import { caseLines, runDos, splitCases } from "./emulator.mjs";
 import * as img from "./fatimage.mjs";
+import { entriesNamed, found, lastPart, pieces } from "./fatimage.mjs";
 import { BANNER, dosText, programsOrSkip, progress } from "./testbed.mjs";
 
 const programs = programsOrSkip();
@@ -87,28 +88,6 @@ CASES.push(["F_disk", "-disk F:", null], ["G_disk", "-disk G:", null]);
 
 after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
-// The pieces of a long name that its entries hold in a row: every run of 4
-// characters, in UTF-16 as the entries store them, but those that a kept
-// long name on the same drive holds too.
-function pieces(names, keptNames) {
-  const grams = (n) => Array.from({ length: Math.max(0, n.length - 3) }, (_, i) => n.slice(i, i + 4));
-  const kept = new Set(keptNames.flatMap(grams));
-  return [...new Set(names.flatMap(grams))].filter((g) => !kept.has(g)).map((g) => Buffer.from(g, "utf16le"));
-}
-const found = (bytes, list) => list.filter((p) => img.countOf(bytes, p) > 0).map((p) => p.toString("utf16le"));
-const lastPart = (p) => p.slice(p.lastIndexOf("\\") + 1);
-
-// Every directory entry, live or free, that still holds one of the 8.3
-// names, by all of it but the first byte, which deletion overwrites.
-function entriesNamed(bytes, shortPaths) {
-  const names = shortPaths.map((p) => {
-    const [base, ext = ""] = lastPart(p).split(".");
-    return base.padEnd(8, " ") + ext.padEnd(3, " ");
-  });
-  return new img.Fat(bytes).allRawEntries().filter((e) => !e.unused && names.some((n) => e.name.slice(1) === n.slice(1)))
-    .map((e) => `${e.name} at ${e.offset}`);
-}
-
 const LONG_NAMES = {
   erased: [...FILES.filter((f) => f.erased).map((f) => lastPart(f.long)), ...ERASED_FOLDERS],
   kept: [...FILES.filter((f) => !f.erased).map((f) => lastPart(f.long)), ...KEPT_FOLDERS],
@@ -170,8 +149,6 @@ before(async () => {
   for (const [letter, bytes] of Object.entries(images))
     fs.writeFileSync(path.join(dir, `${letter}.after.img`), bytes);
 });
-
-
 
 // Each case of the drive says every file erased and ends with 0.
 function checkOutput(letter) {

@@ -3,9 +3,12 @@
 //   25    INT 25h and INT 26h fail (DOS 7.1 refuses them on FAT32 drives
 //         and offers INT 21h AX=7305h instead);
 //   7305  INT 21h AX=7305h fails with "invalid function" (a DOS without
-//         the extended absolute disk services).
+//         the extended absolute disk services);
+//   LOCK  the volume lock (INT 21h AX=440Dh, CX=084Ah) is refused with
+//         "access denied", as Windows 9x refuses it while another program
+//         holds the drive.
 // Every other call, and the same call for other drives, goes on to the
-// handler that was there before. Loaded twice, both services fail.
+// handler that was there before. Loaded more than once, each fails.
         .code16
         .text
         .globl _start
@@ -23,9 +26,17 @@ _start:
         movb    %bl, drive
         cmpb    $'2', %al
         je      hook25
+        movw    $0x7305, refusedAx
+        movw    $0x0001, refusedError
         cmpb    $'7', %al
+        je      hook21
+        movw    $0x440D, refusedAx
+        movw    $0x0005, refusedError
+        andb    $0xDF, %al
+        cmpb    $'L', %al
         jne     usage
 
+hook21:
         movw    $0x3521, %ax
         int     $0x21
         movw    %bx, old21
@@ -81,42 +92,38 @@ int26:
         lret
 1:      ljmp    *%cs:old26
 
-// AX=7305h takes the drive in DL, 1 for A.
+// AX=7305h takes the drive in DL, AX=440Dh in BL (the lock's level in
+// BH), 1 for A; only the lock (CX=084Ah) is refused, not its release.
 int21:
-        cmpw    $0x7305, %ax
+        cmpw    %cs:refusedAx, %ax
         jne     1f
         pushw   %ax
         movb    %cs:drive, %al
         incb    %al
+        cmpw    $0x440D, %cs:refusedAx
+        je      2f
         cmpb    %al, %dl
-        popw    %ax
+        jmp     3f
+2:      cmpw    $0x084A, %cx
+        jne     4f
+        cmpb    %al, %bl
+3:      popw    %ax
         jne     1f
         pushw   %bp
         movw    %sp, %bp
         orw     $1, 6(%bp)              // the carry of the flags INT pushed
         popw    %bp
-        movw    $0x0001, %ax            // invalid function
+        movw    %cs:refusedError, %ax
         iret
+4:      popw    %ax
 1:      ljmp    *%cs:old21
 
+refusedAx:      .word   0
+refusedError:   .word   0
 old21:  .long   0
 old25:  .long   0
 old26:  .long   0
 drive:  .byte   0
 residentEnd:
 
-skipBlanks:
-        cmpb    $' ', (%si)
-        jne     1f
-        incw    %si
-        jmp     skipBlanks
-1:      ret
-
-skipWord:
-        cmpb    $' ', (%si)
-        je      1f
-        cmpb    $0x0D, (%si)
-        je      1f
-        incw    %si
-        jmp     skipWord
-1:      ret
+#include "cmdtail.inc"

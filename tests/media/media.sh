@@ -180,7 +180,7 @@ check_image() {  # check_image WHAT
   local markers names
   markers=$(count "$img" "$MARK")
   names=$(count "$img" "$NAME_PIECE")
-  if keeps_copies "$fs"; then say "note: $fs $1: $markers marker copies left (the file system keeps old copies)"
+  if keeps_copies "$fs"; then say "note: $fs $1: $markers of $markers_before marker copies left (the file system keeps old copies)"
   else check "$fs $1: markers left in the image" 0 "$markers"; fi
   if keeps_names "$fs"; then say "note: $fs $1: names left $names times (the file system keeps deleted names)"
   else check "$fs $1: names left in the image" 0 "$names"; fi
@@ -204,7 +204,8 @@ end_case() {  # end_case WHAT
 present() {  # present WHAT: the markers are in the image before the run
   case $fs in fat*|exfat|ntfs) ;; *) chown -R "$USER_ID:$USER_ID" "$mnt" ;; esac
   unmount_image "$mnt"
-  check "$fs $1: markers in the image before" yes "$([ "$(count "$img" "$MARK")" -gt 0 ] && echo yes || echo no)"
+  markers_before=$(count "$img" "$MARK")
+  check "$fs $1: markers in the image before" yes "$([ "$markers_before" -gt 0 ] && echo yes || echo no)"
   mount_image "$fs" "$img" "$mnt"
 }
 
@@ -295,12 +296,13 @@ case_disk() {
   run -disk T:
   local free="PurgixD: wiped free space on drive T: (1 passes)"
   case $fs in
-    xfs|f2fs) free=$(sed -E 's/^(PurgixD: could not wipe )[0-9]+( KiB of free space on drive T: \(kept back by the file system\))$/\1N\2/' <<<"$out" | grep -a 'could not wipe')
+    xfs|f2fs|btrfs) free=$(sed -E 's/^(PurgixD: could not wipe )[0-9]+( KiB of free space on drive T: \(kept back by the file system\))$/\1N\2/' <<<"$out" | grep -a 'could not wipe')
       check "$fs -disk: what stays is named" "PurgixD: could not wipe N KiB of free space on drive T: (kept back by the file system)" "$free" ;;
   esac
   check "$fs -disk: output" "$(expect_lines "PurgixD: wiped cluster tips on drive T: (1 passes)" "$free")" \
     "$(sed -E 's/^(PurgixD: could not wipe )[0-9]+/\1N/' <<<"$out")"
   check "$fs -disk: exit code" 1 "$rc"
+  say "note: $fs -disk: $(grep -a 'could not wipe' <<<"$out" || echo 'all free space wiped')"
   end_case -disk
 }
 
@@ -308,7 +310,7 @@ case_disk() {
 
 short_host_table="xfs:file xfs:disk btrfs:file"
 short_guest_table="f2fs:hostpath fat32:file fat32:case exfat:file exfat:case ntfs:file ntfs:attributes f2fs:file f2fs:disk"
-full_host_table="xfs:file xfs:folder xfs:disk btrfs:file btrfs:folder"
+full_host_table="xfs:file xfs:folder xfs:disk btrfs:file btrfs:folder btrfs:disk"
 full_guest_table="fat16:file fat16:folder fat16:case fat16:attributes fat16:disk
   fat32:file fat32:folder fat32:case fat32:attributes fat32:disk fat32:hostpath fat32-32k:file fat32-32k:disk
   fat32-64k:file fat32-64k:disk exfat:file exfat:folder exfat:case exfat:disk
@@ -337,10 +339,10 @@ guest() {  # guest WORK PURGIXD MODULES ENTRY...
   shift 3
   mount -t proc proc /proc
   mount -t sysfs sys /sys
-  mount -t tmpfs tmp /tmp
-  mkdir -p "$work"
+  # The work folder is the one place written; the host's /tmp stays in view (the checkout and
+  # its build may lie there).
   mount -t hostfs -o "$work" none "$work"
-  export PATH=/usr/sbin:/usr/bin:/sbin:/bin TMPDIR=/tmp
+  export PATH=/usr/sbin:/usr/bin:/sbin:/bin TMPDIR=$work
   python3 - "$modules" <<'PY'
 import ctypes, os, sys
 libc = ctypes.CDLL(None, use_errno=True)
