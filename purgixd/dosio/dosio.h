@@ -340,8 +340,9 @@ void dosRestoreReserve();
 // the journal first and to its place only later: a file deleted before that
 // drops it unwritten, and the blocks it took keep what they held before.
 // True when it is in its place, or the file system keeps none of it
-// elsewhere (no journal; FAT); false when that is not known (another file
-// system) or cannot be done (only root may ask ext4 for it).
+// elsewhere (ext4 without a journal; FAT on DOS); false when that is not
+// known (another file system, Windows) or cannot be done (only root may ask
+// ext4 for it).
 #if defined(__MSDOS__)
 inline bool dosSettleBookkeeping(uint8_t) { return true; }
 #else

@@ -1376,11 +1376,11 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
 
 // What Windows keeps back from files (the MFT zone, quotas) cannot be lent
 // to the fill.
-// NTFS keeps a file's runs in its MFT record, never among the free clusters
-// the fill takes; FAT keeps them in the FAT.
+// Windows offers no way to have a file system write its bookkeeping to its
+// place; where a fill file took clusters for it, the fill is made again.
 bool dosSettleBookkeeping(uint8_t)
 {
-    return true;
+    return false;
 }
 
 bool dosReleaseReserve(uint8_t)

@@ -206,20 +206,27 @@ fi
 
 # 9. -verify reads what the disk holds: a file read just before, so that all
 # of it sits in the page cache, still comes from the device, whose read
-# counter grows by at least the file's size.
-new_image
-marked "$mnt/read-before.txt" 8192
-unmount
-mount -o loop "$work/disk.img" "$mnt"
-cat "$mnt/read-before.txt" > /dev/null
-device_stat=/sys/block/$(basename "$(findmnt -n -o SOURCE "$mnt")")/stat
-sectors_read() { awk '{print $3}' "$device_stat"; }
-before=$(sectors_read)
-wipe -file T:/read-before.txt -nodel -verify
-after=$(sectors_read)
-unmount
-check "-verify of a file read before: at least its size read from the device" yes \
-  "$([ $(( (after - before) * 512 )) -ge $((8192 * 1024)) ] && echo yes || echo "no, $(( (after - before) / 2 )) KiB")"
+# counter grows by at least the file's size; with direct I/O, and where the
+# file system refuses it (the shim) with the pages dropped first.
+for read_back in direct dropped; do
+  new_image
+  marked "$mnt/read-before.txt" 8192
+  unmount
+  mount -o loop "$work/disk.img" "$mnt"
+  cat "$mnt/read-before.txt" > /dev/null
+  device_stat=/sys/block/$(basename "$(findmnt -n -o SOURCE "$mnt")")/stat
+  sectors_read() { awk '{print $3}' "$device_stat"; }
+  before=$(sectors_read)
+  if [ $read_back = direct ]; then
+    wipe -file T:/read-before.txt -nodel -verify
+  else
+    LD_PRELOAD=$shim PURGIXD_TEST_FAIL=direct PURGIXD_TEST_FAIL_NAME=read-before wipe -file T:/read-before.txt -nodel -verify
+  fi
+  after=$(sectors_read)
+  unmount
+  check "-verify ($read_back) of a file read before: at least its size read from the device" yes \
+    "$([ $(( (after - before) * 512 )) -ge $((8192 * 1024)) ] && echo yes || echo "no, $(( (after - before) / 2 )) KiB")"
+done
 
 # 10. Free space in many pieces: a fill file gets an extent block for every
 # few hundred of them, taken from the free blocks. With a journal ext4
