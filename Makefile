@@ -5,7 +5,7 @@ ASAN   := build/asan
 WIN32  := build/win32
 DOS    := build/dos
 
-.PHONY: all native asan win32 dos check demo bench clean bootstrap
+.PHONY: all native asan win32 dos check media demo bench clean bootstrap
 
 all: native win32 dos
 
@@ -40,6 +40,10 @@ check: all asan
 	@echo "== Windows tests under Wine =="; tests/confined ctest --test-dir $(WIN32) --output-on-failure -j 2
 	@# One emulator at a time: side by side they were seen to lose a key press.
 	@echo "== DOS tests in the emulator =="; tests/confined ctest --test-dir $(DOS) --output-on-failure -j 1
+
+# The whole table of removable-media file systems (about 15 minutes); make check runs a short one.
+media: native
+	@tests/confined tests/media/media.sh $(NATIVE)/bin/purgixd all full
 
 demo: all
 	@scripts/demo

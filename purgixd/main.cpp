@@ -312,8 +312,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Names left within no reach fail the run, whatever else succeeded.
-    const bool bCompleted = runAction(eaAction) && context.m_uNames != NamesOutOfReach;
+    // Names or old copies left within no reach fail the run, whatever else
+    // succeeded.
+    const bool bCompleted = runAction(eaAction) && context.m_uNames != NamesOutOfReach && context.m_uCopies != NamesOutOfReach;
 
     free(context.m_puBuffer);
     context.m_puBuffer = nullptr;

@@ -42,6 +42,7 @@ struct PurgixContext {
     bool m_bNoClusterTips;
     bool m_bVerify;          // read back what the last pass wrote
     uint8_t m_uNames;        // a PurgixNames
+    uint8_t m_uCopies;       // a PurgixNames, for the old copies of overwritten data
     volatile bool m_bStop;   // set by the interrupt handler
 };
 

@@ -2,6 +2,7 @@
 
 #include <assert.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "random.h"
@@ -48,6 +49,9 @@ const char MSG_FREE_SPACE_LEFT[] = "PurgixD: could not wipe %s KiB of free space
 const char MSG_ROOT_FULL[] = "PurgixD: free space not wiped: the root folder of drive %c: is full and no other folder took a temporary file\n";
 const char MSG_NAMES_LEFT[] = "PurgixD: failed to erase the names of deleted files in folder %s\n";
 const char MSG_NAMES_OUT_OF_REACH[] = "PurgixD: could not erase the names of deleted files on drive %c: (%s)\n";
+const char MSG_NAMES_OUT_OF_REACH_IN[] = "PurgixD: could not erase the names of deleted files in %s (%s)\n";
+const char MSG_COPIES_KEPT[] = "PurgixD: could not erase the old copies of overwritten data on drive %c: (%s)\n";
+const char MSG_COPIES_KEPT_IN[] = "PurgixD: could not erase the old copies of overwritten data in %s (%s)\n";
 const char LEFT_OVER_PATTERN[] = "prxd\?\?\?\?.tmp";
 
 // Why the names a drive keeps lie beyond the tool, by DosNameReach.
@@ -57,6 +61,14 @@ const char *const NAME_REACH_REASONS[] = {
     "no access to its sectors",
     "not a FAT drive",
     "the volume lock was refused",
+    "the file system keeps them where no program can reach them",
+};
+
+// Why old copies of overwritten data stay, by DosCopyReach.
+const char *const COPY_REASONS[] = {
+    "",
+    "a copy-on-write file system keeps them",
+    "a log-structured file system keeps them",
 };
 
 // Why free space stayed out of the fill's reach, by DosReserveOwner.
@@ -195,16 +207,24 @@ bool joinMatch(char *szOut, const char *szFolder, const char *szName)
     return joinPath(szOut, szFolder, szName);
 }
 
+// szFolder as the messages name a folder: without its separator, "." for
+// the current one; false when it does not fit.
+bool folderShown(const char *szFolder, char *szShown)
+{
+    if (!joinPath(szShown, szFolder[0] != '\0' ? szFolder : ".", ""))
+        return false;
+    const size_t uLength = strlen(szShown);
+    if (uLength > 1 && dosIsSeparator(szShown[uLength - 1]) && szShown[uLength - 2] != ':')
+        szShown[uLength - 1] = '\0';
+    return true;
+}
+
 // Writes a result message naming a folder without its separator.
 void reportFolder(const char *szFormat, const char *szFolder)
 {
     char szShown[DOS_MAX_PATH];
-    if (!joinPath(szShown, szFolder[0] != '\0' ? szFolder : ".", ""))
-        return;
-    const size_t uLength = strlen(szShown);
-    if (uLength > 1 && dosIsSeparator(szShown[uLength - 1]) && szShown[uLength - 2] != ':')
-        szShown[uLength - 1] = '\0';
-    reportFile(szFormat, szShown);
+    if (folderShown(szFolder, szShown))
+        reportFile(szFormat, szShown);
 }
 
 void reportListingFailure(const char *szFolder)
@@ -343,6 +363,20 @@ ufsize overwriteRange(ufsize uLength, ufsize uTip)
     return uLength + uTip > uGranules ? uLength + uTip : uGranules;
 }
 
+// Data that the open file keeps in its own record (NTFS's resident data,
+// inline data) would move out at the first block that reaches past the
+// record, leaving the old bytes where they were: it is overwritten where it
+// is first, within the file's uLength bytes, every pass committed, without
+// a progress line of its own.
+bool overwriteInRecord(PurgixContext *context, ufsize uLength)
+{
+    if (uLength == 0 || !dosDataInRecord(context->m_iFile))
+        return true;
+    context->m_uSize = uLength;
+    context->m_bShowProgress = false;
+    return wipeFileWithPseudoRandom(context);
+}
+
 // wipeFile, telling the caller the identity of the file it opened (*pbOpened
 // true once it is known), for the steps by name that follow. Unless -nodel,
 // what the file keeps beside its contents is erased, it is cut to nothing
@@ -360,10 +394,12 @@ bool wipeIdentifiedFile(PurgixContext *context, DosFileId *pId, bool *pbOpened)
         closeTarget(context);
         return false;
     }
-    context->m_uSize = overwriteRange(uLength, dosTipLength(context->m_iFile));
+    const ufsize uRange = overwriteRange(uLength, dosTipLength(context->m_iFile));
     context->m_uStart = 0;
+    bool bCompleted = overwriteInRecord(context, uLength);
+    context->m_uSize = uRange;
     context->m_bShowProgress = !context->m_bSilent;
-    bool bCompleted = wipeFileWithPseudoRandom(context);
+    bCompleted = bCompleted && wipeFileWithPseudoRandom(context);
     // The passes leave the file at its old length or at the range's end
     // (less where the drive filled up); anything longer was appended by
     // someone else.
@@ -389,35 +425,160 @@ bool isGone(const char *szPath)
     return !find.bFailed;
 }
 
-enum Disposal { Deleted, NotDeleted, NotCommitted };
+// Where a file of a folder's batch stands between its overwrite and its
+// result line.
+enum Disposal {
+    Renamed,        // under its last random name, to be deleted
+    Vanished,       // gone under every name it had: deleted all the same
+    Deleted,        // its deletion waits for the folder's commit
+    NotDeleted,     // overwritten, but it stays
+    NotErased       // its overwrite failed, or a commit did
+};
 
-// The end of the disposal of an overwritten file, already truncated and
-// with its times at zero: its long name erased, seven new names, then
-// deletion under the last. A long name that cannot be erased keeps the file
-// as it is (NotDeleted): renamed, the file would leave it behind.
-// Each step by name is taken only while the name still stands for the file
-// that was overwritten (*pId): one swapped for another file meanwhile is
-// left alone. The folder is committed after the renames and after the
-// deletion, so that a power cut brings back neither the old name nor the
-// file; NotCommitted when a commit failed. A file that could not be deleted
-// gets its name back where that is still its own. One that has gone under
-// every name it had is deleted all the same: a rename that found no free
-// directory slot may have dropped it.
-Disposal deleteWipedFile(const char *szPath, const DosFileId *pId, char *szScrambledName)
+// One file of a batch: the name it was listed under, for its result line,
+// its last random name, and what was opened under them.
+struct PendingFile {
+    char szPath[DOS_MAX_PATH];
+    char szScrambled[DOS_MAX_PATH];
+    DosFileId id;
+    uint8_t uDisposal;
+};
+
+// The files of one folder whose names are committed together: the folder
+// is committed once after all their renames and once after all their
+// deletions, and only then are their result lines written, in the order
+// the files were taken. A folder walk takes batches of
+// DOS_NAME_COMMIT_BATCH files, so that the lines keep coming on a large
+// folder; -file, whose lines follow each file's progress, and a walk left
+// without memory for more take one file at a time.
+struct FolderBatch {
+    PendingFile *pFiles;
+    uint16_t uCapacity;
+    uint16_t uCount;
+    PendingFile single;
+};
+
+void startBatch(FolderBatch *pBatch, uint16_t uWanted)
 {
-    if (!dosEraseLongName(szPath))
-        return NotDeleted;
-    if (!overwriteFileName(szPath, szScrambledName, pId) || !dosIsSameFile(szScrambledName, pId)) {
-        if (isGone(szScrambledName) && isGone(szPath))
-            return dosCommitFolder(szPath) ? Deleted : NotCommitted;
-        return NotDeleted;
+    pBatch->uCount = 0;
+    pBatch->pFiles = uWanted > 1 ? static_cast<PendingFile *>(malloc(uWanted * sizeof(PendingFile))) : nullptr;
+    pBatch->uCapacity = pBatch->pFiles != nullptr ? uWanted : 1;
+    if (pBatch->pFiles == nullptr)
+        pBatch->pFiles = &pBatch->single;
+}
+
+void endBatch(FolderBatch *pBatch)
+{
+    if (pBatch->pFiles != &pBatch->single)
+        free(pBatch->pFiles);
+}
+
+// The next entry of the batch for szPath, its state NotErased until the
+// file is overwritten.
+PendingFile *addToBatch(FolderBatch *pBatch, const char *szPath)
+{
+    PendingFile *pFile = &pBatch->pFiles[pBatch->uCount++];
+    snprintf(pFile->szPath, sizeof pFile->szPath, "%s", szPath);
+    pFile->szScrambled[0] = '\0';
+    pFile->uDisposal = NotErased;
+    return pFile;
+}
+
+// The steps by name before the folder's first commit, for an overwritten
+// file already truncated and with its times at zero: its long name erased,
+// then seven new names. A long name that cannot be erased keeps the file
+// as it is (NotDeleted): renamed, the file would leave it behind. Each step
+// by name is taken only while the name still stands for the file that was
+// overwritten: one swapped for another file meanwhile is left alone. One
+// that has gone under every name it had is taken for deleted: a rename that
+// found no free directory slot may have dropped it.
+void renameWipedFile(PendingFile *pFile)
+{
+    if (!dosEraseLongName(pFile->szPath)) {
+        pFile->uDisposal = NotDeleted;
+    } else if (!overwriteFileName(pFile->szPath, pFile->szScrambled, &pFile->id) || !dosIsSameFile(pFile->szScrambled, &pFile->id)) {
+        pFile->uDisposal = isGone(pFile->szScrambled) && isGone(pFile->szPath) ? Vanished : NotDeleted;
+    } else {
+        pFile->uDisposal = Renamed;
     }
-    const bool bRenamesKept = dosCommitFolder(szScrambledName);
-    if (dosDelete(szScrambledName) || (isGone(szScrambledName) && isGone(szPath)))
-        return dosCommitFolder(szScrambledName) && bRenamesKept ? Deleted : NotCommitted;
-    if (dosIsSameFile(szScrambledName, pId) && dosRename(szScrambledName, szPath))
-        dosCommitFolder(szPath);
-    return NotDeleted;
+}
+
+// Deletes a renamed file under its last name, while that still stands for
+// it. One that cannot be deleted gets its name back where that is still
+// its own.
+void deleteRenamedFile(PendingFile *pFile)
+{
+    if ((dosIsSameFile(pFile->szScrambled, &pFile->id) && dosDelete(pFile->szScrambled))
+        || (isGone(pFile->szScrambled) && isGone(pFile->szPath))) {
+        pFile->uDisposal = Deleted;
+        return;
+    }
+    if (dosIsSameFile(pFile->szScrambled, &pFile->id) && dosRename(pFile->szScrambled, pFile->szPath))
+        dosCommitFolder(pFile->szPath);
+    pFile->uDisposal = NotDeleted;
+}
+
+bool hasDisposal(const FolderBatch *pBatch, uint8_t uDisposal)
+{
+    for (uint16_t i = 0; i < pBatch->uCount; ++i) {
+        if (pBatch->pFiles[i].uDisposal == uDisposal)
+            return true;
+    }
+    return false;
+}
+
+// The rest of the batch's disposal: the folder committed after the
+// renames, the deletions, the folder committed again, so that a power cut
+// brings back neither an old name nor a file; a file whose commit failed
+// is not erased, as nothing is known of its name on the disk. Then the
+// result lines. False when any file of the batch was not erased; *pbDeleted
+// tells whether any was deleted. The batch is empty afterwards.
+bool settleBatch(const PurgixContext *context, FolderBatch *pBatch, bool *pbDeleted)
+{
+    const bool bShow = !context->m_bSilent;
+    // Every file of the batch lies in the same folder.
+    const char *szInFolder = pBatch->uCount != 0 ? pBatch->pFiles[0].szPath : "";
+    const bool bRenamesKept = !hasDisposal(pBatch, Renamed) || dosCommitFolder(szInFolder);
+    for (uint16_t i = 0; i < pBatch->uCount; ++i) {
+        if (pBatch->pFiles[i].uDisposal == Renamed)
+            deleteRenamedFile(&pBatch->pFiles[i]);
+    }
+    const bool bDeletionsKept = !(hasDisposal(pBatch, Deleted) || hasDisposal(pBatch, Vanished)) || dosCommitFolder(szInFolder);
+    bool bAllErased = true;
+    for (uint16_t i = 0; i < pBatch->uCount; ++i) {
+        const PendingFile *pFile = &pBatch->pFiles[i];
+        const bool bErased = bDeletionsKept && (pFile->uDisposal == Vanished || (pFile->uDisposal == Deleted && bRenamesKept));
+        if (bErased) {
+            *pbDeleted = true;
+            if (bShow)
+                reportErased(pFile->szPath, context->m_uPasses);
+            continue;
+        }
+        bAllErased = false;
+        if (bShow && pFile->uDisposal == NotDeleted)
+            reportNotDeleted(pFile->szPath, context->m_uPasses);
+        else if (bShow)
+            reportFile(MSG_FAILED_TO_ERASE, pFile->szPath);
+    }
+    pBatch->uCount = 0;
+    return bAllErased;
+}
+
+// The disposal of one overwritten file on its own, a batch of one; true
+// when it was deleted and the deletion committed. Says nothing.
+bool deleteWipedFile(const char *szPath, const DosFileId *pId)
+{
+    PendingFile file;
+    snprintf(file.szPath, sizeof file.szPath, "%s", szPath);
+    file.szScrambled[0] = '\0';
+    file.id = *pId;
+    renameWipedFile(&file);
+    const bool bRenamesKept = file.uDisposal != Renamed || dosCommitFolder(file.szScrambled);
+    if (file.uDisposal == Renamed)
+        deleteRenamedFile(&file);
+    if (file.uDisposal != Deleted && file.uDisposal != Vanished)
+        return false;
+    return dosCommitFolder(szPath) && (file.uDisposal == Vanished || bRenamesKept);
 }
 
 // Puts back attributes by name, unless the name no longer stands for the
@@ -428,26 +589,64 @@ void restoreAttributes(const char *szPath, uint8_t uAttrib, const DosFileId *pId
         dosSetAttributes(szPath, uAttrib);
 }
 
-// Whether the names on the run's drive, the drive of szPath, are within
-// reach: asked once a run and, when they are not, said once. The run then
-// fails (main folds m_uNames into the exit code): the files are erased and
-// deleted as well as the host lets them be, but what was erased there may
-// still be found by its name.
-bool namesWithinReach(PurgixContext *context, const char *szPath)
+// Something the run's drive may keep beyond the tool: the host's question,
+// the line that says it on a drive and in the folder of a host path that
+// names none, and the reasons by the host's answer, 0 for none.
+struct OutOfReach {
+    uint8_t (*pAsk)(const char *szPath, char *pcDrive);
+    const char *szOnDrive;
+    const char *szInFolder;
+    const char *const *pszReasons;
+    size_t uReasons;
+};
+
+const OutOfReach NAMES_OUT_OF_REACH = { dosNamesReach, MSG_NAMES_OUT_OF_REACH, MSG_NAMES_OUT_OF_REACH_IN, NAME_REACH_REASONS,
+                                        sizeof NAME_REACH_REASONS / sizeof NAME_REACH_REASONS[0] };
+const OutOfReach COPIES_KEPT = { dosCopiesKept, MSG_COPIES_KEPT, MSG_COPIES_KEPT_IN, COPY_REASONS,
+                                 sizeof COPY_REASONS / sizeof COPY_REASONS[0] };
+
+// Whether what the drive of szPath keeps of that kind is within reach:
+// asked once a run (*puState, a PurgixNames) and, when it is not, said once.
+bool withinReach(const OutOfReach &what, uint8_t *puState, bool bSilent, const char *szPath)
 {
-    if (context->m_uNames == NamesNotAsked) {
+    if (*puState == NamesNotAsked) {
         char cDrive = '?';
-        const uint8_t uReach = dosNamesReach(szPath, &cDrive);
-        context->m_uNames = uReach == DOS_NAMES_REACHED ? NamesWithinReach : NamesOutOfReach;
-        const size_t uReasons = sizeof NAME_REACH_REASONS / sizeof NAME_REACH_REASONS[0];
-        if (uReach != DOS_NAMES_REACHED && !context->m_bSilent)
-            printf(MSG_NAMES_OUT_OF_REACH, cDrive, NAME_REACH_REASONS[uReach < uReasons ? uReach : 0]);
+        const uint8_t uReach = what.pAsk(szPath, &cDrive);
+        *puState = uReach == 0 ? NamesWithinReach : NamesOutOfReach;
+        const char *szReason = what.pszReasons[uReach < what.uReasons ? uReach : 0];
+        char szFolder[DOS_MAX_PATH];
+        char szFolderShown[DOS_MAX_PATH];
+        char szShown[SHOWN_SIZE];
+        splitFolderPart(szPath, szFolder);
+        if (uReach != 0 && !bSilent && cDrive != '\0')
+            printf(what.szOnDrive, cDrive, szReason);
+        else if (uReach != 0 && !bSilent && folderShown(szFolder, szFolderShown))
+            printf(what.szInFolder, shownName(szFolderShown, szShown), szReason);
     }
-    return context->m_uNames == NamesWithinReach;
+    return *puState == NamesWithinReach;
 }
 
-// Erases one matched file at szCurrentFile and reports it.
-bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
+// Whether the names on the run's drive, the drive of szPath, are within
+// reach. When they are not the run fails (main folds m_uNames into the exit
+// code): the files are erased and deleted as well as the host lets them be,
+// but what was erased there may still be found by its name.
+bool namesWithinReach(PurgixContext *context, const char *szPath)
+{
+    return withinReach(NAMES_OUT_OF_REACH, &context->m_uNames, context->m_bSilent, szPath);
+}
+
+// The same for the old copies that a copy-on-write or log-structured file
+// system keeps of what was overwritten: there the data itself stays.
+bool copiesWithinReach(PurgixContext *context, const char *szPath)
+{
+    return withinReach(COPIES_KEPT, &context->m_uCopies, context->m_bSilent, szPath);
+}
+
+// Erases one matched file at szCurrentFile. With -nodel it is reported at
+// once; otherwise it joins the folder's batch, overwritten and renamed,
+// and its line comes when the batch is settled. False when its overwrite
+// failed.
+bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile, FolderBatch *pBatch)
 {
     uint8_t uAttrib = DOS_ATTR_NORMAL;
     dosGetAttributes(szCurrentFile, &uAttrib);
@@ -460,29 +659,25 @@ bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
         // A file left in place keeps its attributes: one refused for its
         // hard links shares them with names outside the target.
         restoreAttributes(szCurrentFile, uAttrib, bOpened ? &id : nullptr);
-        if (bShow)
-            reportFile(MSG_FAILED_TO_ERASE, szCurrentFile);
+        if (context->m_bNoDelete) {
+            if (bShow)
+                reportFile(MSG_FAILED_TO_ERASE, szCurrentFile);
+        } else {
+            addToBatch(pBatch, szCurrentFile);
+        }
         return false;
     }
+    copiesWithinReach(context, szCurrentFile);
     if (context->m_bNoDelete) {
         restoreAttributes(szCurrentFile, uAttrib, &id);
         if (bShow)
             reportErased(szCurrentFile, context->m_uPasses);
         return true;
     }
-    char szScrambledName[DOS_MAX_PATH] = "";
     namesWithinReach(context, szCurrentFile);
-    const Disposal eDisposal = deleteWipedFile(szCurrentFile, &id, szScrambledName);
-    if (eDisposal != Deleted) {
-        // Without the commit nothing is known of the name on the disk.
-        if (bShow && eDisposal == NotCommitted)
-            reportFile(MSG_FAILED_TO_ERASE, szCurrentFile);
-        else if (bShow)
-            reportNotDeleted(szCurrentFile, context->m_uPasses);
-        return false;
-    }
-    if (bShow)
-        reportErased(szCurrentFile, context->m_uPasses);
+    PendingFile *pFile = addToBatch(pBatch, szCurrentFile);
+    pFile->id = id;
+    renameWipedFile(pFile);
     return true;
 }
 
@@ -665,12 +860,6 @@ bool fillTemporaryRange(PurgixContext *context, ufsize uStart, ufsize uSize, ufs
     return bCompleted;
 }
 
-// Fills the drive through temporary files until a write itself finds no
-// room: the free space measured at the start is only where to begin, since
-// blocks released meanwhile (by the cluster-tip pass, for one) are counted
-// free only later. A file that ends short while the drive still reports
-// space is at its size limit (FAT32 ends a file at 4 GiB - 1 byte), and a
-// further file takes the rest; one that takes nothing ends the fill.
 // Closes a fill file; *puOverhead grows by what the drive holds for it
 // beyond its data (the extent blocks of a fragmented file among it).
 bool closeFillFile(PurgixContext *context, ufsize *puOverhead)
@@ -679,6 +868,13 @@ bool closeFillFile(PurgixContext *context, ufsize *puOverhead)
     return closeTarget(context);
 }
 
+// Fills the drive through temporary files until a write itself finds no
+// room: the free space measured at the start is only where to begin, since
+// blocks released meanwhile (by the cluster-tip pass, for one) are counted
+// free only later. A file that ends short while the drive still reports
+// space is at its size limit (FAT32 ends a file at 4 GiB - 1 byte), and a
+// further file takes the rest; one that takes nothing, or that cannot be
+// made, ends the fill.
 bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize, List **plCreated, ufsize *puOverhead)
 {
     const bool bShow = !context->m_bSilent;
@@ -707,13 +903,13 @@ bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize
             continue;
         if (uLength == 0 || uSize == 0)
             break;
+        // A drive that found no room for more data may find none for one
+        // more file either (XFS needs blocks for its inode): that ends the
+        // fill like a file that takes nothing, and what the drive still
+        // counts free is named after it.
         const int16_t iNext = createTemporaryFile(szFolder, &uOffset, plCreated, szTempFile);
-        if (iNext < 0) {
-            if (bShow)
-                printf(MSG_NO_TEMP_FILE);
-            bCompleted = false;
+        if (iNext < 0)
             break;
-        }
         if (!closeFillFile(context, puOverhead))
             bCompleted = false;
         context->m_iFile = iNext;
@@ -734,8 +930,7 @@ bool disposeTemporaryFile(const char *szTempFile)
     const bool bEmptied = dosGetFileId(iFile, &id) && dosSetLength(iFile, 0) && resetFileTime(iFile);
     if (!dosClose(iFile) || !bEmptied)
         return false;
-    char szScrambledName[DOS_MAX_PATH] = "";
-    return deleteWipedFile(szTempFile, &id, szScrambledName) == Deleted;
+    return deleteWipedFile(szTempFile, &id);
 }
 
 // Disposes of every temporary file of a fill; false, each said, for those
@@ -1031,6 +1226,8 @@ bool wipeMatchingFiles(PurgixContext *context)
             reportFile(MSG_NO_SUCH_FILE, szPattern);
         return false;
     }
+    FolderBatch batch;
+    startBatch(&batch, context->m_bNoMatchError ? static_cast<uint16_t>(DOS_NAME_COMMIT_BATCH) : 1);
     do {
         if (context->m_bStop) {
             bCompleted = false;
@@ -1038,6 +1235,9 @@ bool wipeMatchingFiles(PurgixContext *context)
         }
         char szCurrentFile[DOS_MAX_PATH];
         if (!joinMatch(szCurrentFile, szPath, find.szName)) {
+            // The lines of the files before it come first.
+            if (!settleBatch(context, &batch, &bDeleted))
+                bCompleted = false;
             if (bShow)
                 reportPath(MSG_FAILED_TO_ERASE, szPath, find.szName);
             bCompleted = false;
@@ -1046,12 +1246,15 @@ bool wipeMatchingFiles(PurgixContext *context)
         char szShownName[SHOWN_SIZE];
         context->m_szFileName = szCurrentFile;
         context->m_szShowName = shownName(find.szName, szShownName);
-        if (!eraseMatchedFile(context, szCurrentFile))
+        if (!eraseMatchedFile(context, szCurrentFile, &batch))
             bCompleted = false;
-        else if (!context->m_bNoDelete)
-            bDeleted = true;
+        if (batch.uCount == batch.uCapacity && !settleBatch(context, &batch, &bDeleted))
+            bCompleted = false;
     } while (dosFindNext(&find));
     dosFindClose(&find);
+    if (!settleBatch(context, &batch, &bDeleted))
+        bCompleted = false;
+    endBatch(&batch);
     if (bDeleted && !eraseFreeNames(szPath, bShow, false))
         bCompleted = false;
     return bCompleted;
@@ -1233,6 +1436,7 @@ bool wipeUnusedSpace(PurgixContext *context)
     formatShowName(szShowName, context->m_szFileName[0]);
     context->m_szShowName = szShowName;
     reportLeftOverFiles(context, dosUpperCase(context->m_szFileName[0]));
+    copiesWithinReach(context, context->m_szFileName);
     // A tip left as it was is data left: it fails the run as the free space
     // does.
     const bool bTips = context->m_bNoClusterTips || wipeClusterTipsOnDrive(context);
@@ -1343,13 +1547,17 @@ bool wipeFreeSpace(PurgixContext *context)
     // What is still free once the fill found the drive full was not wiped.
     uint8_t uOwner = DOS_RESERVE_NONE;
     const ufsize uLeft = bCompleted ? freeSpaceLeft(uDrive, &uOwner) : 0;
-    disposeTemporaryFiles(&plCreated, bShow);
     // Blocks a fill file took for its own bookkeeping (ext4's extent blocks,
-    // when the free space lay in many pieces) were written only where the
-    // bookkeeping goes and kept the old data around it. Free again now, one
-    // more fill in one silent pass covers them.
+    // when the free space lay in many pieces) hold the old data until the
+    // bookkeeping is written there; the file system is asked to do that
+    // before the files go. Where it cannot be asked, the blocks are free
+    // again once the files are gone, and one more fill in one silent pass
+    // covers them.
     const ufsize uCluster = dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
-    if (bCompleted && uLeft == 0 && uCluster != 0 && uOverhead >= uCluster) {
+    const bool bOverhead = bCompleted && uLeft == 0 && uCluster != 0 && uOverhead >= uCluster;
+    const bool bRefill = bOverhead && !dosSettleBookkeeping(uDrive);
+    disposeTemporaryFiles(&plCreated, bShow);
+    if (bRefill) {
         const uint16_t uPasses = context->m_uPasses;
         context->m_uPasses = 1;
         context->m_bSilent = true;

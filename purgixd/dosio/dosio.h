@@ -167,8 +167,9 @@ bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWr
 // Forces the file's data out to the disk.
 bool dosCommit(int16_t iFile);
 // Reads up to uLength bytes at uOffset of the open file as the storage holds
-// them, past the caches the host keeps: POSIX drops the committed range from
-// the page cache first; Windows reads through a second handle that does not
+// them, past the caches the host keeps: POSIX reads windows of 1 MiB with
+// direct I/O, or, where the file system has none, drops each window from the
+// page cache and fails when any of it stays there; Windows reads through a second handle that does not
 // buffer (a file opened by dosOpenUnshared admits none and is read through
 // its own; Wine ignores the flag); DOS reads plainly, so a disk cache such
 // as SMARTDRV may answer.
@@ -204,6 +205,17 @@ bool dosFindData(int16_t iFile, ufsize uFrom, ufsize *puStart, ufsize *puEnd);
 // last cluster and, on POSIX, what was allocated ahead; 0 when the host
 // cannot tell.
 ufsize dosTipLength(int16_t iFile);
+// Whether the open file keeps its data in its own record instead of in
+// clusters of its own: NTFS's resident data, the inline data of ext4, f2fs
+// and btrfs. Such data moves out once the file grows past what the record
+// holds, and the record keeps the old bytes; so the core overwrites it in
+// place, within the file's length, before it overwrites the whole range.
+// FAT keeps no file data in its entries, so DOS answers no without a call.
+#if defined(__MSDOS__)
+inline bool dosDataInRecord(int16_t) { return false; }
+#else
+bool dosDataInRecord(int16_t iFile);
+#endif
 // Overwrites and removes what the file keeps beside its contents (POSIX:
 // its user and trusted extended attributes, where Samba keeps Windows
 // streams); true when none of it is left. Hosts that keep nothing of the
@@ -222,6 +234,16 @@ bool dosRemoveFolder(const char *szPath);
 // Windows a commit refused for rights is left to the file system and counts
 // as done.
 bool dosCommitFolder(const char *szPath);
+// The files of a folder whose names are committed together, once after
+// their renames and once after their deletions: a commit of a journalling
+// file system costs as much as many files' steps by name. DOS, whose
+// commits write a sector or two and whose data segment is small, commits
+// after each file.
+#if __STDC_HOSTED__
+enum { DOS_NAME_COMMIT_BATCH = 256 };
+#else
+enum { DOS_NAME_COMMIT_BATCH = 1 };
+#endif
 // Why the names a drive's folders keep of erased files lie beyond
 // dosEraseLongName and dosEraseFreeNames.
 enum DosNameReach {
@@ -229,15 +251,33 @@ enum DosNameReach {
     DOS_NAMES_REMOTE,             // a network drive: another machine's file system holds them
     DOS_NAMES_NO_SECTOR_ACCESS,   // the drive lets no sector be read or written
     DOS_NAMES_UNKNOWN_FORMAT,     // the drive holds no FAT12, FAT16 or FAT32 volume
-    DOS_NAMES_LOCK_REFUSED        // Windows gave no volume lock to write them under
+    DOS_NAMES_LOCK_REFUSED,       // Windows gave no volume lock to write them under
+    DOS_NAMES_KEPT_BY_FILE_SYSTEM // the file system keeps them where no program reaches (POSIX)
 };
 // Whether the names on the drive of szPath (any path there, relative ones
 // too) are within reach: a DosNameReach; when they are not, *pcDrive gets
-// the drive's letter. DOS:
+// the drive's letter, or 0 for a POSIX host path, which names no drive. DOS:
 // reads the boot sector and takes and gives back the volume lock; what
 // fails later is a failure of the erasure, not of the reach. Other hosts
-// have nothing to reach: DOS_NAMES_REACHED.
+// have nothing to reach: DOS_NAMES_REACHED; POSIX names the file systems
+// that keep deleted entries' names in their folders or their old blocks
+// (vfat, exFAT, NTFS, XFS, f2fs, btrfs), and a network drive.
 uint8_t dosNamesReach(const char *szPath, char *pcDrive);
+// Why a drive keeps the old copies of the data the tool overwrites, where
+// no program reaches them.
+enum DosCopyReach {
+    DOS_COPIES_NONE = 0,          // the data is overwritten where it lies
+    DOS_COPIES_COPY_ON_WRITE,     // btrfs, ZFS, bcachefs, ReFS: new data goes beside the old
+    DOS_COPIES_LOG_STRUCTURED     // f2fs, NILFS: every write goes to the end of the log
+};
+// Whether the drive of szPath (any path there) keeps old copies of what is
+// overwritten: a DosCopyReach, with *pcDrive as for dosNamesReach. FAT
+// overwrites in place, so DOS answers none without a call.
+#if defined(__MSDOS__)
+inline uint8_t dosCopiesKept(const char *, char *) { return DOS_COPIES_NONE; }
+#else
+uint8_t dosCopiesKept(const char *szPath, char *pcDrive);
+#endif
 // Overwrites the long name the host keeps for the file or folder szPath
 // beside the name it goes by, and removes it, so that the renames and the
 // deletion that follow leave none of it; true when none is left within
@@ -294,6 +334,20 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree);
 // back; it may be called more than once, and from a signal handler.
 bool dosReleaseReserve(uint8_t uDrive);
 void dosRestoreReserve();
+// Makes the file system of drive uDrive write the bookkeeping it took for
+// its files so far (ext4's extent blocks of a fill file among free space in
+// many pieces) to its place on the drive. ext4 with a journal writes it to
+// the journal first and to its place only later: a file deleted before that
+// drops it unwritten, and the blocks it took keep what they held before.
+// True when it is in its place, or the file system keeps none of it
+// elsewhere (ext4 without a journal; FAT on DOS); false when that is not
+// known (another file system, Windows) or cannot be done (only root may ask
+// ext4 for it).
+#if defined(__MSDOS__)
+inline bool dosSettleBookkeeping(uint8_t) { return true; }
+#else
+bool dosSettleBookkeeping(uint8_t uDrive);
+#endif
 uint16_t dosGetProcessId();
 
 #endif

@@ -16,11 +16,18 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -343,13 +350,31 @@ uint8_t attributesOf(const char *szName, const struct stat *pStat)
     return uAttrib;
 }
 
-// A name without wildcards names exactly the entry of that name where one
-// exists: on a file system that tells case apart, report.txt must not also
-// match REPORT.TXT. Without such an entry the DOS rules apply.
-bool namesExactly(int iFolder, const char *szWildcard)
+// A name without wildcards names exactly the entry listed under that name
+// where there is one: on a file system that tells case apart, report.txt
+// must not also match REPORT.TXT. Where the folder lists no entry by exactly
+// that name, the DOS rules apply: also on a file system that ignores case
+// (FAT, exFAT), where report.txt opens the file the folder lists only as
+// REPORT.TXT. The folder is read once more for this; false when that read
+// fails.
+bool findExactName(DIR *pDir, const char *szWildcard, bool *pbExact)
 {
-    struct stat st;
-    return strpbrk(szWildcard, "*?") == nullptr && fstatat(iFolder, szWildcard, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    *pbExact = false;
+    if (strpbrk(szWildcard, "*?") != nullptr)
+        return true;
+    for (;;) {
+        errno = 0;
+        const struct dirent *pEntry = readdir(pDir);
+        if (pEntry == nullptr)
+            break;
+        if (strcmp(pEntry->d_name, szWildcard) == 0) {
+            *pbExact = true;
+            break;
+        }
+    }
+    const bool bRead = errno == 0;
+    rewinddir(pDir);
+    return bRead;
 }
 
 // Lists the folder once: regular files and real folders on the folder's own
@@ -357,11 +382,15 @@ bool namesExactly(int iFolder, const char *szWildcard)
 // mask admits. False when the folder cannot be read to its end.
 bool takeSnapshot(int iFolder, const char *szWildcard, uint8_t uMask, DosFind *pFind)
 {
-    const bool bExact = namesExactly(iFolder, szWildcard);
     struct stat stFolder;
     DIR *pDir = fstat(iFolder, &stFolder) == 0 ? fdopendir(iFolder) : nullptr;
     if (pDir == nullptr) {
         close(iFolder);
+        return false;
+    }
+    bool bExact = false;
+    if (!findExactName(pDir, szWildcard, &bExact)) {
+        closedir(pDir);
         return false;
     }
     const uint8_t uNeedsMask = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
@@ -479,8 +508,109 @@ int16_t dosCreateNew(const char *szPath, bool *pbExists)
     return toHandle(iFile);
 }
 
+namespace {
+
+// The read-back goes in windows of 1 MiB read past the page cache, which the
+// pieces the core asks for are then copied from. Where the file system does
+// direct I/O the window is read with O_DIRECT, set on the file's own
+// descriptor for that read (a second open would break the file's lease):
+// the page cache cannot answer it, even for pages a reader left there just
+// before. Elsewhere the window's pages are dropped first and then checked to
+// be gone; one still cached (another process keeps it mapped) fails the
+// read. On a file system in memory the cached pages are the storage.
+const size_t READ_BACK_WINDOW = 1048576;
+// Direct I/O needs the buffer, the offset and the length aligned to the
+// device's logical block; 4 KiB covers both sizes found on disks.
+const size_t DIRECT_ALIGNMENT = 4096;
+
+struct ReadBackWindow {
+    alignas(DIRECT_ALIGNMENT) char aData[READ_BACK_WINDOW];
+    int iFile;          // the descriptor the window was read from, -1 for none
+    off_t iStart;
+    size_t uLength;     // bytes read, fewer at the file's end
+};
+ReadBackWindow readBack = { {}, -1, 0, 0 };
+
+// What was written, cut or closed since the window was read is not in it.
+void forgetReadBack(int iFile)
+{
+    if (readBack.iFile == iFile)
+        readBack.iFile = -1;
+}
+
+bool isInMemory(int iFile)
+{
+    struct statfs sf;
+    return fstatfs(iFile, &sf) == 0 && (sf.f_type == TMPFS_MAGIC || sf.f_type == RAMFS_MAGIC);
+}
+
+// Drops [iStart, iStart + READ_BACK_WINDOW) of the file from the page cache;
+// true when none of it is left there.
+bool droppedFromCache(int iFile, off_t iStart)
+{
+    if (fdatasync(iFile) != 0 || posix_fadvise(iFile, iStart, READ_BACK_WINDOW, POSIX_FADV_DONTNEED) != 0)
+        return false;
+    if (isInMemory(iFile))
+        return true;
+    void *pMapped = mmap(nullptr, READ_BACK_WINDOW, PROT_READ, MAP_SHARED, iFile, iStart);
+    if (pMapped == MAP_FAILED)
+        return false;
+    unsigned char aResident[READ_BACK_WINDOW / DIRECT_ALIGNMENT];
+    const long iPage = sysconf(_SC_PAGESIZE);
+    bool bGone = iPage > 0 && READ_BACK_WINDOW / static_cast<size_t>(iPage) <= sizeof aResident
+        && mincore(pMapped, READ_BACK_WINDOW, aResident) == 0;
+    for (size_t i = 0; bGone && i < READ_BACK_WINDOW / static_cast<size_t>(iPage); ++i)
+        bGone = (aResident[i] & 1) == 0;
+    munmap(pMapped, READ_BACK_WINDOW);
+    return bGone;
+}
+
+bool readWindow(int iFile, off_t iStart, size_t *puRead)
+{
+    *puRead = 0;
+    while (*puRead < READ_BACK_WINDOW) {
+        const ssize_t iRead = pread(iFile, readBack.aData + *puRead, READ_BACK_WINDOW - *puRead, iStart + static_cast<off_t>(*puRead));
+        if (iRead < 0 && errno == EINTR)
+            continue;
+        if (iRead < 0)
+            return false;
+        if (iRead == 0)
+            break;
+        *puRead += static_cast<size_t>(iRead);
+        // A direct read ends short only at the file's end.
+        if (*puRead % DIRECT_ALIGNMENT != 0)
+            break;
+    }
+    return true;
+}
+
+// Reads the window that starts at iStart, an aligned offset, past the cache.
+bool readWindowStored(int iFile, off_t iStart)
+{
+    readBack.iFile = -1;
+    size_t uRead = 0;
+    bool bRead = false;
+    const int iFlags = fcntl(iFile, F_GETFL);
+    if (iFlags >= 0 && fcntl(iFile, F_SETFL, iFlags | O_DIRECT) == 0) {
+        bRead = readWindow(iFile, iStart, &uRead);
+        const int iError = errno;
+        // EINVAL: the file system took the flag but refuses direct reads.
+        if (fcntl(iFile, F_SETFL, iFlags) != 0 || (!bRead && iError != EINVAL))
+            return false;
+    }
+    if (!bRead && (!droppedFromCache(iFile, iStart) || !readWindow(iFile, iStart, &uRead)))
+        return false;
+    readBack.iFile = iFile;
+    readBack.iStart = iStart;
+    readBack.uLength = uRead;
+    return true;
+}
+
+} // namespace
+
 bool dosClose(int16_t iFile)
 {
+    forgetReadBack(iFile);
     if (iFile >= 0 && iFile < LEASE_TABLE_SIZE)
         abLeased[iFile] = false;
     return close(iFile) == 0;
@@ -493,6 +623,7 @@ bool dosClose(int16_t iFile)
 // blocks get covered too.
 bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWritten)
 {
+    forgetReadBack(iFile);
     const char *pBytes = static_cast<const char *>(pData);
     uint16_t uDone = 0;
     uint16_t uPiece = uLength;
@@ -524,23 +655,24 @@ bool dosCommit(int16_t iFile)
     return fdatasync(iFile) == 0;
 }
 
-// The range was committed, so its pages are clean and the advice drops them:
-// the read then comes from the disk. pread leaves the position alone.
 bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead)
 {
     *puRead = 0;
-    if (posix_fadvise(iFile, static_cast<off_t>(uOffset), uLength, POSIX_FADV_DONTNEED) != 0)
-        return false;
     char *pBytes = static_cast<char *>(pData);
     while (*puRead < uLength) {
-        const ssize_t iRead = pread(iFile, pBytes + *puRead, uLength - *puRead, static_cast<off_t>(uOffset + *puRead));
-        if (iRead < 0 && errno == EINTR)
-            continue;
-        if (iRead < 0)
+        const off_t iAt = static_cast<off_t>(uOffset + *puRead);
+        const bool bHeld = readBack.iFile == iFile && iAt >= readBack.iStart
+            && iAt < readBack.iStart + static_cast<off_t>(READ_BACK_WINDOW);
+        if (!bHeld && !readWindowStored(iFile, iAt / static_cast<off_t>(DIRECT_ALIGNMENT) * static_cast<off_t>(DIRECT_ALIGNMENT)))
             return false;
-        if (iRead == 0)
-            break;
-        *puRead = static_cast<uint16_t>(*puRead + iRead);
+        const size_t uInWindow = static_cast<size_t>(iAt - readBack.iStart);
+        if (uInWindow >= readBack.uLength)
+            break;   // the file's end
+        size_t uCopy = readBack.uLength - uInWindow;
+        if (uCopy > static_cast<size_t>(uLength - *puRead))
+            uCopy = uLength - *puRead;
+        memcpy(pBytes + *puRead, readBack.aData + uInWindow, uCopy);
+        *puRead = static_cast<uint16_t>(*puRead + uCopy);
     }
     return true;
 }
@@ -561,6 +693,7 @@ bool dosSeekEnd(int16_t iFile, ufsize *puLength)
 
 bool dosSetLength(int16_t iFile, ufsize uLength)
 {
+    forgetReadBack(iFile);
     return ftruncate(iFile, static_cast<off_t>(uLength)) == 0;
 }
 
@@ -648,6 +781,29 @@ ufsize dosTipLength(int16_t iFile)
     return uAllocated > uLength ? uAllocated - uLength : 0;
 }
 
+// Only a file shorter than one block that the file system counts less than
+// a block for can live in its record: ext4 and f2fs count no block for
+// inline data, ntfs-3g counts a resident value in bytes, rounded to 512,
+// and a whole cluster for data outside the record; a file with a block of
+// its own is not asked about further. FIEMAP then tells inline data by a
+// flag of the file's first extent (a small sparse file has no extent);
+// where the file system gives no extent map (FUSE: ntfs-3g, exfat-fuse),
+// the count decides.
+bool dosDataInRecord(int16_t iFile)
+{
+    struct stat st;
+    if (fstat(iFile, &st) != 0 || st.st_size <= 0 || st.st_size >= st.st_blksize || st.st_blocks * 512 >= st.st_blksize)
+        return false;
+    // The map with room for one extent after it.
+    uint64_t auRequest[(sizeof(struct fiemap) + sizeof(struct fiemap_extent)) / sizeof(uint64_t)] = {};
+    struct fiemap *pMap = reinterpret_cast<struct fiemap *>(auRequest);
+    pMap->fm_length = static_cast<uint64_t>(st.st_size);
+    pMap->fm_extent_count = 1;
+    if (ioctl(iFile, FS_IOC_FIEMAP, pMap) == 0)
+        return pMap->fm_mapped_extents != 0 && (pMap->fm_extents[0].fe_flags & FIEMAP_EXTENT_DATA_INLINE) != 0;
+    return errno == EOPNOTSUPP || errno == ENOTTY;
+}
+
 // The security and system namespaces hold labels and access lists, no user
 // data; the user namespace holds what applications keep beside a file
 // (Samba's alternate data streams among it), the trusted one the same for
@@ -680,35 +836,143 @@ bool dosEraseExtraData(int16_t iFile)
     return bOk && fsync(iFile) == 0;
 }
 
-bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
+namespace {
+
+// statfs's numbers of the file systems that <linux/magic.h> does not name.
+const long EXFAT_MAGIC = 0x2011BAB0;
+const long NTFS_MAGIC = 0x5346544E;   // the old read-only driver
+const long NTFS3_MAGIC = 0x7366746E;
+const long ZFS_MAGIC = 0x2FC12FC1;
+const long BCACHEFS_MAGIC = 0xCA451A4E;
+const long NILFS_MAGIC = 0x3434;
+const long SMB_MAGIC = 0x517B;
+const long CIFS_MAGIC = 0xFF534D42;
+const long SMB2_MAGIC = 0xFE534D42;
+
+// The DOS attributes that a file system keeps for its entries itself, as
+// Windows and DOS see them: vfat through its attribute ioctls, NTFS (ntfs-3g
+// through FUSE, ntfs3) in an extended attribute of the system namespace, the
+// 32-bit attribute word with its high byte first. ntfs-3g takes a file of
+// length 0 with the system attribute for a FIFO, so the attributes must be
+// cleared before a file is cut to nothing, as the other hosts clear them.
+// Only on these file systems is an entry opened for its attributes.
+enum StoredKind { NoneStored, FatStored, NtfsStored };
+const char NTFS_ATTRIBUTES[] = "system.ntfs_attrib_be";
+const uint8_t STORED_BITS = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
+
+struct StoredAttributes {
+    StoredKind eKind;
+    uint32_t uWord;
+};
+
+// Where the file system of the folder may keep DOS attributes; its entries
+// are on it, as mount points are never worked on.
+StoredKind storedKindOf(int iFolder)
 {
+    struct statfs sf;
+    if (fstatfs(iFolder, &sf) != 0)
+        return NoneStored;
+    if (sf.f_type == MSDOS_SUPER_MAGIC)
+        return FatStored;
+    return sf.f_type == FUSE_SUPER_MAGIC || sf.f_type == NTFS3_MAGIC ? NtfsStored : NoneStored;
+}
+
+// Reads what the file system keeps for the open entry; NoneStored where it
+// keeps nothing (a FUSE file system other than ntfs-3g). False when it keeps
+// them but they cannot be read.
+bool readStored(int iEntry, StoredAttributes *pStored)
+{
+    pStored->uWord = 0;
+    if (pStored->eKind == FatStored)
+        return ioctl(iEntry, FAT_IOCTL_GET_ATTRIBUTES, &pStored->uWord) == 0;
+    unsigned char abWord[4];
+    const ssize_t iRead = fgetxattr(iEntry, NTFS_ATTRIBUTES, abWord, sizeof abWord);
+    if (iRead < 0) {
+        pStored->eKind = NoneStored;
+        return errno == ENODATA || errno == EOPNOTSUPP;
+    }
+    pStored->uWord = static_cast<uint32_t>(abWord[0]) << 24 | static_cast<uint32_t>(abWord[1]) << 16
+        | static_cast<uint32_t>(abWord[2]) << 8 | abWord[3];
+    return iRead == sizeof abWord;
+}
+
+bool writeStored(int iEntry, const StoredAttributes &stored)
+{
+    if (stored.eKind == FatStored) {
+        uint32_t uWord = stored.uWord;
+        return ioctl(iEntry, FAT_IOCTL_SET_ATTRIBUTES, &uWord) == 0;
+    }
+    const unsigned char abWord[4] = { static_cast<unsigned char>(stored.uWord >> 24), static_cast<unsigned char>(stored.uWord >> 16),
+                                      static_cast<unsigned char>(stored.uWord >> 8), static_cast<unsigned char>(stored.uWord) };
+    return fsetxattr(iEntry, NTFS_ATTRIBUTES, abWord, sizeof abWord, XATTR_REPLACE) == 0;
+}
+
+// An entry whose attributes are asked for or set: a regular file or a real
+// folder, *pStat describing it, and what its file system keeps of them,
+// read through the entry opened without following a link and without
+// waiting on anything (not opened where nothing is kept).
+struct AttributeEntry {
     ResolvedPath resolved;
     struct stat st;
-    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) != 0
-        || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+    Descriptor entry;
+    StoredAttributes stored;
+};
+
+bool examineEntry(const char *szPath, AttributeEntry *pEntry)
+{
+    ResolvedPath &resolved = pEntry->resolved;
+    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, &pEntry->st, AT_SYMLINK_NOFOLLOW) != 0
+        || !(S_ISREG(pEntry->st.st_mode) || S_ISDIR(pEntry->st.st_mode)))
         return false;
-    *puAttrib = attributesOf(resolved.szLast, &st);
+    pEntry->stored.eKind = storedKindOf(resolved.iFolder);
+    pEntry->stored.uWord = 0;
+    if (pEntry->stored.eKind == NoneStored)
+        return true;
+    pEntry->entry.reset(openat(resolved.iFolder, resolved.szLast, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat stOpened;
+    return pEntry->entry.valid() && fstat(pEntry->entry.get(), &stOpened) == 0 && sameObject(stOpened, pEntry->st)
+        && readStored(pEntry->entry.get(), &pEntry->stored);
+}
+
+} // namespace
+
+// Where the file system keeps DOS attributes, those are the entry's (the
+// write permission still counts for read-only); elsewhere read-only is the
+// write permission and hidden a name starting with a dot.
+bool dosGetAttributes(const char *szPath, uint8_t *puAttrib)
+{
+    AttributeEntry entry;
+    if (!examineEntry(szPath, &entry))
+        return false;
+    *puAttrib = attributesOf(entry.resolved.szLast, &entry.st);
+    if (entry.stored.eKind != NoneStored)
+        *puAttrib = static_cast<uint8_t>((*puAttrib & (DOS_ATTR_DIRECTORY | DOS_ATTR_READONLY)) | (entry.stored.uWord & STORED_BITS));
     return true;
 }
 
-// Only read-only can be changed: it is the write permission. Hidden is the
-// name, the other bits are not kept.
+// Read-only is the write permission; where the file system keeps DOS
+// attributes, the read-only, hidden, system and archive bits are set there
+// (vfat sets the permission from them), and its other bits stay. Elsewhere
+// hidden is the name and the other bits are not kept.
 bool dosSetAttributes(const char *szPath, uint8_t uAttrib)
 {
-    ResolvedPath resolved;
-    struct stat st;
-    if (!resolveEntry(szPath, &resolved) || fstatat(resolved.iFolder, resolved.szLast, &st, AT_SYMLINK_NOFOLLOW) != 0
-        || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+    AttributeEntry entry;
+    if (!examineEntry(szPath, &entry))
         return false;
-    mode_t uMode = st.st_mode & 07777;
-    bool bReadOnly = (uMode & S_IWUSR) == 0;
+    mode_t uMode = entry.st.st_mode & 07777;
+    const bool bReadOnly = (uMode & S_IWUSR) == 0;
     if ((uAttrib & DOS_ATTR_READONLY) != 0 && !bReadOnly)
         uMode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
     else if ((uAttrib & DOS_ATTR_READONLY) == 0 && bReadOnly)
         uMode |= S_IWUSR;
-    else
+    if (uMode != (entry.st.st_mode & 07777) && entry.stored.eKind != FatStored
+        && fchmodat(entry.resolved.iFolder, entry.resolved.szLast, uMode, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    const uint32_t uWord = (entry.stored.uWord & ~static_cast<uint32_t>(STORED_BITS)) | (uAttrib & STORED_BITS);
+    if (entry.stored.eKind == NoneStored || uWord == entry.stored.uWord)
         return true;
-    return fchmodat(resolved.iFolder, resolved.szLast, uMode, AT_SYMLINK_NOFOLLOW) == 0;
+    entry.stored.uWord = uWord;
+    return writeStored(entry.entry.get(), entry.stored);
 }
 
 bool dosRename(const char *szOldPath, const char *szNewPath)
@@ -782,9 +1046,76 @@ bool dosRemoveLinks(const char *szFolder)
     return bOk;
 }
 
-uint8_t dosNamesReach(const char *, char *)
+namespace {
+
+// The file system that holds szPath (its folder where the last part does
+// not exist yet), and the drive letter of a drive path, 0 for a host path;
+// false when the path leads nowhere.
+bool fileSystemOf(const char *szPath, struct statfs *pInfo, struct stat *pFolder, char *pcDrive)
 {
-    return DOS_NAMES_REACHED;
+    ResolvedPath resolved;
+    *pcDrive = isDrivePath(szPath) ? dosUpperCase(szPath[0]) : '\0';
+    return resolvePath(szPath, &resolved) && fstatfs(resolved.iFolder, pInfo) == 0 && fstat(resolved.iFolder, pFolder) == 0;
+}
+
+} // namespace
+
+// A program that works through files gets no way to the raw blocks of a
+// folder. Where deleting or renaming an entry leaves its name in the
+// folder's blocks (FAT's and exFAT's deleted entries, NTFS's index and file
+// records, XFS's and f2fs's directory blocks) or in old blocks of a
+// copy-on-write tree (btrfs), the names are out of reach; so are those on
+// another machine's disk (NFS, SMB). A FUSE file system backed by a block
+// device (ntfs-3g, exfat-fuse; st_dev a real device) is one of the former;
+// one that is not (sshfs and the like) cannot be told. ext4 and tmpfs leave
+// no name the renames did not overwrite (the README names ext4's journal).
+uint8_t dosNamesReach(const char *szPath, char *pcDrive)
+{
+    struct statfs info;
+    struct stat stFolder;
+    if (!fileSystemOf(szPath, &info, &stFolder, pcDrive))
+        return DOS_NAMES_REACHED;
+    switch (static_cast<long>(info.f_type)) {
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_MAGIC:
+    case NTFS_MAGIC:
+    case NTFS3_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+        return DOS_NAMES_KEPT_BY_FILE_SYSTEM;
+    case FUSE_SUPER_MAGIC:
+        return major(stFolder.st_dev) != 0 ? DOS_NAMES_KEPT_BY_FILE_SYSTEM : DOS_NAMES_REACHED;
+    case NFS_SUPER_MAGIC:
+    case SMB_MAGIC:
+    case CIFS_MAGIC:
+    case SMB2_MAGIC:
+        return DOS_NAMES_REMOTE;
+    default:
+        return DOS_NAMES_REACHED;
+    }
+}
+
+// Copy-on-write file systems write the new data beside the old, and
+// log-structured ones at the end of their log; the old blocks stay until
+// the file system reuses them, out of any file's reach.
+uint8_t dosCopiesKept(const char *szPath, char *pcDrive)
+{
+    struct statfs info;
+    struct stat stFolder;
+    if (!fileSystemOf(szPath, &info, &stFolder, pcDrive))
+        return DOS_COPIES_NONE;
+    switch (static_cast<long>(info.f_type)) {
+    case BTRFS_SUPER_MAGIC:
+    case ZFS_MAGIC:
+    case BCACHEFS_MAGIC:
+        return DOS_COPIES_COPY_ON_WRITE;
+    case F2FS_SUPER_MAGIC:
+    case NILFS_MAGIC:
+        return DOS_COPIES_LOG_STRUCTURED;
+    default:
+        return DOS_COPIES_NONE;
+    }
 }
 
 // A directory entry here holds the one name a file has, and a program that
@@ -844,9 +1175,9 @@ bool dosIsRootFolder(const char *szPath)
 
 namespace {
 
-// The sysfs file of ext4's reserved clusters for the file system holding
+// The sysfs file szValue of the file system szType (ext4, f2fs) that holds
 // szFolder; false when it has none (another file system, no sysfs).
-bool reservePoolFile(const char *szFolder, char *szFile, size_t uSize)
+bool fileSystemValueFile(const char *szFolder, const char *szType, const char *szValue, char *szFile, size_t uSize)
 {
     struct stat st;
     char szLink[64];
@@ -857,16 +1188,23 @@ bool reservePoolFile(const char *szFolder, char *szFile, size_t uSize)
     if (realpath(szLink, szDevice) == nullptr)
         return false;
     const char *szName = strrchr(szDevice, '/');
-    const int iLength = snprintf(szFile, uSize, "/sys/fs/ext4/%s/reserved_clusters", szName != nullptr ? szName + 1 : szDevice);
+    const int iLength = snprintf(szFile, uSize, "/sys/fs/%s/%s/%s", szType, szName != nullptr ? szName + 1 : szDevice, szValue);
     return iLength > 0 && static_cast<size_t>(iLength) < uSize && access(szFile, F_OK) == 0;
 }
 
-// The clusters of ext4's own pool, which not even root's files can take.
-ufsize reservePoolClusters(const char *szFolder)
+// The sysfs file of ext4's reserved clusters.
+bool reservePoolFile(const char *szFolder, char *szFile, size_t uSize)
+{
+    return fileSystemValueFile(szFolder, "ext4", "reserved_clusters", szFile, uSize);
+}
+
+// A number the file system szType shows in sysfs as szValue; 0 when it
+// shows none.
+ufsize fileSystemValue(const char *szFolder, const char *szType, const char *szValueName)
 {
     char szFile[PATH_MAX];
     char szValue[32] = "";
-    if (!reservePoolFile(szFolder, szFile, sizeof szFile))
+    if (!fileSystemValueFile(szFolder, szType, szValueName, szFile, sizeof szFile))
         return 0;
     Descriptor pool(open(szFile, O_RDONLY | O_CLOEXEC));
     const ssize_t iRead = pool.valid() ? read(pool.get(), szValue, sizeof szValue - 1) : -1;
@@ -874,6 +1212,40 @@ ufsize reservePoolClusters(const char *szFolder)
         return 0;
     szValue[iRead] = '\0';
     return strtoull(szValue, nullptr, 10);
+}
+
+// XFS's own reserve (the reserved-blocks pool, 5 % of the drive or 8,192
+// blocks, and the allocation groups' reservations for their indexes) is
+// taken out of what statvfs counts free, though the blocks hold whatever
+// they held: a fill cannot reach them. The allocation groups' own counts
+// of free blocks show them. The pool is not lowered for root, as ext4's is:
+// XFS keeps it so that files can still be deleted, and writes of other
+// programs still be placed, on a full drive, which is what a fill makes.
+struct XfsGroupGeometry {
+    uint32_t uNumber;
+    uint32_t uLength;
+    uint32_t uFreeBlocks;
+    uint32_t auCounts[5];
+    uint64_t auReserved[12];
+};
+const unsigned long XFS_IOC_AG_GEOMETRY = _IOWR('X', 61, XfsGroupGeometry);
+
+// Blocks free in the allocation groups of the XFS drive holding the open
+// folder; 0 for another file system or where they cannot be read.
+ufsize xfsFreeBlocks(int iFolder)
+{
+    struct statfs sf;
+    if (fstatfs(iFolder, &sf) != 0 || sf.f_type != XFS_SUPER_MAGIC)
+        return 0;
+    ufsize uFree = 0;
+    XfsGroupGeometry group;
+    for (uint32_t uGroup = 0;; ++uGroup) {
+        memset(&group, 0, sizeof group);
+        group.uNumber = uGroup;
+        if (ioctl(iFolder, XFS_IOC_AG_GEOMETRY, &group) != 0)
+            return errno == EINVAL && uGroup != 0 ? uFree : 0;
+        uFree += group.uFreeBlocks;
+    }
 }
 
 // The pool's value before the fill, and the open sysfs file to put it back
@@ -885,28 +1257,49 @@ size_t uSavedReserveLength;
 } // namespace
 
 // Root may fill the blocks kept for root, so they count as free space to it;
-// ext4's own pool does not. An ordinary user's files get neither.
+// ext4's own pool does not. An ordinary user's files get neither. Only the
+// ext2, ext3 and ext4 family keeps blocks for root: elsewhere what statvfs
+// counts free beyond what is available (btrfs's room for its metadata) is
+// the file system's own.
 bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
 {
     if (uDrive < 1 || uDrive > 26)
         return false;
     const char *szFolder = driveFolder(static_cast<char>('A' + uDrive - 1));
+    Descriptor folder(szFolder != nullptr ? open(szFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
     struct statvfs sv;
-    if (szFolder == nullptr || statvfs(szFolder, &sv) != 0)
+    if (!folder.valid() || fstatvfs(folder.get(), &sv) != 0)
         return false;
     pFree->uTotalClusters = sv.f_blocks;
     pFree->uSectorsPerCluster = 1;
     pFree->uBytesPerSector = sv.f_frsize;
     if (geteuid() == 0) {
-        const ufsize uPool = reservePoolClusters(szFolder);
+        const ufsize uPool = fileSystemValue(szFolder, "ext4", "reserved_clusters");
         const ufsize uPoolBlocks = uPool < sv.f_bfree ? uPool : sv.f_bfree;
         pFree->uAvailClusters = sv.f_bfree - uPoolBlocks;
         pFree->uReservedClusters = uPoolBlocks;
         pFree->uReserveOwner = DOS_RESERVE_FILE_SYSTEM;
     } else {
+        struct statfs sf;
         pFree->uAvailClusters = sv.f_bavail;
         pFree->uReservedClusters = sv.f_bfree - sv.f_bavail;
-        pFree->uReserveOwner = DOS_RESERVE_SUPERUSER;
+        pFree->uReserveOwner = fstatfs(folder.get(), &sf) == 0 && sf.f_type == EXT4_SUPER_MAGIC ? DOS_RESERVE_SUPERUSER
+                                                                                                : DOS_RESERVE_FILE_SYSTEM;
+    }
+    // f2fs writes out of place and keeps over-provisioned segments of its
+    // own, 2 MiB each, which no file takes: with the blocks freed by
+    // deletions, which it reclaims only when it cleans a segment, they are
+    // the free space a fill cannot reach. statvfs counts them in the total
+    // only.
+    const ufsize uF2fsKept = fileSystemValue(szFolder, "f2fs", "ovp_segments") * (2048 * 1024 / sv.f_frsize);
+    const ufsize uXfsFree = xfsFreeBlocks(folder.get());
+    if (uF2fsKept != 0) {
+        pFree->uReservedClusters = uF2fsKept;
+        pFree->uReserveOwner = DOS_RESERVE_FILE_SYSTEM;
+    }
+    if (uXfsFree > sv.f_bfree) {
+        pFree->uReservedClusters = uXfsFree - pFree->uAvailClusters;
+        pFree->uReserveOwner = DOS_RESERVE_FILE_SYSTEM;
     }
     if (pFree->uReservedClusters == 0)
         pFree->uReserveOwner = DOS_RESERVE_NONE;
@@ -943,6 +1336,25 @@ void dosRestoreReserve()
     const ssize_t iWritten = pwrite(iFile, szSavedReserve, uSavedReserveLength, 0);
     static_cast<void>(iWritten);
     close(iFile);
+}
+
+// Not in the exported headers of every kernel: the journal's checkpoint,
+// which writes every block it holds to its place (Linux 5.13 and later).
+#ifndef EXT4_IOC_CHECKPOINT
+#define EXT4_IOC_CHECKPOINT _IOW('f', 43, uint32_t)
+#endif
+
+bool dosSettleBookkeeping(uint8_t uDrive)
+{
+    const char *szFolder = uDrive >= 1 && uDrive <= 26 ? driveFolder(static_cast<char>('A' + uDrive - 1)) : nullptr;
+    Descriptor folder(szFolder != nullptr ? open(szFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    struct statfs sf;
+    if (!folder.valid() || fstatfs(folder.get(), &sf) != 0 || sf.f_type != EXT4_SUPER_MAGIC)
+        return false;
+    uint32_t uFlags = 0;
+    if (ioctl(folder.get(), EXT4_IOC_CHECKPOINT, &uFlags) == 0)
+        return true;
+    return errno == ENODEV;   // no journal: the blocks went to their place when the file was committed
 }
 
 uint16_t dosGetProcessId()

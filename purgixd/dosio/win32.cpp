@@ -17,6 +17,8 @@
 #include "find_results.h"
 #include "windows_support.h"
 
+#include <winioctl.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -1133,6 +1135,28 @@ ufsize dosTipLength(int16_t iFile)
     return uUsed != 0 ? pOpen->uClusterBytes - uUsed : 0;
 }
 
+// NTFS keeps a small file's data in the file's record in the MFT, where no
+// cluster holds it: the volume gives no retrieval pointers for it and
+// answers that the file has no clusters to map (ERROR_HANDLE_EOF), as it
+// does for a file without data. A record holds less than a cluster, so only
+// files shorter than one are asked about; Wine, which maps no clusters,
+// answers no for every file.
+bool dosDataInRecord(int16_t iFile)
+{
+    const OpenedFile *pOpen = openedFileOf(iFile);
+    ufsize uLength = 0;
+    if (pOpen == nullptr || pOpen->hFile == nullptr || !fileLength(pOpen->hFile, &uLength) || uLength == 0
+        || uLength >= pOpen->uClusterBytes)
+        return false;
+    STARTING_VCN_INPUT_BUFFER start;
+    start.StartingVcn.QuadPart = 0;
+    RETRIEVAL_POINTERS_BUFFER pointers;
+    DWORD dwReturned = 0;
+    return !DeviceIoControl(pOpen->hFile, FSCTL_GET_RETRIEVAL_POINTERS, &start, sizeof start, &pointers, sizeof pointers,
+                            &dwReturned, nullptr)
+        && GetLastError() == ERROR_HANDLE_EOF;
+}
+
 // The alternate data streams of NTFS are not overwritten (see the README's
 // limits): Wine, where this build is tested, keeps none, so no erasure of
 // them could be checked.
@@ -1238,6 +1262,29 @@ uint8_t dosNamesReach(const char *, char *)
     return DOS_NAMES_REACHED;
 }
 
+typedef BOOL(WINAPI *VolumeInformationFunction)(LPCWSTR, LPWSTR, DWORD, LPDWORD, LPDWORD, LPDWORD, LPWSTR, DWORD);
+
+// ReFS writes new data beside the old; NTFS and FAT overwrite in place.
+// ReFS came with Windows 8, long after the wide volume query that names it
+// (bound at run time: Windows 95 has only a stub of it). A share names no
+// drive letter.
+uint8_t dosCopiesKept(const char *szPath, char *pcDrive)
+{
+    static VolumeInformationFunction pfnVolumeInformation = nullptr;
+    if (pfnVolumeInformation == nullptr)
+        pfnVolumeInformation = kernelFunction<VolumeInformationFunction>("GetVolumeInformationW");
+    WidePath path;
+    WidePath volume;
+    WCHAR wszFileSystem[MAX_PATH + 1];
+    *pcDrive = '\0';
+    if (pfnVolumeInformation == nullptr || !toWidePath(szPath, &path) || !volumeRootOf(path, &volume)
+        || !pfnVolumeInformation(volume.wsz, nullptr, 0, nullptr, nullptr, nullptr, wszFileSystem, MAX_PATH + 1))
+        return DOS_COPIES_NONE;
+    if (path.wsz[5] == L':')
+        *pcDrive = dosUpperCase(static_cast<char>(path.wsz[4]));
+    return wcscmp(wszFileSystem, L"ReFS") == 0 ? DOS_COPIES_COPY_ON_WRITE : DOS_COPIES_NONE;
+}
+
 // The long name is the name Windows goes by, and renaming it replaces it;
 // the raw entries of a folder, where FAT keeps deleted names, are out of
 // reach of a program that works through files, as the README says.
@@ -1329,6 +1376,13 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
 
 // What Windows keeps back from files (the MFT zone, quotas) cannot be lent
 // to the fill.
+// Windows offers no way to have a file system write its bookkeeping to its
+// place; where a fill file took clusters for it, the fill is made again.
+bool dosSettleBookkeeping(uint8_t)
+{
+    return false;
+}
+
 bool dosReleaseReserve(uint8_t)
 {
     return false;

@@ -247,6 +247,45 @@ TEST_F(Engine, WipeFileRange)
     EXPECT_TRUE(fake::state().lengthsSet.empty()) << "-nodel keeps the overwritten length";
 }
 
+// Data kept in the file's own record is overwritten in place first, within
+// the file's length and committed every pass, before a block reaches past
+// the record; a file without such data, or an empty one, gets the range
+// alone.
+TEST_F(Engine, DataInTheRecordIsOverwrittenInPlaceFirst)
+{
+    struct Case {
+        bool bInRecord;
+        ufsize uLength;
+        uint16_t uPasses;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        { true, 300, 2, { "seek 0", "write 300", "commit", "seek 0", "write 300", "commit",
+                          "seek 0", "write 32768", "commit", "seek 0", "write 32768", "commit" } },
+        { false, 300, 1, { "seek 0", "write 32768", "commit" } },
+        { true, 0, 1, { "seek 0", "write 32768", "commit" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("in record " + std::to_string(c.bInRecord) + ", length " + std::to_string(c.uLength));
+        SetUp();
+        fake::state().bOpenable = true;
+        fake::state().bDataInRecord = c.bInRecord;
+        fake::state().uLength = c.uLength;
+        context.m_szFileName = "f";
+        context.m_uPasses = c.uPasses;
+        context.m_bNoDelete = true;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(wipeFile(&context));
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(fake::state().events, c.events);
+        // Only the range draws the line: before its block and after it, each pass.
+        size_t uDrawings = 0;
+        for (size_t i = output.find("| a.txt | "); i != std::string::npos; i = output.find("| a.txt | ", i + 1))
+            ++uDrawings;
+        EXPECT_EQ(uDrawings, 2u * c.uPasses);
+    }
+}
+
 TEST(NullContext, EveryOperationRefusesIt)
 {
     EXPECT_FALSE(wipeFileWithPseudoRandom(nullptr));

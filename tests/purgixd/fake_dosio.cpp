@@ -138,9 +138,11 @@ bool dosSetTimes(int16_t, uint32_t) { return true; }
 bool dosGetFileId(int16_t, DosFileId *pId) { *pId = DosFileId(); return true; }
 bool dosIsSameFile(const char *, const DosFileId *) { return false; }
 ufsize dosTipLength(int16_t) { return 0; }
+bool dosDataInRecord(int16_t) { return fake::state().bDataInRecord; }
 bool dosEraseExtraData(int16_t) { return true; }
 bool dosCommitFolder(const char *) { return false; }
 bool dosReleaseReserve(uint8_t) { return false; }
+bool dosSettleBookkeeping(uint8_t) { return true; }
 void dosRestoreReserve() {}
 void dosOpenStandardStreams() {}
 bool dosReadStored(int16_t, ufsize, void *, uint16_t, uint16_t *puRead)
@@ -152,6 +154,7 @@ bool dosDelete(const char *) { return false; }
 bool dosRemoveFolder(const char *) { return false; }
 bool dosRemoveLinks(const char *) { return false; }
 uint8_t dosNamesReach(const char *, char *) { return DOS_NAMES_REACHED; }
+uint8_t dosCopiesKept(const char *, char *) { return DOS_COPIES_NONE; }
 bool dosEraseLongName(const char *) { return false; }
 bool dosEraseFreeNames(const char *) { return false; }
 bool dosRootFolderFull(uint8_t) { return false; }

@@ -34,6 +34,7 @@ struct State {
     std::vector<std::pair<ufsize, ufsize>> holes;   // [start, end) of the open file's holes, in order
     size_t uHeldFor = SIZE_MAX;         // dosHeldExclusively answers true this often
     size_t uHeldChecks = 0;
+    bool bDataInRecord = false;         // dosDataInRecord's answer
 };
 
 State &state();
