@@ -134,6 +134,9 @@ check "reserved pool: given back after -disk" "$pool_before" "$(cat "$pool")"
 unmount
 check "reserved pool: marker count after -disk as root" 0 "$(count "$marker")"
 mount -o loop "$work/disk.img" "$mnt"
+# Mounted again, the image may sit on another loop device than before, which
+# other tests may be using meanwhile.
+pool=/sys/fs/ext4/$(basename "$(findmnt -n -o SOURCE "$mnt")")/reserved_clusters
 PURGIXD_DRIVE_T=$mnt "$purgixd" -disk T: -notips -passes 65535 > "$work/out" 2>&1 &
 pid=$!
 for _ in $(seq 100); do grep -q -a 'T: (Drive)' "$work/out" && break; sleep 0.1; done
