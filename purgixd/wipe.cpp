@@ -2,6 +2,7 @@
 
 #include <assert.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "random.h"
@@ -424,35 +425,160 @@ bool isGone(const char *szPath)
     return !find.bFailed;
 }
 
-enum Disposal { Deleted, NotDeleted, NotCommitted };
+// Where a file of a folder's batch stands between its overwrite and its
+// result line.
+enum Disposal {
+    Renamed,        // under its last random name, to be deleted
+    Vanished,       // gone under every name it had: deleted all the same
+    Deleted,        // its deletion waits for the folder's commit
+    NotDeleted,     // overwritten, but it stays
+    NotErased       // its overwrite failed, or a commit did
+};
 
-// The end of the disposal of an overwritten file, already truncated and
-// with its times at zero: its long name erased, seven new names, then
-// deletion under the last. A long name that cannot be erased keeps the file
-// as it is (NotDeleted): renamed, the file would leave it behind.
-// Each step by name is taken only while the name still stands for the file
-// that was overwritten (*pId): one swapped for another file meanwhile is
-// left alone. The folder is committed after the renames and after the
-// deletion, so that a power cut brings back neither the old name nor the
-// file; NotCommitted when a commit failed. A file that could not be deleted
-// gets its name back where that is still its own. One that has gone under
-// every name it had is deleted all the same: a rename that found no free
-// directory slot may have dropped it.
-Disposal deleteWipedFile(const char *szPath, const DosFileId *pId, char *szScrambledName)
+// One file of a batch: the name it was listed under, for its result line,
+// its last random name, and what was opened under them.
+struct PendingFile {
+    char szPath[DOS_MAX_PATH];
+    char szScrambled[DOS_MAX_PATH];
+    DosFileId id;
+    uint8_t uDisposal;
+};
+
+// The files of one folder whose names are committed together: the folder
+// is committed once after all their renames and once after all their
+// deletions, and only then are their result lines written, in the order
+// the files were taken. A folder walk takes batches of
+// DOS_NAME_COMMIT_BATCH files, so that the lines keep coming on a large
+// folder; -file, whose lines follow each file's progress, and a walk left
+// without memory for more take one file at a time.
+struct FolderBatch {
+    PendingFile *pFiles;
+    uint16_t uCapacity;
+    uint16_t uCount;
+    PendingFile single;
+};
+
+void startBatch(FolderBatch *pBatch, uint16_t uWanted)
 {
-    if (!dosEraseLongName(szPath))
-        return NotDeleted;
-    if (!overwriteFileName(szPath, szScrambledName, pId) || !dosIsSameFile(szScrambledName, pId)) {
-        if (isGone(szScrambledName) && isGone(szPath))
-            return dosCommitFolder(szPath) ? Deleted : NotCommitted;
-        return NotDeleted;
+    pBatch->uCount = 0;
+    pBatch->pFiles = uWanted > 1 ? static_cast<PendingFile *>(malloc(uWanted * sizeof(PendingFile))) : nullptr;
+    pBatch->uCapacity = pBatch->pFiles != nullptr ? uWanted : 1;
+    if (pBatch->pFiles == nullptr)
+        pBatch->pFiles = &pBatch->single;
+}
+
+void endBatch(FolderBatch *pBatch)
+{
+    if (pBatch->pFiles != &pBatch->single)
+        free(pBatch->pFiles);
+}
+
+// The next entry of the batch for szPath, its state NotErased until the
+// file is overwritten.
+PendingFile *addToBatch(FolderBatch *pBatch, const char *szPath)
+{
+    PendingFile *pFile = &pBatch->pFiles[pBatch->uCount++];
+    snprintf(pFile->szPath, sizeof pFile->szPath, "%s", szPath);
+    pFile->szScrambled[0] = '\0';
+    pFile->uDisposal = NotErased;
+    return pFile;
+}
+
+// The steps by name before the folder's first commit, for an overwritten
+// file already truncated and with its times at zero: its long name erased,
+// then seven new names. A long name that cannot be erased keeps the file
+// as it is (NotDeleted): renamed, the file would leave it behind. Each step
+// by name is taken only while the name still stands for the file that was
+// overwritten: one swapped for another file meanwhile is left alone. One
+// that has gone under every name it had is taken for deleted: a rename that
+// found no free directory slot may have dropped it.
+void renameWipedFile(PendingFile *pFile)
+{
+    if (!dosEraseLongName(pFile->szPath)) {
+        pFile->uDisposal = NotDeleted;
+    } else if (!overwriteFileName(pFile->szPath, pFile->szScrambled, &pFile->id) || !dosIsSameFile(pFile->szScrambled, &pFile->id)) {
+        pFile->uDisposal = isGone(pFile->szScrambled) && isGone(pFile->szPath) ? Vanished : NotDeleted;
+    } else {
+        pFile->uDisposal = Renamed;
     }
-    const bool bRenamesKept = dosCommitFolder(szScrambledName);
-    if (dosDelete(szScrambledName) || (isGone(szScrambledName) && isGone(szPath)))
-        return dosCommitFolder(szScrambledName) && bRenamesKept ? Deleted : NotCommitted;
-    if (dosIsSameFile(szScrambledName, pId) && dosRename(szScrambledName, szPath))
-        dosCommitFolder(szPath);
-    return NotDeleted;
+}
+
+// Deletes a renamed file under its last name, while that still stands for
+// it. One that cannot be deleted gets its name back where that is still
+// its own.
+void deleteRenamedFile(PendingFile *pFile)
+{
+    if ((dosIsSameFile(pFile->szScrambled, &pFile->id) && dosDelete(pFile->szScrambled))
+        || (isGone(pFile->szScrambled) && isGone(pFile->szPath))) {
+        pFile->uDisposal = Deleted;
+        return;
+    }
+    if (dosIsSameFile(pFile->szScrambled, &pFile->id) && dosRename(pFile->szScrambled, pFile->szPath))
+        dosCommitFolder(pFile->szPath);
+    pFile->uDisposal = NotDeleted;
+}
+
+bool hasDisposal(const FolderBatch *pBatch, uint8_t uDisposal)
+{
+    for (uint16_t i = 0; i < pBatch->uCount; ++i) {
+        if (pBatch->pFiles[i].uDisposal == uDisposal)
+            return true;
+    }
+    return false;
+}
+
+// The rest of the batch's disposal: the folder committed after the
+// renames, the deletions, the folder committed again, so that a power cut
+// brings back neither an old name nor a file; a file whose commit failed
+// is not erased, as nothing is known of its name on the disk. Then the
+// result lines. False when any file of the batch was not erased; *pbDeleted
+// tells whether any was deleted. The batch is empty afterwards.
+bool settleBatch(const PurgixContext *context, FolderBatch *pBatch, bool *pbDeleted)
+{
+    const bool bShow = !context->m_bSilent;
+    // Every file of the batch lies in the same folder.
+    const char *szInFolder = pBatch->uCount != 0 ? pBatch->pFiles[0].szPath : "";
+    const bool bRenamesKept = !hasDisposal(pBatch, Renamed) || dosCommitFolder(szInFolder);
+    for (uint16_t i = 0; i < pBatch->uCount; ++i) {
+        if (pBatch->pFiles[i].uDisposal == Renamed)
+            deleteRenamedFile(&pBatch->pFiles[i]);
+    }
+    const bool bDeletionsKept = !(hasDisposal(pBatch, Deleted) || hasDisposal(pBatch, Vanished)) || dosCommitFolder(szInFolder);
+    bool bAllErased = true;
+    for (uint16_t i = 0; i < pBatch->uCount; ++i) {
+        const PendingFile *pFile = &pBatch->pFiles[i];
+        const bool bErased = bDeletionsKept && (pFile->uDisposal == Vanished || (pFile->uDisposal == Deleted && bRenamesKept));
+        if (bErased) {
+            *pbDeleted = true;
+            if (bShow)
+                reportErased(pFile->szPath, context->m_uPasses);
+            continue;
+        }
+        bAllErased = false;
+        if (bShow && pFile->uDisposal == NotDeleted)
+            reportNotDeleted(pFile->szPath, context->m_uPasses);
+        else if (bShow)
+            reportFile(MSG_FAILED_TO_ERASE, pFile->szPath);
+    }
+    pBatch->uCount = 0;
+    return bAllErased;
+}
+
+// The disposal of one overwritten file on its own, a batch of one; true
+// when it was deleted and the deletion committed. Says nothing.
+bool deleteWipedFile(const char *szPath, const DosFileId *pId)
+{
+    PendingFile file;
+    snprintf(file.szPath, sizeof file.szPath, "%s", szPath);
+    file.szScrambled[0] = '\0';
+    file.id = *pId;
+    renameWipedFile(&file);
+    const bool bRenamesKept = file.uDisposal != Renamed || dosCommitFolder(file.szScrambled);
+    if (file.uDisposal == Renamed)
+        deleteRenamedFile(&file);
+    if (file.uDisposal != Deleted && file.uDisposal != Vanished)
+        return false;
+    return dosCommitFolder(szPath) && (file.uDisposal == Vanished || bRenamesKept);
 }
 
 // Puts back attributes by name, unless the name no longer stands for the
@@ -516,8 +642,11 @@ bool copiesWithinReach(PurgixContext *context, const char *szPath)
     return withinReach(COPIES_KEPT, &context->m_uCopies, context->m_bSilent, szPath);
 }
 
-// Erases one matched file at szCurrentFile and reports it.
-bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
+// Erases one matched file at szCurrentFile. With -nodel it is reported at
+// once; otherwise it joins the folder's batch, overwritten and renamed,
+// and its line comes when the batch is settled. False when its overwrite
+// failed.
+bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile, FolderBatch *pBatch)
 {
     uint8_t uAttrib = DOS_ATTR_NORMAL;
     dosGetAttributes(szCurrentFile, &uAttrib);
@@ -530,8 +659,12 @@ bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
         // A file left in place keeps its attributes: one refused for its
         // hard links shares them with names outside the target.
         restoreAttributes(szCurrentFile, uAttrib, bOpened ? &id : nullptr);
-        if (bShow)
-            reportFile(MSG_FAILED_TO_ERASE, szCurrentFile);
+        if (context->m_bNoDelete) {
+            if (bShow)
+                reportFile(MSG_FAILED_TO_ERASE, szCurrentFile);
+        } else {
+            addToBatch(pBatch, szCurrentFile);
+        }
         return false;
     }
     copiesWithinReach(context, szCurrentFile);
@@ -541,19 +674,10 @@ bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile)
             reportErased(szCurrentFile, context->m_uPasses);
         return true;
     }
-    char szScrambledName[DOS_MAX_PATH] = "";
     namesWithinReach(context, szCurrentFile);
-    const Disposal eDisposal = deleteWipedFile(szCurrentFile, &id, szScrambledName);
-    if (eDisposal != Deleted) {
-        // Without the commit nothing is known of the name on the disk.
-        if (bShow && eDisposal == NotCommitted)
-            reportFile(MSG_FAILED_TO_ERASE, szCurrentFile);
-        else if (bShow)
-            reportNotDeleted(szCurrentFile, context->m_uPasses);
-        return false;
-    }
-    if (bShow)
-        reportErased(szCurrentFile, context->m_uPasses);
+    PendingFile *pFile = addToBatch(pBatch, szCurrentFile);
+    pFile->id = id;
+    renameWipedFile(pFile);
     return true;
 }
 
@@ -806,8 +930,7 @@ bool disposeTemporaryFile(const char *szTempFile)
     const bool bEmptied = dosGetFileId(iFile, &id) && dosSetLength(iFile, 0) && resetFileTime(iFile);
     if (!dosClose(iFile) || !bEmptied)
         return false;
-    char szScrambledName[DOS_MAX_PATH] = "";
-    return deleteWipedFile(szTempFile, &id, szScrambledName) == Deleted;
+    return deleteWipedFile(szTempFile, &id);
 }
 
 // Disposes of every temporary file of a fill; false, each said, for those
@@ -1103,6 +1226,8 @@ bool wipeMatchingFiles(PurgixContext *context)
             reportFile(MSG_NO_SUCH_FILE, szPattern);
         return false;
     }
+    FolderBatch batch;
+    startBatch(&batch, context->m_bNoMatchError ? static_cast<uint16_t>(DOS_NAME_COMMIT_BATCH) : 1);
     do {
         if (context->m_bStop) {
             bCompleted = false;
@@ -1110,6 +1235,9 @@ bool wipeMatchingFiles(PurgixContext *context)
         }
         char szCurrentFile[DOS_MAX_PATH];
         if (!joinMatch(szCurrentFile, szPath, find.szName)) {
+            // The lines of the files before it come first.
+            if (!settleBatch(context, &batch, &bDeleted))
+                bCompleted = false;
             if (bShow)
                 reportPath(MSG_FAILED_TO_ERASE, szPath, find.szName);
             bCompleted = false;
@@ -1118,12 +1246,15 @@ bool wipeMatchingFiles(PurgixContext *context)
         char szShownName[SHOWN_SIZE];
         context->m_szFileName = szCurrentFile;
         context->m_szShowName = shownName(find.szName, szShownName);
-        if (!eraseMatchedFile(context, szCurrentFile))
+        if (!eraseMatchedFile(context, szCurrentFile, &batch))
             bCompleted = false;
-        else if (!context->m_bNoDelete)
-            bDeleted = true;
+        if (batch.uCount == batch.uCapacity && !settleBatch(context, &batch, &bDeleted))
+            bCompleted = false;
     } while (dosFindNext(&find));
     dosFindClose(&find);
+    if (!settleBatch(context, &batch, &bDeleted))
+        bCompleted = false;
+    endBatch(&batch);
     if (bDeleted && !eraseFreeNames(szPath, bShow, false))
         bCompleted = false;
     return bCompleted;
@@ -1416,13 +1547,17 @@ bool wipeFreeSpace(PurgixContext *context)
     // What is still free once the fill found the drive full was not wiped.
     uint8_t uOwner = DOS_RESERVE_NONE;
     const ufsize uLeft = bCompleted ? freeSpaceLeft(uDrive, &uOwner) : 0;
-    disposeTemporaryFiles(&plCreated, bShow);
     // Blocks a fill file took for its own bookkeeping (ext4's extent blocks,
-    // when the free space lay in many pieces) were written only where the
-    // bookkeeping goes and kept the old data around it. Free again now, one
-    // more fill in one silent pass covers them.
+    // when the free space lay in many pieces) hold the old data until the
+    // bookkeeping is written there; the file system is asked to do that
+    // before the files go. Where it cannot be asked, the blocks are free
+    // again once the files are gone, and one more fill in one silent pass
+    // covers them.
     const ufsize uCluster = dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
-    if (bCompleted && uLeft == 0 && uCluster != 0 && uOverhead >= uCluster) {
+    const bool bOverhead = bCompleted && uLeft == 0 && uCluster != 0 && uOverhead >= uCluster;
+    const bool bRefill = bOverhead && !dosSettleBookkeeping(uDrive);
+    disposeTemporaryFiles(&plCreated, bShow);
+    if (bRefill) {
         const uint16_t uPasses = context->m_uPasses;
         context->m_uPasses = 1;
         context->m_bSilent = true;

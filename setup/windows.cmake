@@ -18,6 +18,7 @@ add_library(setupbase STATIC
   ${CMAKE_CURRENT_LIST_DIR}/framework/tempfolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winapp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winguard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/framework/wininit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winmsgbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winres.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/wnd.cpp
@@ -32,9 +33,7 @@ target_compile_options(setupbase PRIVATE ${PROJECT_WARNINGS})
 # COMCTL32 and VERSION are loaded from the system folder at run time
 # (framework/syslib).
 add_library(setupengine STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/checks.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/engine/diskspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/fileinstall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/installed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/installlog.cpp
@@ -45,6 +44,7 @@ add_library(setupengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/engine/sequence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/shortcut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/systemfolders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/uninstalldata.cpp
 )
@@ -54,6 +54,7 @@ add_library(setupwizard STATIC
   ${CMAKE_CURRENT_LIST_DIR}/wizard/directorydialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/installingpage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/locationpage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wizard/messageboxes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/progresscontrols.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/progresswindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wizard/setupwizard.cpp
@@ -63,12 +64,43 @@ add_library(setupwizard STATIC
 )
 target_link_libraries(setupwizard PUBLIC setupengine shell32 ole32 gdi32 user32 kernel32)
 
-add_library(setupwin STATIC ${CMAKE_CURRENT_LIST_DIR}/installer.cpp)
+add_library(setupwin STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/app/checks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app/installer.cpp
+)
 target_link_libraries(setupwin PUBLIC setupwizard)
 
 foreach(layer setupengine setupwizard setupwin)
   target_compile_options(${layer} PRIVATE ${PROJECT_WARNINGS})
 endforeach()
+
+# Where package/CMakeLists.txt puts the package.
+set(KRONVIK_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
+
+# zkuninstall.exe, the product's uninstaller: on the Win32 ground floor
+# with setup's reader of the stream, names, command line and registry
+# key. It ships in the payload (KRONVIK_PACKAGE_DIR/payload) with the
+# product's version block.
+add_executable(zkuninstall WIN32
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/datafile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/pathnames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/pendingrenames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/privatecopy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/removal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/zkuninstall.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller/zkuninstall.rc
+)
+target_link_libraries(zkuninstall PRIVATE setupbase shell32 advapi32 user32 kernel32)
+target_include_directories(zkuninstall PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/uninstaller ${CMAKE_SOURCE_DIR}/package/payload)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/uninstaller/zkuninstall.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/uninstaller/zkuninstall.manifest)
+target_compile_options(zkuninstall PRIVATE ${PROJECT_WARNINGS})
+# No symbols: the payload ships inside setup.exe.
+target_link_options(zkuninstall PRIVATE -s)
+set_target_properties(zkuninstall PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${KRONVIK_PACKAGE_DIR}/payload)
 # The support address written as "HelpLink" of the uninstall-list entry.
 set(SETUP_HELP_LINK "https://kronvik.example.org/support" CACHE STRING
     "Support web address of the product, for the list of installed programs")
@@ -107,14 +139,12 @@ foreach(kind welcome location installing)
 endforeach()
 add_custom_target(setup_pictures DEPENDS ${setup_pictures})
 
-# Where package/CMakeLists.txt puts the package.
-set(KRONVIK_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package)
 set(setup_rc ${CMAKE_CURRENT_LIST_DIR}/res/setup.rc)
 set_source_files_properties(${setup_rc} PROPERTIES OBJECT_DEPENDS
   "${setup_res_out}/setup.ico;${setup_pictures};${CMAKE_CURRENT_LIST_DIR}/res/dialogs.rc;${CMAKE_CURRENT_LIST_DIR}/res/strings.rc;${CMAKE_CURRENT_LIST_DIR}/res/resource.h;${CMAKE_CURRENT_LIST_DIR}/res/setup.manifest;${KRONVIK_PACKAGE_DIR}/setupinf.dat;${CMAKE_SOURCE_DIR}/package/LICENSE-AND-DISCLAIMER.TXT;${KRONVIK_PACKAGE_DIR}/payload/kronvik.exe;${KRONVIK_PACKAGE_DIR}/payload/kronvik.dll;${KRONVIK_PACKAGE_DIR}/payload/zkuninstall.exe;${KRONVIK_PACKAGE_DIR}/payload/kronvik.hlp;${KRONVIK_PACKAGE_DIR}/payload/kronvik.cnt;${KRONVIK_PACKAGE_DIR}/payload/servers.txt;${KRONVIK_PACKAGE_DIR}/payload/HandLong.bmp.sample;${KRONVIK_PACKAGE_DIR}/payload/HandShort.bmp.sample")
 
 add_executable(setup WIN32
-  ${CMAKE_CURRENT_LIST_DIR}/app.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app/app.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/winmain.cpp
   ${setup_rc}
   ${setup_res_out}/setup.ico

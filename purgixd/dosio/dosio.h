@@ -167,8 +167,9 @@ bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWr
 // Forces the file's data out to the disk.
 bool dosCommit(int16_t iFile);
 // Reads up to uLength bytes at uOffset of the open file as the storage holds
-// them, past the caches the host keeps: POSIX drops the committed range from
-// the page cache first; Windows reads through a second handle that does not
+// them, past the caches the host keeps: POSIX reads windows of 1 MiB with
+// direct I/O, or, where the file system has none, drops each window from the
+// page cache and fails when any of it stays there; Windows reads through a second handle that does not
 // buffer (a file opened by dosOpenUnshared admits none and is read through
 // its own; Wine ignores the flag); DOS reads plainly, so a disk cache such
 // as SMARTDRV may answer.
@@ -233,6 +234,16 @@ bool dosRemoveFolder(const char *szPath);
 // Windows a commit refused for rights is left to the file system and counts
 // as done.
 bool dosCommitFolder(const char *szPath);
+// The files of a folder whose names are committed together, once after
+// their renames and once after their deletions: a commit of a journalling
+// file system costs as much as many files' steps by name. DOS, whose
+// commits write a sector or two and whose data segment is small, commits
+// after each file.
+#if __STDC_HOSTED__
+enum { DOS_NAME_COMMIT_BATCH = 256 };
+#else
+enum { DOS_NAME_COMMIT_BATCH = 1 };
+#endif
 // Why the names a drive's folders keep of erased files lie beyond
 // dosEraseLongName and dosEraseFreeNames.
 enum DosNameReach {
@@ -323,6 +334,20 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree);
 // back; it may be called more than once, and from a signal handler.
 bool dosReleaseReserve(uint8_t uDrive);
 void dosRestoreReserve();
+// Makes the file system of drive uDrive write the bookkeeping it took for
+// its files so far (ext4's extent blocks of a fill file among free space in
+// many pieces) to its place on the drive. ext4 with a journal writes it to
+// the journal first and to its place only later: a file deleted before that
+// drops it unwritten, and the blocks it took keep what they held before.
+// True when it is in its place, or the file system keeps none of it
+// elsewhere (ext4 without a journal; FAT on DOS); false when that is not
+// known (another file system, Windows) or cannot be done (only root may ask
+// ext4 for it).
+#if defined(__MSDOS__)
+inline bool dosSettleBookkeeping(uint8_t) { return true; }
+#else
+bool dosSettleBookkeeping(uint8_t uDrive);
+#endif
 uint16_t dosGetProcessId();
 
 #endif

@@ -1,25 +1,52 @@
 #include "find_results.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
 
-struct FindEntry {
-    char szName[DOS_MAX_PATH];
-    uint8_t uAttrib;
+// The results are packed so that a folder of many files costs little more
+// than its names: one buffer holds each entry as its attribute byte followed
+// by its name and zero, and one index holds where each entry starts. While
+// the folder is listed the index holds offsets into the buffer, which may
+// move as it grows; findResultsFirst turns them into addresses to sort them.
+// An entry costs its name, two bytes and one index slot.
+union FindIndex {
+    size_t uOffset;
+    const char *pEntry;
 };
 
 struct FindResults {
-    FindEntry *pEntries;
+    char *pNames;
+    size_t uNamesUsed;
+    size_t uNamesCapacity;
+    FindIndex *pIndex;
     size_t uCount;
     size_t uCapacity;
     size_t uNext;
 };
 
+// Grows a buffer of uItem-sized items so that uNeeded fit, at least
+// doubling it; false, the buffer as it was, when out of memory.
+bool reserve(void **ppBuffer, size_t *puCapacity, size_t uNeeded, size_t uItem, size_t uFirst)
+{
+    if (uNeeded <= *puCapacity)
+        return true;
+    size_t uCapacity = *puCapacity == 0 ? uFirst : *puCapacity;
+    while (uCapacity < uNeeded)
+        uCapacity *= 2;
+    void *pGrown = realloc(*ppBuffer, uCapacity * uItem);
+    if (pGrown == nullptr)
+        return false;
+    *ppBuffer = pGrown;
+    *puCapacity = uCapacity;
+    return true;
+}
+
 int compareEntries(const void *pLeft, const void *pRight)
 {
-    return dosCompareNames(static_cast<const FindEntry *>(pLeft)->szName, static_cast<const FindEntry *>(pRight)->szName);
+    return dosCompareNames(static_cast<const FindIndex *>(pLeft)->pEntry + 1, static_cast<const FindIndex *>(pRight)->pEntry + 1);
 }
 
 FindResults *resultsOf(DosFind *pFind)
@@ -41,17 +68,19 @@ bool findResultsAdd(DosFind *pFind, const char *szName, uint8_t uAttrib)
     const size_t uLength = strlen(szName);
     if (uLength >= DOS_MAX_PATH)
         return true;   // a name the tool cannot hold is no result
-    if (pResults->uCount == pResults->uCapacity) {
-        const size_t uCapacity = pResults->uCapacity == 0 ? 16 : pResults->uCapacity * 2;
-        void *pGrown = realloc(pResults->pEntries, uCapacity * sizeof(FindEntry));
-        if (pGrown == nullptr)
-            return false;
-        pResults->pEntries = static_cast<FindEntry *>(pGrown);
-        pResults->uCapacity = uCapacity;
-    }
-    FindEntry *pEntry = &pResults->pEntries[pResults->uCount++];
-    memcpy(pEntry->szName, szName, uLength + 1);
-    pEntry->uAttrib = uAttrib;
+    void *pNames = pResults->pNames;
+    void *pIndex = pResults->pIndex;
+    const bool bRoom = reserve(&pNames, &pResults->uNamesCapacity, pResults->uNamesUsed + uLength + 2, 1, 4096)
+        && reserve(&pIndex, &pResults->uCapacity, pResults->uCount + 1, sizeof(FindIndex), 64);
+    pResults->pNames = static_cast<char *>(pNames);
+    pResults->pIndex = static_cast<FindIndex *>(pIndex);
+    if (!bRoom)
+        return false;
+    char *pEntry = pResults->pNames + pResults->uNamesUsed;
+    pEntry[0] = static_cast<char>(uAttrib);
+    memcpy(pEntry + 1, szName, uLength + 1);
+    pResults->pIndex[pResults->uCount++].uOffset = pResults->uNamesUsed;
+    pResults->uNamesUsed += uLength + 2;
     return true;
 }
 
@@ -62,8 +91,12 @@ bool findResultsFirst(DosFind *pFind, bool bListed)
         dosFindClose(pFind);
         return false;
     }
+    for (size_t i = 0; i < pResults->uCount; ++i) {
+        const size_t uOffset = pResults->pIndex[i].uOffset;
+        pResults->pIndex[i].pEntry = pResults->pNames + uOffset;
+    }
     if (pResults->uCount > 1)
-        qsort(pResults->pEntries, pResults->uCount, sizeof(FindEntry), compareEntries);
+        qsort(pResults->pIndex, pResults->uCount, sizeof(FindIndex), compareEntries);
     if (dosFindNext(pFind))
         return true;
     dosFindClose(pFind);
@@ -75,9 +108,9 @@ bool dosFindNext(DosFind *pFind)
     FindResults *pResults = resultsOf(pFind);
     if (pResults == nullptr || pResults->uNext >= pResults->uCount)
         return false;
-    const FindEntry *pEntry = &pResults->pEntries[pResults->uNext++];
-    memcpy(pFind->szName, pEntry->szName, sizeof pFind->szName);
-    pFind->uAttrib = pEntry->uAttrib;
+    const char *pEntry = pResults->pIndex[pResults->uNext++].pEntry;
+    memcpy(pFind->szName, pEntry + 1, strlen(pEntry + 1) + 1);
+    pFind->uAttrib = static_cast<uint8_t>(pEntry[0]);
     return true;
 }
 
@@ -85,7 +118,8 @@ void dosFindClose(DosFind *pFind)
 {
     FindResults *pResults = resultsOf(pFind);
     if (pResults != nullptr) {
-        free(pResults->pEntries);
+        free(pResults->pNames);
+        free(pResults->pIndex);
         free(pResults);
         pFind->pHost = nullptr;
     }

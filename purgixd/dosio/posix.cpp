@@ -25,6 +25,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -507,8 +508,109 @@ int16_t dosCreateNew(const char *szPath, bool *pbExists)
     return toHandle(iFile);
 }
 
+namespace {
+
+// The read-back goes in windows of 1 MiB read past the page cache, which the
+// pieces the core asks for are then copied from. Where the file system does
+// direct I/O the window is read with O_DIRECT, set on the file's own
+// descriptor for that read (a second open would break the file's lease):
+// the page cache cannot answer it, even for pages a reader left there just
+// before. Elsewhere the window's pages are dropped first and then checked to
+// be gone; one still cached (another process keeps it mapped) fails the
+// read. On a file system in memory the cached pages are the storage.
+const size_t READ_BACK_WINDOW = 1048576;
+// Direct I/O needs the buffer, the offset and the length aligned to the
+// device's logical block; 4 KiB covers both sizes found on disks.
+const size_t DIRECT_ALIGNMENT = 4096;
+
+struct ReadBackWindow {
+    alignas(DIRECT_ALIGNMENT) char aData[READ_BACK_WINDOW];
+    int iFile;          // the descriptor the window was read from, -1 for none
+    off_t iStart;
+    size_t uLength;     // bytes read, fewer at the file's end
+};
+ReadBackWindow readBack = { {}, -1, 0, 0 };
+
+// What was written, cut or closed since the window was read is not in it.
+void forgetReadBack(int iFile)
+{
+    if (readBack.iFile == iFile)
+        readBack.iFile = -1;
+}
+
+bool isInMemory(int iFile)
+{
+    struct statfs sf;
+    return fstatfs(iFile, &sf) == 0 && (sf.f_type == TMPFS_MAGIC || sf.f_type == RAMFS_MAGIC);
+}
+
+// Drops [iStart, iStart + READ_BACK_WINDOW) of the file from the page cache;
+// true when none of it is left there.
+bool droppedFromCache(int iFile, off_t iStart)
+{
+    if (fdatasync(iFile) != 0 || posix_fadvise(iFile, iStart, READ_BACK_WINDOW, POSIX_FADV_DONTNEED) != 0)
+        return false;
+    if (isInMemory(iFile))
+        return true;
+    void *pMapped = mmap(nullptr, READ_BACK_WINDOW, PROT_READ, MAP_SHARED, iFile, iStart);
+    if (pMapped == MAP_FAILED)
+        return false;
+    unsigned char aResident[READ_BACK_WINDOW / DIRECT_ALIGNMENT];
+    const long iPage = sysconf(_SC_PAGESIZE);
+    bool bGone = iPage > 0 && READ_BACK_WINDOW / static_cast<size_t>(iPage) <= sizeof aResident
+        && mincore(pMapped, READ_BACK_WINDOW, aResident) == 0;
+    for (size_t i = 0; bGone && i < READ_BACK_WINDOW / static_cast<size_t>(iPage); ++i)
+        bGone = (aResident[i] & 1) == 0;
+    munmap(pMapped, READ_BACK_WINDOW);
+    return bGone;
+}
+
+bool readWindow(int iFile, off_t iStart, size_t *puRead)
+{
+    *puRead = 0;
+    while (*puRead < READ_BACK_WINDOW) {
+        const ssize_t iRead = pread(iFile, readBack.aData + *puRead, READ_BACK_WINDOW - *puRead, iStart + static_cast<off_t>(*puRead));
+        if (iRead < 0 && errno == EINTR)
+            continue;
+        if (iRead < 0)
+            return false;
+        if (iRead == 0)
+            break;
+        *puRead += static_cast<size_t>(iRead);
+        // A direct read ends short only at the file's end.
+        if (*puRead % DIRECT_ALIGNMENT != 0)
+            break;
+    }
+    return true;
+}
+
+// Reads the window that starts at iStart, an aligned offset, past the cache.
+bool readWindowStored(int iFile, off_t iStart)
+{
+    readBack.iFile = -1;
+    size_t uRead = 0;
+    bool bRead = false;
+    const int iFlags = fcntl(iFile, F_GETFL);
+    if (iFlags >= 0 && fcntl(iFile, F_SETFL, iFlags | O_DIRECT) == 0) {
+        bRead = readWindow(iFile, iStart, &uRead);
+        const int iError = errno;
+        // EINVAL: the file system took the flag but refuses direct reads.
+        if (fcntl(iFile, F_SETFL, iFlags) != 0 || (!bRead && iError != EINVAL))
+            return false;
+    }
+    if (!bRead && (!droppedFromCache(iFile, iStart) || !readWindow(iFile, iStart, &uRead)))
+        return false;
+    readBack.iFile = iFile;
+    readBack.iStart = iStart;
+    readBack.uLength = uRead;
+    return true;
+}
+
+} // namespace
+
 bool dosClose(int16_t iFile)
 {
+    forgetReadBack(iFile);
     if (iFile >= 0 && iFile < LEASE_TABLE_SIZE)
         abLeased[iFile] = false;
     return close(iFile) == 0;
@@ -521,6 +623,7 @@ bool dosClose(int16_t iFile)
 // blocks get covered too.
 bool dosWrite(int16_t iFile, const void *pData, uint16_t uLength, uint16_t *puWritten)
 {
+    forgetReadBack(iFile);
     const char *pBytes = static_cast<const char *>(pData);
     uint16_t uDone = 0;
     uint16_t uPiece = uLength;
@@ -552,23 +655,24 @@ bool dosCommit(int16_t iFile)
     return fdatasync(iFile) == 0;
 }
 
-// The range was committed, so its pages are clean and the advice drops them:
-// the read then comes from the disk. pread leaves the position alone.
 bool dosReadStored(int16_t iFile, ufsize uOffset, void *pData, uint16_t uLength, uint16_t *puRead)
 {
     *puRead = 0;
-    if (posix_fadvise(iFile, static_cast<off_t>(uOffset), uLength, POSIX_FADV_DONTNEED) != 0)
-        return false;
     char *pBytes = static_cast<char *>(pData);
     while (*puRead < uLength) {
-        const ssize_t iRead = pread(iFile, pBytes + *puRead, uLength - *puRead, static_cast<off_t>(uOffset + *puRead));
-        if (iRead < 0 && errno == EINTR)
-            continue;
-        if (iRead < 0)
+        const off_t iAt = static_cast<off_t>(uOffset + *puRead);
+        const bool bHeld = readBack.iFile == iFile && iAt >= readBack.iStart
+            && iAt < readBack.iStart + static_cast<off_t>(READ_BACK_WINDOW);
+        if (!bHeld && !readWindowStored(iFile, iAt / static_cast<off_t>(DIRECT_ALIGNMENT) * static_cast<off_t>(DIRECT_ALIGNMENT)))
             return false;
-        if (iRead == 0)
-            break;
-        *puRead = static_cast<uint16_t>(*puRead + iRead);
+        const size_t uInWindow = static_cast<size_t>(iAt - readBack.iStart);
+        if (uInWindow >= readBack.uLength)
+            break;   // the file's end
+        size_t uCopy = readBack.uLength - uInWindow;
+        if (uCopy > static_cast<size_t>(uLength - *puRead))
+            uCopy = uLength - *puRead;
+        memcpy(pBytes + *puRead, readBack.aData + uInWindow, uCopy);
+        *puRead = static_cast<uint16_t>(*puRead + uCopy);
     }
     return true;
 }
@@ -589,6 +693,7 @@ bool dosSeekEnd(int16_t iFile, ufsize *puLength)
 
 bool dosSetLength(int16_t iFile, ufsize uLength)
 {
+    forgetReadBack(iFile);
     return ftruncate(iFile, static_cast<off_t>(uLength)) == 0;
 }
 
@@ -1231,6 +1336,25 @@ void dosRestoreReserve()
     const ssize_t iWritten = pwrite(iFile, szSavedReserve, uSavedReserveLength, 0);
     static_cast<void>(iWritten);
     close(iFile);
+}
+
+// Not in the exported headers of every kernel: the journal's checkpoint,
+// which writes every block it holds to its place (Linux 5.13 and later).
+#ifndef EXT4_IOC_CHECKPOINT
+#define EXT4_IOC_CHECKPOINT _IOW('f', 43, uint32_t)
+#endif
+
+bool dosSettleBookkeeping(uint8_t uDrive)
+{
+    const char *szFolder = uDrive >= 1 && uDrive <= 26 ? driveFolder(static_cast<char>('A' + uDrive - 1)) : nullptr;
+    Descriptor folder(szFolder != nullptr ? open(szFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    struct statfs sf;
+    if (!folder.valid() || fstatfs(folder.get(), &sf) != 0 || sf.f_type != EXT4_SUPER_MAGIC)
+        return false;
+    uint32_t uFlags = 0;
+    if (ioctl(folder.get(), EXT4_IOC_CHECKPOINT, &uFlags) == 0)
+        return true;
+    return errno == ENODEV;   // no journal: the blocks went to their place when the file was committed
 }
 
 uint16_t dosGetProcessId()

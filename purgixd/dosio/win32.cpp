@@ -1376,6 +1376,13 @@ bool dosGetDiskFree(uint8_t uDrive, DosDiskFree *pFree)
 
 // What Windows keeps back from files (the MFT zone, quotas) cannot be lent
 // to the fill.
+// Windows offers no way to have a file system write its bookkeeping to its
+// place; where a fill file took clusters for it, the fill is made again.
+bool dosSettleBookkeeping(uint8_t)
+{
+    return false;
+}
+
 bool dosReleaseReserve(uint8_t)
 {
     return false;

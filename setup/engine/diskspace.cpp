@@ -1,3 +1,4 @@
+// Free space of the target drives, measured in clusters, against what the install will write.
 #include "framework/winsupport.h"
 
 #include "engine/diskspace.h"

@@ -3,8 +3,8 @@
 
 #include "framework/winsupport.h"
 
+#include "core/setupinfo.h"
 #include "engine/package.h"
-#include "setupinfo.h"
 
 // The drive at pszRoot (such as C:\): its free bytes and the size of its
 // clusters, the unit in which a file takes space. FALSE for an empty root

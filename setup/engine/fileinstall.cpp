@@ -1,3 +1,4 @@
+// File installation: the version-aware copy, the folders it needs, replacements of files in use.
 #include "framework/winsupport.h"
 
 #include "engine/fileinstall.h"
@@ -6,7 +7,9 @@
 #include <new>
 #include <string>
 
+#include "core/setupinfo.h"
 #include "engine/diskspace.h"
+#include "engine/messages.h"
 #include "engine/package.h"
 #include "engine/restart.h"
 #include "engine/session.h"
@@ -15,21 +18,8 @@
 #include "framework/folderacl.h"
 #include "framework/syslib.h"
 #include "framework/winmsgbox.h"
-#include "folderpath.h"
-#include "framework/winres.h"
-#include "res/resource.h"
-#include "setupinfo.h"
 
 namespace {
-
-// A path in a message is shortened to this many characters, with "..." in
-// its middle, so that the box stays well inside the screen.
-const std::size_t MESSAGE_PATH_CHARS = 80;
-
-CString MessagePath(const CString& strPath)
-{
-    return CompactPath(strPath.GetString(), MESSAGE_PATH_CHARS).c_str();
-}
 
 // The version query of VERSION.DLL, which is not a known system DLL and so
 // is bound from the system folder on first use and kept to the end.
@@ -56,13 +46,6 @@ CString DriveRootOf(const CString& strFolder)
     return nSlash < 0 ? strFolder : strFolder.Left(nSlash + 1);
 }
 
-void ShowFileMessage(UINT nID, const CString& strFileName, UINT nType)
-{
-    CString strText;
-    AfxFormatString1(strText, nID, MessagePath(strFileName));
-    AfxMessageBox(strText, nType);
-}
-
 UINT CopyIntoPlace(const CString& strSource, const CString& strDest)
 {
     if (CopyFileA(strSource, strDest, FALSE))
@@ -76,13 +59,13 @@ UINT CopyIntoPlace(const CString& strSource, const CString& strDest)
 }
 
 // The folder a file entry goes to by its flags.
-CString DestinationFolder(CInstallSession& session, DWORD dwFlags)
+CString DestinationFolder(CInstallSession& session, DWORD dwFlags, CMessageSink& messages)
 {
     const CSetupInfo& info = session.GetSetupInfo();
     if ((dwFlags & FF_SHARED) && (dwFlags & FF_SYSTEMDIR))
         return info.GetSystemDir();
     if (dwFlags & FF_SHARED) {
-        CreateFolder(info.GetSharedDir(), FALSE, nullptr, &session.GetCreatedFolders());
+        CreateFolder(info.GetSharedDir(), FALSE, messages, nullptr, &session.GetCreatedFolders());
         return info.GetSharedDir();
     }
     return info.GetInstallLocation();
@@ -120,8 +103,8 @@ BOOL ReplaceAtRestart(CInstallSession& session, CString& strSource, const CStrin
 
 } // namespace
 
-BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
-                  std::vector<CString>* pCreated)
+BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, CMessageSink& messages,
+                  BOOL* pbDeclined, std::vector<CString>* pCreated)
 {
     if (pbDeclined)
         *pbDeclined = FALSE;
@@ -129,14 +112,10 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
         return FALSE;
     if (SetCurrentDirectoryA(strFolder))
         return TRUE;
-    if (bAskFirst) {
-        CString strQuestion;
-        AfxFormatString1(strQuestion, IDS_ASK_CREATE_FOLDER, MessagePath(strFolder));
-        if (AfxMessageBox(strQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-            if (pbDeclined)
-                *pbDeclined = TRUE;
-            return FALSE;
-        }
+    if (bAskFirst && !messages.Ask(SetupMessage::AskCreateFolder, strFolder)) {
+        if (pbDeclined)
+            *pbDeclined = TRUE;
+        return FALSE;
     }
     std::vector<CString> made;
     for (int nSlash = strFolder.Find('\\'); nSlash >= 0; nSlash = strFolder.Find('\\', nSlash + 1)) {
@@ -146,7 +125,7 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
         if (!CreateDirectoryA(strLevel, nullptr)) {
             // A path that cannot be made leaves none of its levels behind.
             RemoveFolders(made);
-            ReportFolderNotCreated(strFolder);
+            ReportFolderNotCreated(strFolder, messages);
             return FALSE;
         }
         made.push_back(strLevel);
@@ -156,11 +135,9 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined,
     return TRUE;
 }
 
-void ReportFolderNotCreated(const CString& strFolder)
+void ReportFolderNotCreated(const CString& strFolder, CMessageSink& messages)
 {
-    CString strError;
-    AfxFormatString1(strError, IDS_CREATE_FOLDER_FAILED, MessagePath(strFolder));
-    AfxMessageBox(strError, MB_OK | MB_ICONERROR);
+    messages.Tell(SetupMessage::FolderNotCreated, strFolder);
 }
 
 BOOL ProtectInstallFolder(CInstallSession& session)
@@ -254,7 +231,7 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
     return CopyIntoPlace(strSource, strDest);
 }
 
-BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file)
+BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file, CMessageSink& messages)
 {
     const CSetupInfo& info = session.GetSetupInfo();
     const CString strFileName = file.GetFileName();
@@ -262,7 +239,7 @@ BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file)
     DWORD dwSize = 0;
     if (GetTempFileNameA(info.GetTempDir(), PACKAGE_TEMP_PREFIX, 0, szTempFile) == 0 ||
         !session.GetPackage().ExtractFile(file.GetResourceName(), szTempFile, &dwSize)) {
-        ShowFileMessage(IDS_FILE_EXTRACT_FAILED, strFileName, MB_OK | MB_ICONERROR);
+        messages.Tell(SetupMessage::FileNotExtracted, strFileName);
         session.Log("File " + strFileName + ": failed, cannot be extracted");
         if (szTempFile[0])
             DeleteFileA(szTempFile);
@@ -270,7 +247,7 @@ BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file)
     }
     const CString strTempPath = szTempFile;
     const CString strTempName = strTempPath.Mid(strTempPath.ReverseFind('\\') + 1);
-    const CString strDestDir = DestinationFolder(session, file.GetFlags());
+    const CString strDestDir = DestinationFolder(session, file.GetFlags(), messages);
 
     BOOL bResult = FALSE;
     BOOL bKeepTemp = FALSE;
@@ -290,13 +267,14 @@ BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file)
         pszLogged = "kept, a newer version is present";
         break;
     case CR_NO_SPACE:
-        ShowFileMessage(IDS_FILE_NO_SPACE, strFileName, MB_OK | MB_ICONWARNING);
+        messages.Tell(SetupMessage::FileNoSpace, strFileName);
         pszLogged = "failed, not enough disk space";
         break;
     case CR_WRITE_FAILED:
-        ShowFileMessage(IDS_FILE_INSTALL_FAILED, strFileName, MB_OK | MB_ICONERROR);
+        messages.Tell(SetupMessage::FileNotInstalled, strFileName);
         pszLogged = "failed, cannot be written";
         break;
+    case CR_COPY_FAILED:
     default: {
         CString strSource = strTempPath;
         BOOL bMoved = FALSE;
@@ -304,7 +282,7 @@ BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file)
         bKeepTemp = bMoved || bResult;
         pszLogged = bResult ? "scheduled for the restart" : "failed, cannot be replaced";
         if (!bResult)
-            ShowFileMessage(IDS_FILE_INSTALL_FAILED, strFileName, MB_OK | MB_ICONERROR);
+            messages.Tell(SetupMessage::FileNotInstalled, strFileName);
         break;
     }
     }

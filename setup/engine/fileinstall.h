@@ -8,30 +8,42 @@
 #include "framework/cstring.h"
 
 class CInstallSession;
+class CMessageSink;
 class CSetupFile;
 
+// The reasons a result of the version-aware copy is made of, one bit each.
+const UINT CR_NOT_TRIED = 0x01;      // nothing was copied: the copy was not tried
+const UINT CR_COPY_REFUSED = 0x02;   // the copy into place was tried and refused
+const UINT CR_DRIVE_REFUSES = 0x08;  // the drive cannot take the file (space, rights):
+                                     // a replacement at the next start would not help
+const UINT CR_KEPT = 0x10;           // the present file stays
+const UINT CR_NEWER_THERE = 0x20;    // the present file has a higher version
+
 // Results of the version-aware copy; only these six occur.
-const UINT CR_OK = 0x00;            // copied
-const UINT CR_SAME_PRESENT = 0x10;  // the same version is there; nothing copied, success
-const UINT CR_COPY_FAILED = 0x02;   // the file in place is in use (sharing or lock violation)
-const UINT CR_NO_SPACE = 0x09;      // the drive lacks the space; nothing copied
-const UINT CR_WRITE_FAILED = 0x0A;  // the copy failed otherwise (denied, write-protected)
-const UINT CR_NEWER_PRESENT = 0x30; // a higher version is there; nothing copied, success
+const UINT CR_OK = 0x00;                                     // copied
+const UINT CR_SAME_PRESENT = CR_KEPT;                        // the same version is there; success
+const UINT CR_COPY_FAILED = CR_COPY_REFUSED;                 // the file in place is in use
+                                                             // (sharing or lock violation)
+const UINT CR_NO_SPACE = CR_DRIVE_REFUSES | CR_NOT_TRIED;    // the drive lacks the space
+const UINT CR_WRITE_FAILED = CR_DRIVE_REFUSES | CR_COPY_REFUSED; // denied, write-protected
+const UINT CR_NEWER_PRESENT = CR_NEWER_THERE | CR_KEPT;      // a higher version is there; success
 
 // Makes sure the folder exists, creating it level by level from the left.
 // Only components followed by a backslash are created, so pass a folder
 // that ends in one. With bAskFirst a missing folder is created only after
-// the user agreed to message 4; a level that can neither be entered nor
-// created is reported with message 5. The process's current directory is
+// the user agreed to SetupMessage::AskCreateFolder; a level that can
+// neither be entered nor created is told as SetupMessage::FolderNotCreated.
+// The process's current directory is
 // left at the folder (or the last level reached). FALSE for an empty
 // path, a refusal or a failure; *pbDeclined, when given, tells a refusal.
 // After a failure the levels this call made are removed again; on
 // success they are added to *pCreated, when given, parents first.
-BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, BOOL* pbDeclined = nullptr,
-                  std::vector<CString>* pCreated = nullptr);
+BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, CMessageSink& messages,
+                  BOOL* pbDeclined = nullptr, std::vector<CString>* pCreated = nullptr);
 
-// Message 5: the folder cannot be created (or used) where it was asked for.
-void ReportFolderNotCreated(const CString& strFolder);
+// SetupMessage::FolderNotCreated: the folder cannot be created (or used)
+// where it was asked for.
+void ReportFolderNotCreated(const CString& strFolder, CMessageSink& messages);
 
 // On the NT family the install folder gets the rights of Program Files
 // (framework/folderacl.h), before any file goes in, so that they inherit
@@ -54,8 +66,8 @@ UINT CopyWithVersionCheck(const CString& strTempName, const CString& strFileName
                           const CString& strTempDir, const CString& strDestDir, DWORD dwNewSize);
 
 // One file entry: extraction into the temporary folder, the version-aware
-// copy, and the replacement at the next start for a file in use. Shows its
-// own failure messages; on success the entry is bound to its folder.
-BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file);
+// copy, and the replacement at the next start for a file in use. Tells
+// its own failures to messages; on success the entry is bound to its folder.
+BOOL InstallPackageFile(CInstallSession& session, CSetupFile& file, CMessageSink& messages);
 
 #endif

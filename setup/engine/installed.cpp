@@ -1,13 +1,14 @@
+// The product's version against an install already in the list of installed programs.
 #include "framework/winsupport.h"
 
 #include "engine/installed.h"
 
-#include "contract.h"
+#include "core/contract.h"
+#include "core/folderpath.h"
+#include "core/macros.h"
+#include "core/setupinfo.h"
 #include "engine/regentries.h"
-#include "folderpath.h"
-#include "macros.h"
 #include "framework/registry.h"
-#include "setupinfo.h"
 
 namespace {
 

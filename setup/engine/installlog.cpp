@@ -1,3 +1,4 @@
+// The plain-text log of /LOG, written through line by line.
 #include "framework/winsupport.h"
 
 #include "engine/installlog.h"

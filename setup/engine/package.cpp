@@ -1,14 +1,15 @@
+// The package inside setup's executable: its resources, extracted into the private folder.
 #include "framework/winsupport.h"
 
 #include "engine/package.h"
 
 #include <new>
 
+#include "core/setupinfo.h"
 #include "engine/restart.h"
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "framework/winres.h"
-#include "setupinfo.h"
 
 const char PACKAGE_TYPE_INSTALL[] = "Install";
 const char PACKAGE_TYPE_FILES[] = "Files";

@@ -1,3 +1,4 @@
+// The install sequence's progress, passed on to the sink the layer above provides.
 #include "framework/winsupport.h"
 
 #include "engine/progress.h"

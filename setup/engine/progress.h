@@ -37,6 +37,28 @@ public:
     void SetStatusText(LPCSTR pszText);
     WORD GetPos() const { return m_wPos; }
 
+    // A phase of wShare steps over nItems items: with none, the whole share
+    // at once; else pszStatus, then fnItem(i) for every item, each followed
+    // by its equal part of the share (the rest of the division is left for
+    // the next phase). FALSE when fnItem gave FALSE for any of them.
+    template <typename ItemFn>
+    BOOL StepThrough(DWORD nItems, WORD wShare, LPCSTR pszStatus, ItemFn fnItem)
+    {
+        if (nItems == 0) {
+            Step(wShare);
+            return TRUE;
+        }
+        SetStatusText(pszStatus);
+        const WORD wPerItem = static_cast<WORD>(wShare / nItems);
+        BOOL bResult = TRUE;
+        for (DWORD i = 0; i < nItems; ++i) {
+            if (!fnItem(i))
+                bResult = FALSE;
+            Step(wPerItem);
+        }
+        return bResult;
+    }
+
 private:
     CProgressSink* m_pSink = nullptr;
     WORD m_wPos = 0;

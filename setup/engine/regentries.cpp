@@ -1,16 +1,17 @@
+// Registry entries of an install: the package's values, App Paths, SharedDLLs and the
+// uninstall-list entry.
 #include "framework/winsupport.h"
 
 #include "engine/regentries.h"
 
 #include <cstdlib>
 
-#include "contract.h"
+#include "core/contract.h"
+#include "core/setupinfo.h"
+#include "core/setupnames.h"
 #include "engine/installlog.h"
 #include "engine/session.h"
-#include "engine/uninstalldata.h"
 #include "framework/registry.h"
-#include "setupinfo.h"
-#include "setupnames.h"
 
 #ifndef SETUP_HELP_LINK
 #error "SETUP_HELP_LINK, the product's support address, is a build setting"
@@ -19,9 +20,6 @@
 namespace {
 
 const char STATUS_UPDATING_REGISTRY[] = "Updating Registry...";
-
-// The roots of the entries this program builds itself.
-const DWORD ROOT_LOCAL_MACHINE = 0x80000002;
 
 // The root's name for the log; the stream holds the predefined handles.
 LPCSTR RootName(DWORD dwRoot)
@@ -153,26 +151,25 @@ BOOL KeepSharedDllCounted(const CSetupFile& file, const CInstallLog* pLog)
     return SetSharedDllCount(file, [](DWORD dw) { return dw == 0 ? 1 : dw; }, pLog);
 }
 
-CString UninstallCommandLine(const CSetupInfo& info, const CSetupFile& file)
+CString UninstallCommandLine(const CSetupFile& file, const CString& strDataPath)
 {
-    return Quoted(file.GetFolder() + file.GetFileName()) + " " +
-           Quoted(UninstallDataPath(info));
+    return Quoted(file.GetFolder() + file.GetFileName()) + " " + Quoted(strDataPath);
 }
 
-CString QuietUninstallCommandLine(const CSetupInfo& info, const CSetupFile& file)
+CString QuietUninstallCommandLine(const CSetupFile& file, const CString& strDataPath)
 {
     return Quoted(file.GetFolder() + file.GetFileName()) + " " + UNINSTALL_SILENT_SWITCH + " " +
-           Quoted(UninstallDataPath(info));
+           Quoted(strDataPath);
 }
 
-BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD dwSizeKiB,
-                         const CInstallLog* pLog)
+BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file,
+                         const CString& strDataPath, DWORD dwSizeKiB, const CInstallLog* pLog)
 {
     const CString strKey = info.GetUninstallKey();
     BOOL bResult = TRUE;
     if (!WriteMachineString(strKey, "DisplayName", info.GetDisplayName(), pLog))
         bResult = FALSE;
-    if (!WriteMachineString(strKey, "UninstallString", UninstallCommandLine(info, file), pLog))
+    if (!WriteMachineString(strKey, "UninstallString", UninstallCommandLine(file, strDataPath), pLog))
         bResult = FALSE;
     if (!WriteMachineDword(strKey, "VersionMajor", ReadVersionNumber(info.GetVersionMajor()), pLog))
         bResult = FALSE;
@@ -198,7 +195,7 @@ BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD d
     if (!WriteMachineDword(strKey, "NoRepair", 1, pLog))
         bResult = FALSE;
     if (!WriteMachineString(strKey, "QuietUninstallString",
-                            QuietUninstallCommandLine(info, file), pLog))
+                            QuietUninstallCommandLine(file, strDataPath), pLog))
         bResult = FALSE;
     return bResult;
 }
@@ -230,19 +227,7 @@ DWORD ReadVersionNumber(LPCSTR pszText)
 BOOL WritePackageEntries(CInstallSession& session, WORD wShare)
 {
     const CSetupInfo& info = session.GetSetupInfo();
-    CProgress& progress = session.GetProgress();
-    const DWORD nEntries = info.GetRegEntryCount();
-    if (nEntries == 0) {
-        progress.Step(wShare);
-        return TRUE;
-    }
-    progress.SetStatusText(STATUS_UPDATING_REGISTRY);
-    const WORD wPerEntry = static_cast<WORD>(wShare / nEntries);
-    BOOL bResult = TRUE;
-    for (DWORD i = 0; i < nEntries; ++i) {
-        if (!WriteRegistryEntry(info.GetRegEntry(i), session.GetLog()))
-            bResult = FALSE;
-        progress.Step(wPerEntry);
-    }
-    return bResult;
+    return session.GetProgress().StepThrough(
+        info.GetRegEntryCount(), wShare, STATUS_UPDATING_REGISTRY,
+        [&](DWORD i) { return WriteRegistryEntry(info.GetRegEntry(i), session.GetLog()); });
 }

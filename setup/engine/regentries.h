@@ -27,10 +27,11 @@ BOOL RaiseSharedDllCount(const CSetupFile& file, const CInstallLog* pLog = nullp
 BOOL KeepSharedDllCounted(const CSetupFile& file, const CInstallLog* pLog = nullptr);
 
 // The values of the product's uninstall-list key, with file as the
-// uninstaller and dwSizeKiB as its estimated size; every value is
-// attempted. DisplayIcon names the first App Paths file already in place
+// uninstaller of the data at strDataPath and dwSizeKiB as its estimated
+// size; every value is attempted. DisplayIcon names the first App Paths file already in place
 // and is left out when there is none.
-BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file, DWORD dwSizeKiB,
+BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file,
+                         const CString& strDataPath, DWORD dwSizeKiB,
                          const CInstallLog* pLog = nullptr);
 
 // Records the SHA-256 of the stored uninstall data (strDigest) in the
@@ -42,9 +43,9 @@ BOOL WriteUninstallDataDigest(const CSetupInfo& info, const CString& strDigest,
 // The uninstall command line: the uninstaller and the uninstall data file,
 // each in quotation marks, so that a path with spaces cannot be taken for
 // a shorter program path.
-CString UninstallCommandLine(const CSetupInfo& info, const CSetupFile& file);
+CString UninstallCommandLine(const CSetupFile& file, const CString& strDataPath);
 // The same with the uninstaller's silent switch before the data file.
-CString QuietUninstallCommandLine(const CSetupInfo& info, const CSetupFile& file);
+CString QuietUninstallCommandLine(const CSetupFile& file, const CString& strDataPath);
 
 // A version text as an unsigned decimal number: leading white space and a
 // sign are accepted, reading stops at the first non-digit, no digits give

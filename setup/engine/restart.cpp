@@ -1,12 +1,14 @@
+// What waits for the next start: replacements and removals scheduled with the system, and the
+// restart.
 #include "framework/winsupport.h"
 
 #include "engine/restart.h"
 
+#include "framework/wininit.h"
+
 namespace {
 
 const char PENDING_SUFFIX[] = ".new";
-const char WININIT_SECTION[] = "rename";
-const char WININIT_NAME[] = "\\WININIT.INI";
 const DWORD MOVE_AT_RESTART = MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT;
 
 BOOL EnableShutdownPrivilege()
@@ -55,12 +57,7 @@ BOOL ScheduleReplacement(CString& strSource, const CString& strDest, BOOL bWindo
     CString strShortDest = strDest;
     GetShortLowerPath(strShortSource);
     GetShortLowerPath(strShortDest);
-    char szWindows[MAX_PATH];
-    const UINT nLength = GetWindowsDirectoryA(szWindows, MAX_PATH);
-    if (nLength == 0 || nLength >= MAX_PATH)
-        return FALSE;
-    const CString strIni = CString(szWindows) + WININIT_NAME;
-    return WritePrivateProfileStringA(WININIT_SECTION, strShortDest, strShortSource, strIni);
+    return SetWininitRename(strShortDest, strShortSource);
 }
 
 BOOL ScheduleRemoval(const CString& strFolder, BOOL bWindowsNT)

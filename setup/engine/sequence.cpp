@@ -1,20 +1,20 @@
+// The install sequence: every file with its actions, then the registry and the uninstall data.
 #include "framework/winsupport.h"
 
 #include "engine/sequence.h"
 
-#include "contract.h"
+#include "core/contract.h"
+#include "core/macros.h"
+#include "core/setupinfo.h"
 #include "engine/diskspace.h"
 #include "engine/fileinstall.h"
+#include "engine/messages.h"
 #include "engine/progress.h"
 #include "engine/regentries.h"
 #include "engine/restart.h"
 #include "engine/session.h"
 #include "engine/shortcut.h"
 #include "engine/uninstalldata.h"
-#include "framework/winmsgbox.h"
-#include "macros.h"
-#include "res/resource.h"
-#include "setupinfo.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ BOOL RunFileActions(CInstallSession& session, CSetupFile& file)
                                                           : RaiseSharedDllCount(file, pLog)))
         bResult = FALSE;
     if ((dwFlags & FF_UNINSTALLER) &&
-        !WriteUninstallEntry(info, file, PackageSizeKiB(info, session.GetPackage().GetResource()),
-                             pLog))
+        !WriteUninstallEntry(info, file, UninstallDataPath(info),
+                             PackageSizeKiB(info, session.GetPackage().GetResource()), pLog))
         bResult = FALSE;
     if (info.GetInstallShortcuts() && (dwFlags & FF_SHORTCUT)) {
         const BOOL bCreated = CreateShortcutIn(info.GetShortcutFolder(), file.GetShortcut());
@@ -60,59 +60,48 @@ BOOL RunFileActions(CInstallSession& session, CSetupFile& file)
     return bResult;
 }
 
-// Message 6 and what follows from its answer; under /NORESTART message 7
-// at once. The run's temporary folder goes before the restart, as the
-// process ends with the system.
-void OfferRestart(CInstallSession& session)
+// The restart question and what follows from its answer; under
+// /NORESTART the advice to restart later at once. The run's temporary
+// folder goes before the restart, as the process ends with the system.
+void OfferRestart(CInstallSession& session, CMessageSink& messages)
 {
-    if (!session.GetRestartPlan().MayOffer() ||
-        AfxMessageBox(IDS_ASK_RESTART, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-        AfxMessageBox(IDS_RESTART_LATER, MB_OK | MB_ICONINFORMATION);
+    if (!session.GetRestartPlan().MayOffer() || !messages.Ask(SetupMessage::AskRestart)) {
+        messages.Tell(SetupMessage::RestartLater);
         return;
     }
     session.Log("Restart of Windows requested");
     const BOOL bWindowsNT = session.GetSetupInfo().IsWindowsNT();
     session.GetPackage().RemoveTempFolder(bWindowsNT);
     if (!RequestRestart(bWindowsNT))
-        AfxMessageBox(IDS_RESTART_FAILED, MB_OK | MB_ICONERROR);
+        messages.Tell(SetupMessage::RestartFailed);
 }
 
 } // namespace
 
-BOOL InstallPackageFiles(CInstallSession& session, WORD wShare)
+BOOL InstallPackageFiles(CInstallSession& session, WORD wShare, CMessageSink& messages)
 {
     CSetupInfo& info = session.GetSetupInfo();
     CProgress& progress = session.GetProgress();
-    const DWORD nFiles = info.GetFileCount();
-    if (nFiles == 0) {
-        progress.Step(wShare);
-        return TRUE;
-    }
-    progress.SetStatusText(STATUS_COPYING_FILES);
-    const WORD wPerFile = static_cast<WORD>(wShare / nFiles);
-    BOOL bResult = TRUE;
-    for (DWORD i = 0; i < nFiles; ++i) {
+    return progress.StepThrough(info.GetFileCount(), wShare, STATUS_COPYING_FILES, [&](DWORD i) {
         CSetupFile& file = info.GetFile(i);
         if (file.GetFlags() & FF_REMOVEONLY) {
             file.SetFolder(info.GetInstallLocation());
-        } else {
-            progress.SetStatusText(CString(STATUS_COPYING) + file.GetFileName());
-            if (!InstallPackageFile(session, file) || !RunFileActions(session, file))
-                bResult = FALSE;
+            return TRUE;
         }
-        progress.Step(wPerFile);
-    }
-    return bResult;
+        progress.SetStatusText(CString(STATUS_COPYING) + file.GetFileName());
+        return InstallPackageFile(session, file, messages) && RunFileActions(session, file) ? TRUE
+                                                                                            : FALSE;
+    });
 }
 
-int InstallAndReport(CInstallSession& session, CProgressSink* pSink)
+int InstallAndReport(CInstallSession& session, CProgressSink* pSink, CMessageSink& messages)
 {
     CProgress& progress = session.GetProgress();
     progress.Attach(pSink);
     progress.Init();
 
     BOOL bOk = ProtectInstallFolder(session);
-    if (!InstallPackageFiles(session, FILES_SHARE))
+    if (!InstallPackageFiles(session, FILES_SHARE, messages))
         bOk = FALSE;
     if (!WritePackageEntries(session, REGISTRY_SHARE))
         bOk = FALSE;
@@ -124,13 +113,13 @@ int InstallAndReport(CInstallSession& session, CProgressSink* pSink)
     progress.Attach(nullptr);
 
     if (!bOk) {
-        AfxMessageBox(IDS_INSTALL_FAILED, MB_OK | MB_ICONERROR);
+        messages.Tell(SetupMessage::InstallFailed);
         return EXIT_FAILED;
     }
     if (!session.GetRestartPlan().IsRequired()) {
-        AfxMessageBox(IDS_INSTALL_SUCCEEDED, MB_OK | MB_ICONINFORMATION);
+        messages.Tell(SetupMessage::InstallSucceeded);
         return EXIT_INSTALLED;
     }
-    OfferRestart(session);
+    OfferRestart(session, messages);
     return EXIT_RESTART_NEEDED;
 }

@@ -1,3 +1,4 @@
+// The install session every engine step works on.
 #include "framework/winsupport.h"
 
 #include "engine/session.h"

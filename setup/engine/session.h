@@ -5,11 +5,11 @@
 
 #include <vector>
 
+#include "core/setupinfo.h"
 #include "engine/package.h"
 #include "engine/progress.h"
 #include "engine/restart.h"
 #include "framework/cstring.h"
-#include "setupinfo.h"
 
 class CInstallLog;
 

@@ -1,3 +1,4 @@
+// Shell shortcuts (.lnk) written through the shell's link object.
 #include "framework/winsupport.h"
 
 #include "engine/shortcut.h"
@@ -5,7 +6,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 namespace {
 
@@ -24,25 +25,8 @@ private:
 
 } // namespace
 
-BOOL CShellLinkWriter::CreateFrom(const CSetupShortcut& shortcut)
+BOOL SaveShellLink(const CSetupShortcut& shortcut)
 {
-    m_bDirty = TRUE;
-    m_strLinkPath = shortcut.GetLinkPath();
-    m_strTarget = shortcut.GetTarget();
-    m_strWorkingDir = shortcut.GetWorkingDir();
-    m_strDescription = shortcut.GetDescription();
-    m_strIconFile = shortcut.GetIconFile();
-    m_strArguments = shortcut.GetArguments();
-    m_nIconIndex = shortcut.GetIconIndex();
-    m_wHotkey = shortcut.GetHotkey();
-    m_nShowCmd = shortcut.GetShowCmd();
-    return Save();
-}
-
-BOOL CShellLinkWriter::Save()
-{
-    if (!m_bDirty)
-        return TRUE;
     IShellLinkA* pLink = nullptr;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                 reinterpret_cast<void**>(&pLink))))
@@ -55,26 +39,22 @@ BOOL CShellLinkWriter::Save()
 
     WCHAR wszLinkPath[MAX_PATH];
     // A path that does not fit is not saved under a cut name.
-    if (MultiByteToWideChar(CP_ACP, 0, m_strLinkPath, -1, wszLinkPath, MAX_PATH) == 0)
+    if (MultiByteToWideChar(CP_ACP, 0, shortcut.GetLinkPath(), -1, wszLinkPath, MAX_PATH) == 0)
         return FALSE;
-    pLink->SetPath(m_strTarget);
-    pLink->SetWorkingDirectory(m_strWorkingDir);
-    pLink->SetIconLocation(m_strIconFile, m_nIconIndex);
-    pLink->SetDescription(m_strDescription);
-    pLink->SetArguments(m_strArguments);
-    pLink->SetHotkey(m_wHotkey);
-    pLink->SetShowCmd(m_nShowCmd);
-    if (FAILED(pFile->Save(wszLinkPath, TRUE)))
-        return FALSE;
-    m_bDirty = FALSE;
-    return TRUE;
+    pLink->SetPath(shortcut.GetTarget());
+    pLink->SetWorkingDirectory(shortcut.GetWorkingDir());
+    pLink->SetIconLocation(shortcut.GetIconFile(), shortcut.GetIconIndex());
+    pLink->SetDescription(shortcut.GetDescription());
+    pLink->SetArguments(shortcut.GetArguments());
+    pLink->SetHotkey(shortcut.GetHotkey());
+    pLink->SetShowCmd(shortcut.GetShowCmd());
+    return SUCCEEDED(pFile->Save(wszLinkPath, TRUE));
 }
 
 BOOL CreateShortcutIn(const CString& strFolder, CSetupShortcut& shortcut)
 {
     shortcut.SetLinkPath(strFolder + shortcut.GetLinkPath());
-    CShellLinkWriter writer;
-    const BOOL bResult = writer.CreateFrom(shortcut);
+    const BOOL bResult = SaveShellLink(shortcut);
     SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHA, static_cast<LPCSTR>(strFolder), nullptr);
     return bResult;
 }

@@ -7,32 +7,11 @@
 
 class CSetupShortcut;
 
-// Writes one shell shortcut (.lnk) through the shell's link object; the
-// thread must have initialised COM. Transient: one object per shortcut.
-class CShellLinkWriter {
-public:
-    CShellLinkWriter() = default;
-    CShellLinkWriter(const CShellLinkWriter&) = delete;
-    CShellLinkWriter& operator=(const CShellLinkWriter&) = delete;
-
-    // Takes every field of the shortcut and saves it.
-    BOOL CreateFrom(const CSetupShortcut& shortcut);
-    // Writes the link file if there is anything unsaved; TRUE when there
-    // is not, or when the file was written.
-    BOOL Save();
-
-private:
-    BOOL m_bDirty = FALSE;
-    CString m_strLinkPath;
-    CString m_strTarget;
-    CString m_strWorkingDir;
-    CString m_strDescription;
-    CString m_strIconFile;
-    CString m_strArguments;
-    int m_nIconIndex = 0;
-    WORD m_wHotkey = 0;
-    int m_nShowCmd = 0;
-};
+// Saves the shortcut's link file with every field of the shortcut,
+// through the shell's link object; the thread must have initialised COM.
+// FALSE when the object cannot be made, the link path does not fit or the
+// file cannot be written.
+BOOL SaveShellLink(const CSetupShortcut& shortcut);
 
 // A file's shortcut in strFolder: the link path becomes strFolder + the link
 // name (also when the save fails), the link is saved, and the shell is told

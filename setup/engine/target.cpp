@@ -1,3 +1,5 @@
+// The install folder and the shortcut folder: what is proposed, and how a choice is checked and
+// taken.
 #include "framework/winsupport.h"
 
 #include "engine/target.h"
@@ -6,16 +8,15 @@
 
 #include <string>
 
-#include "cmdline.h"
+#include "core/cmdline.h"
+#include "core/folderpath.h"
+#include "core/macros.h"
+#include "core/setupinfo.h"
 #include "engine/diskspace.h"
 #include "engine/fileinstall.h"
+#include "engine/messages.h"
 #include "engine/session.h"
-#include "folderpath.h"
-#include "folders.h"
-#include "framework/winmsgbox.h"
-#include "macros.h"
-#include "res/resource.h"
-#include "setupinfo.h"
+#include "engine/systemfolders.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ InstallTarget ProposeTarget(const CSetupInfo& info, const SetupOptions& options,
     return target;
 }
 
-TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target)
+TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target,
+                           CMessageSink& messages)
 {
     EnsureTrailingBackslash(target.strInstallFolder);
     EnsureTrailingBackslash(target.strShortcutFolder);
@@ -71,11 +73,11 @@ TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target)
     // refuse to remove is no place to install.
     if (!target.bFolderFitsCodePage ||
         !IsFolderBelowDriveRoot(std::string(target.strInstallFolder))) {
-        AfxMessageBox(IDS_SELECT_LOCATION, MB_OK | MB_ICONINFORMATION);
+        messages.Tell(SetupMessage::SelectLocation);
         return TARGET_REFUSED;
     }
     if (target.bInstallShortcuts && target.strShortcutFolder.GetLength() < MIN_FOLDER_LENGTH) {
-        AfxMessageBox(IDS_SELECT_SHORTCUT_LOCATION, MB_OK | MB_ICONINFORMATION);
+        messages.Tell(SetupMessage::SelectShortcutLocation);
         return TARGET_REFUSED;
     }
 
@@ -85,15 +87,16 @@ TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target)
     info.SetShortcutFolder(target.strShortcutFolder);
 
     if (!IsDriveUsable(session, target.strInstallFolder)) {
-        ReportFolderNotCreated(target.strInstallFolder);
+        ReportFolderNotCreated(target.strInstallFolder, messages);
         return TARGET_REFUSED;
     }
     if (!HasSpaceForPackage(info, session.GetPackage().GetResource())) {
-        AfxMessageBox(IDS_LOCATION_NO_SPACE, MB_OK | MB_ICONEXCLAMATION);
+        messages.Tell(SetupMessage::LocationNoSpace);
         return TARGET_REFUSED;
     }
     BOOL bDeclined = FALSE;
-    if (!CreateFolder(target.strInstallFolder, TRUE, &bDeclined, &session.GetCreatedFolders()))
+    if (!CreateFolder(target.strInstallFolder, TRUE, messages, &bDeclined,
+                      &session.GetCreatedFolders()))
         return bDeclined ? TARGET_DECLINED : TARGET_REFUSED;
     return TARGET_ACCEPTED;
 }

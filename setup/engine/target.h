@@ -6,6 +6,7 @@
 #include "framework/cstring.h"
 
 class CInstallSession;
+class CMessageSink;
 class CSetupInfo;
 struct SetupOptions;
 
@@ -16,7 +17,8 @@ struct InstallTarget {
     CString strShortcutFolder;
     BOOL bInstallShortcuts = TRUE;
     // False when the install folder is the near name of one the ANSI code
-    // page cannot hold (a /DIR folder): it is refused with message 19.
+    // page cannot hold (a /DIR folder): it is refused with
+    // SetupMessage::SelectLocation.
     bool bFolderFitsCodePage = true;
 };
 
@@ -37,13 +39,15 @@ enum TargetVerdict {
 // The location page's Next and the unattended run's check of the proposal,
 // in this order: both folders get one trailing backslash; an install
 // folder that is not a full path below a drive's root (backslashes, no "."
-// or ".."), or not in the code page, is refused with message 19, and so is a
-// shortcut folder (message 20) when shortcuts are wanted; the target goes
-// into the setup information; a drive that is not there or cannot be read
-// is a folder that cannot be created (message 5, the reason logged); the
-// install drive must hold the payload (message 18); a missing install
-// folder is created once the user agreed (message 4), a failure reported
-// with message 5.
-TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target);
+// or ".."), or not in the code page, is refused (SelectLocation), and so
+// is a shortcut folder (SelectShortcutLocation) when shortcuts are wanted;
+// the target goes into the setup information; a drive that is not there or
+// cannot be read is a folder that cannot be created (FolderNotCreated, the
+// reason logged); the install drive must hold the payload
+// (LocationNoSpace); a missing install folder is created once the user
+// agreed (AskCreateFolder), a failure told as FolderNotCreated. The
+// SetupMessage named goes to messages.
+TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target,
+                           CMessageSink& messages);
 
 #endif

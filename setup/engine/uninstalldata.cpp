@@ -1,3 +1,4 @@
+// uninstall.dat: its size ahead of the install, and the file written for the uninstaller.
 #include "framework/winsupport.h"
 
 #include "engine/uninstalldata.h"
@@ -5,8 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "contract.h"
-#include "createdfolders.h"
+#include "core/contract.h"
+#include "core/createdfolders.h"
+#include "core/setupinfo.h"
 #include "engine/regentries.h"
 #include "engine/session.h"
 #include "framework/archive.h"
@@ -14,7 +16,6 @@
 #include "framework/registry.h"
 #include "framework/sha256.h"
 #include "framework/winmsgbox.h"
-#include "setupinfo.h"
 
 namespace {
 

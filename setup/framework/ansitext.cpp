@@ -1,3 +1,4 @@
+// Text between Unicode and the ANSI code page, refusing characters the code page lacks.
 #include "framework/winsupport.h"
 
 #include "framework/ansitext.h"

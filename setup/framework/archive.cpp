@@ -1,3 +1,4 @@
+// CArchive, the buffered binary stream with length-prefixed strings.
 #include "framework/archive.h"
 
 #include "framework/codepage.h"

@@ -1,3 +1,4 @@
+// Waiting on the interface thread while its windows go on painting and user input is dropped.
 #include "framework/winsupport.h"
 
 #include "framework/busywait.h"

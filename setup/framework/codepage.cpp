@@ -1,3 +1,4 @@
+// Windows-1252 to and from Unicode code points, for the host tools and tests.
 #include "framework/codepage.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// CString, the byte string of the ANSI code page.
 #include "framework/cstring.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Data exchange between a dialog's members and its controls, in both directions.
 #include "framework/winsupport.h"
 
 #include "framework/ddx.h"

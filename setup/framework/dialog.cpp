@@ -1,3 +1,4 @@
+// CDialog over a Win32 dialog procedure, modal or modeless, with virtual handlers.
 #include "framework/winsupport.h"
 
 #include "framework/dialog.h"

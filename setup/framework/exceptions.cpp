@@ -1,3 +1,4 @@
+// The exception family and the error reports each gives.
 #include "framework/exceptions.h"
 
 #include <cerrno>

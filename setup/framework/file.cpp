@@ -1,3 +1,4 @@
+// CFile and its kin: disk files over the C library's streams, and files in memory.
 #include "framework/file.h"
 
 #include <cerrno>

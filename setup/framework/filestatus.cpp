@@ -1,3 +1,4 @@
+// A file's attributes, times and size by its path, on every Windows from 95 on.
 #include "framework/winsupport.h"
 
 #include "framework/filestatus.h"

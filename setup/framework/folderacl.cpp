@@ -1,3 +1,4 @@
+// Folder access rights on the NT family: those of Program Files.
 #include "framework/winsupport.h"
 
 #include "framework/folderacl.h"

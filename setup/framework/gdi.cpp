@@ -1,3 +1,4 @@
+// Owners of GDI objects: fonts, bitmaps, brushes.
 #include "framework/winsupport.h"
 
 #include "framework/gdi.h"

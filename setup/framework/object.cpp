@@ -1,3 +1,4 @@
+// CObject, the root of the persistent classes, and its run-time class.
 #include "framework/object.h"
 
 const CRuntimeClass* CObject::GetRuntimeClass() const

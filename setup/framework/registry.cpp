@@ -1,3 +1,4 @@
+// CRegistryKey, one open registry key.
 #include "framework/winsupport.h"
 
 #include "framework/registry.h"

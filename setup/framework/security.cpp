@@ -1,3 +1,4 @@
+// Access-rights pieces shared by the framework's protected objects, and the NT family test.
 #include "framework/winsupport.h"
 
 #include "framework/security.h"

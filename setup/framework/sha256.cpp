@@ -1,3 +1,4 @@
+// The SHA-256 digest.
 #include "framework/sha256.h"
 
 #include <cstdint>

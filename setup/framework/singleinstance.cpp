@@ -1,3 +1,4 @@
+// One run of a program at a time, through a named mutex.
 #include "framework/winsupport.h"
 
 #include "framework/singleinstance.h"

@@ -1,3 +1,4 @@
+// The DLL search restricted to the system folder, and system DLLs loaded from there.
 #include "framework/winsupport.h"
 
 #include "framework/syslib.h"

@@ -1,3 +1,4 @@
+// A private folder of this process below the temporary folder.
 #include "framework/winsupport.h"
 
 #include "framework/tempfolder.h"

@@ -1,3 +1,4 @@
+// CWinApp, the application object of a dialog-only program, and the entry into it.
 #include "framework/winsupport.h"
 
 #include "framework/winapp.h"

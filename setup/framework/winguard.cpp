@@ -1,3 +1,4 @@
+// A call guarded by a structured exception frame of its own.
 #include "framework/winsupport.h"
 
 #include "framework/winguard.h"

@@ -1,3 +1,4 @@
+// The program's entry point, handed to the application object.
 #include "framework/winsupport.h"
 
 #include "framework/syslib.h"

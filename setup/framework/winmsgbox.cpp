@@ -1,3 +1,4 @@
+// Message boxes by text or string number, with the application title.
 #include "framework/winsupport.h"
 
 #include "framework/winmsgbox.h"

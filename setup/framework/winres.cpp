@@ -1,3 +1,4 @@
+// Strings of the resource module, with %1 and %2 filled in.
 #include "framework/winsupport.h"
 
 #include "framework/winres.h"

@@ -1,3 +1,4 @@
+// CWnd and the control wrappers: thin calls on a window handle.
 #include "framework/winsupport.h"
 
 #include "framework/wnd.h"

@@ -1,3 +1,4 @@
+// The shell's folder browser.
 #include "framework/winsupport.h"
 
 #include "wizard/directorydialog.h"

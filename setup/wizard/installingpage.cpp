@@ -1,9 +1,10 @@
+// The Installing page: the install runs as soon as it is shown.
 #include "framework/winsupport.h"
 
 #include "wizard/installingpage.h"
 
-#include "engine/sequence.h"
 #include "res/resource.h"
+#include "wizard/messageboxes.h"
 #include "wizard/progresscontrols.h"
 #include "wizard/wizarddialog.h"
 

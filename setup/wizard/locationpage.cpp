@@ -1,3 +1,4 @@
+// The location page: install folder and shortcut folder, checked on Next.
 #include "framework/winsupport.h"
 
 #include "wizard/locationpage.h"
@@ -6,13 +7,14 @@
 
 #include <vector>
 
+#include "core/macros.h"
 #include "engine/session.h"
 #include "engine/target.h"
 #include "framework/ansitext.h"
 #include "framework/winmsgbox.h"
-#include "macros.h"
 #include "res/resource.h"
 #include "wizard/directorydialog.h"
+#include "wizard/messageboxes.h"
 #include "wizard/wizarddialog.h"
 
 namespace {
@@ -149,7 +151,8 @@ int CLocationPage::OnWizardNext()
     target.strInstallFolder = m_strInstallFolder;
     target.strShortcutFolder = m_strShortcutFolder;
     target.bInstallShortcuts = m_bInstallShortcuts;
-    const TargetVerdict verdict = AcceptTarget(*m_pSession, target);
+    CMessageBoxes boxes;
+    const TargetVerdict verdict = AcceptTarget(*m_pSession, target, boxes);
     m_strInstallFolder = target.strInstallFolder;
     m_strShortcutFolder = target.strShortcutFolder;
     return verdict == TARGET_ACCEPTED ? 0 : -1;

@@ -1,3 +1,4 @@
+// The install's progress on a dialog's bar and status line.
 #include "framework/winsupport.h"
 
 #include "wizard/progresscontrols.h"

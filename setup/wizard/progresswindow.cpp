@@ -1,3 +1,4 @@
+// The progress window of /SILENT.
 #include "framework/winsupport.h"
 
 #include "wizard/progresswindow.h"

@@ -1,3 +1,4 @@
+// The setup's wizard frame.
 #include "framework/winsupport.h"
 
 #include "wizard/setupwizard.h"

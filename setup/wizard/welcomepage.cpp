@@ -1,3 +1,4 @@
+// The welcome page: greeting and licence agreement.
 #include "framework/winsupport.h"
 
 #include "wizard/welcomepage.h"

@@ -1,3 +1,4 @@
+// The wizard frame: one page at a time, Back, Next, Cancel and Finish.
 #include "framework/winsupport.h"
 
 #include "wizard/wizarddialog.h"

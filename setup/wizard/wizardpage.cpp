@@ -1,3 +1,4 @@
+// The wizard page base: created once, kept hidden, with the common look.
 #include "framework/winsupport.h"
 
 #include "wizard/wizardpage.h"

@@ -204,5 +204,52 @@ else
   echo "forensic: skipped: extended attributes: python3 is not installed"
 fi
 
+# 9. -verify reads what the disk holds: a file read just before, so that all
+# of it sits in the page cache, still comes from the device, whose read
+# counter grows by at least the file's size; with direct I/O, and where the
+# file system refuses it (the shim) with the pages dropped first.
+for read_back in direct dropped; do
+  new_image
+  marked "$mnt/read-before.txt" 8192
+  unmount
+  mount -o loop "$work/disk.img" "$mnt"
+  cat "$mnt/read-before.txt" > /dev/null
+  device_stat=/sys/block/$(basename "$(findmnt -n -o SOURCE "$mnt")")/stat
+  sectors_read() { awk '{print $3}' "$device_stat"; }
+  before=$(sectors_read)
+  if [ $read_back = direct ]; then
+    wipe -file T:/read-before.txt -nodel -verify
+  else
+    LD_PRELOAD=$shim PURGIXD_TEST_FAIL=direct PURGIXD_TEST_FAIL_NAME=read-before wipe -file T:/read-before.txt -nodel -verify
+  fi
+  after=$(sectors_read)
+  unmount
+  check "-verify ($read_back) of a file read before: at least its size read from the device" yes \
+    "$([ $(( (after - before) * 512 )) -ge $((8192 * 1024)) ] && echo yes || echo "no, $(( (after - before) / 2 )) KiB")"
+done
+
+# 10. Free space in many pieces: a fill file gets an extent block for every
+# few hundred of them, taken from the free blocks. With a journal ext4
+# writes such a block to its place only later, so the fill's files are
+# deleted only after it was, or the block keeps what the deleted file held.
+for journal in with without; do
+  if [ $journal = with ]; then new_image; else new_image -O ^has_journal; fi
+  mkdir "$mnt/pieces"
+  marked "$work/marked-piece" 8
+  head -c 8192 /dev/zero | tr '\0' k > "$work/kept-piece"
+  for i in $(seq 0 1299); do
+    if [ $((i % 2)) -eq 0 ]; then cp "$work/marked-piece" "$mnt/pieces/p$i"; else cp "$work/kept-piece" "$mnt/pieces/p$i"; fi
+  done
+  sync
+  rm "$mnt"/pieces/p*[02468]
+  unmount
+  check "free space in pieces, $journal journal: marker in free blocks before -disk" yes \
+    "$([ "$(count "$marker")" -gt 0 ] && echo yes || echo no)"
+  mount -o loop "$work/disk.img" "$mnt"
+  wipe -disk T: -notips
+  unmount
+  check "free space in pieces, $journal journal: marker count after -disk" 0 "$(count "$marker")"
+done
+
 echo "forensic: $failures failed"
 [ "$failures" -eq 0 ]

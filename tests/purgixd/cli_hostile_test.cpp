@@ -5,6 +5,7 @@
 // that was still there. Everything happens in the test's own folders.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -286,6 +287,163 @@ TEST_F(Hostile, FolderCommittedBeforeTheResultLine)
     }
     EXPECT_EQ(steps, (std::vector<std::string>{ "rename", "rename", "rename", "rename", "rename", "rename", "rename", "commit",
                          "unlink", "commit", "result" }));
+}
+
+} // namespace
+
+namespace {
+
+// A folder walk commits the names of a batch of the folder's files at
+// once: what is done and said when the run is stopped, a name is swapped
+// or a commit fails before the batch is settled must be what the order of
+// one file at a time leaves. F holds a.txt, big.bin and c.txt, taken in
+// that order; big.bin takes long enough for the action to fall into its
+// passes, with a.txt renamed but not yet deleted.
+class FolderBatch : public Hostile {
+protected:
+    void SetUp() override
+    {
+        drive.mkdir("F");
+        drive.write("F/a.txt", "first");
+        drive.write("F/big.bin", BIG);
+        drive.write("F/c.txt", "third");
+    }
+
+    // Calls action once, with the child's pid, when big.bin's progress shows.
+    static test::ProcessOptions duringBig(std::function<void(int)> action)
+    {
+        test::ProcessOptions options;
+        auto bDone = std::make_shared<bool>(false);
+        options.onOutput = [action, bDone](int iPid, const std::string &out) {
+            if (!*bDone && out.find("| big.bin |") != std::string::npos) {
+                *bDone = true;
+                action(iPid);
+            }
+        };
+        return options;
+    }
+
+    // The entries of the folder name of the drive, "." and ".." left out.
+    std::vector<std::string> listed(const std::string &name)
+    {
+        std::vector<std::string> names;
+        std::unique_ptr<DIR, int (*)(DIR *)> folder(opendir(drive.path(name).c_str()), closedir);
+        for (dirent *pEntry; folder != nullptr && (pEntry = readdir(folder.get())) != nullptr;) {
+            if (strcmp(pEntry->d_name, ".") != 0 && strcmp(pEntry->d_name, "..") != 0)
+                names.push_back(pEntry->d_name);
+        }
+        return names;
+    }
+
+    // The one entry of F that none of the given names is: a.txt under its
+    // random name.
+    std::string scrambledName(const std::vector<std::string> &known)
+    {
+        std::vector<std::string> names = listed("F");
+        names.erase(std::remove_if(names.begin(), names.end(),
+                        [&](const std::string &name) { return std::find(known.begin(), known.end(), name) != known.end(); }),
+            names.end());
+        return names.size() == 1 ? names[0] : std::string();
+    }
+};
+
+// Stopped during big.bin: a.txt, already renamed, is deleted, committed and
+// reported before the stop is; big.bin is failed and kept; c.txt was never
+// reached.
+TEST_F(FolderBatch, StopSettlesTheFilesBeforeIt)
+{
+    const test::ProcessResult result
+        = run({ "-folder", "T:/F", "-passes", "65535" }, duringBig([](int iPid) { kill(iPid, SIGINT); }));
+    EXPECT_EQ(result.iExitCode, 1);
+    const size_t uErased = result.out.find("PurgixD: erased file T:/F/a.txt (65535 passes)\n");
+    const size_t uFailed = result.out.find("PurgixD: failed to erase file T:/F/big.bin\n");
+    EXPECT_NE(uErased, std::string::npos) << result.out;
+    EXPECT_NE(uFailed, std::string::npos) << result.out;
+    EXPECT_LT(uErased, uFailed);
+    EXPECT_EQ(result.out.find("c.txt"), std::string::npos);
+    EXPECT_EQ(result.err, "PurgixD: erasing terminated by user\n");
+    EXPECT_FALSE(drive.exists("F/a.txt"));
+    EXPECT_TRUE(drive.exists("F/big.bin"));
+    EXPECT_EQ(drive.read("F/c.txt"), "third");
+    EXPECT_EQ(listed("F").size(), 2u) << "no random name left behind";
+}
+
+// a.txt's random name swapped for a hard link to another file while it
+// waits for its deletion: the other file is neither deleted nor renamed,
+// and a.txt is reported not deleted; the rest of the folder is erased.
+TEST_F(FolderBatch, NameSwappedBeforeTheDeletion)
+{
+    drive.write("other.txt", "someone else's file");
+    const std::string other = drive.path("other.txt");
+    std::string swapped;
+    const test::ProcessResult result = run({ "-folder", "T:/F", "-passes", "40" }, duringBig([&](int iPid) {
+        kill(iPid, SIGSTOP);
+        swapped = scrambledName({ "big.bin", "c.txt" });
+        if (!swapped.empty()) {
+            unlink(drive.path("F/" + swapped).c_str());
+            link(other.c_str(), drive.path("F/" + swapped).c_str());
+        }
+        kill(iPid, SIGCONT);
+    }));
+    ASSERT_FALSE(swapped.empty());
+    EXPECT_EQ(result.iExitCode, 1);
+    EXPECT_NE(result.out.find("PurgixD: managed to wipe (40 passes) but not delete file T:/F/a.txt\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("PurgixD: erased file T:/F/big.bin (40 passes)\n"), std::string::npos);
+    EXPECT_NE(result.out.find("PurgixD: erased file T:/F/c.txt (40 passes)\n"), std::string::npos);
+    EXPECT_EQ(drive.read("other.txt"), "someone else's file");
+    EXPECT_EQ(statOf("other.txt").st_nlink, 2u) << "the swapped name was neither renamed away nor deleted";
+    EXPECT_EQ(drive.read("F/" + swapped), "someone else's file");
+}
+
+// A folder commit that fails leaves every file of the batch unreported as
+// erased.
+TEST_F(FolderBatch, FailedCommitIsNoErasureForAnyFile)
+{
+    test::ProcessOptions options;
+    options.environment = { { "LD_PRELOAD", FAILING_IO_SHIM }, { "PURGIXD_TEST_FAIL", "fsync" }, { "PURGIXD_TEST_FAIL_NAME", "/F" } };
+    const test::ProcessResult result = run({ "-folder", "T:/F" }, options);
+    EXPECT_EQ(result.iExitCode, 1);
+    for (const char *szName : { "a.txt", "big.bin", "c.txt" })
+        EXPECT_NE(result.out.find(std::string("PurgixD: failed to erase file T:/F/") + szName + "\n"), std::string::npos) << szName;
+    EXPECT_EQ(result.out.find("erased file"), std::string::npos) << result.out;
+}
+
+// The order of the steps by name of a batch, read from a system call trace:
+// the files' renames, one commit of the folder, their deletions, one more
+// commit, and only after that their result lines.
+TEST_F(FolderBatch, FolderCommittedOnceForTheBatch)
+{
+    if (access("/usr/bin/strace", X_OK) != 0)
+        GTEST_SKIP() << "skipped: strace is not installed";
+    const std::string trace = drive.path("trace");
+    test::ProcessOptions options;
+    options.environment = { { "PURGIXD_DRIVE_T", drive.root() }, { "ASAN_OPTIONS", "detect_leaks=0" } };
+    const test::ProcessResult result = test::runProcess("/usr/bin/strace",
+        { "-f", "-y", "-s", "4096", "-o", trace, "-e", "trace=renameat2,renameat,unlinkat,fsync,write", PURGIXD_BINARY, "-folder", "T:/F" },
+        options);
+    ASSERT_EQ(result.iExitCode, 0) << result.err;
+    ASSERT_FALSE(drive.exists("F"));
+    std::vector<std::string> steps;
+    std::istringstream lines(drive.read("trace"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("renameat") != std::string::npos && line.find("= 0") != std::string::npos)
+            steps.push_back("rename");
+        else if (line.find("unlinkat(") != std::string::npos && line.find("= 0") != std::string::npos)
+            steps.push_back("unlink");
+        else if (line.find("fsync(") != std::string::npos && line.find(drive.path("F") + ">") != std::string::npos)
+            steps.push_back("commit");
+        else if (line.find("write(1") != std::string::npos) {
+            // Output is buffered: one write may carry several lines.
+            for (size_t uAt = line.find("erased file"); uAt != std::string::npos; uAt = line.find("erased file", uAt + 1))
+                steps.push_back("result");
+        }
+    }
+    std::vector<std::string> expected(21, "rename");
+    for (const char *szStep : { "commit", "unlink", "unlink", "unlink", "commit" })
+        expected.push_back(szStep);
+    ASSERT_GE(steps.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(std::count(steps.begin() + static_cast<long>(expected.size()), steps.end(), "result"), 3);
 }
 
 } // namespace

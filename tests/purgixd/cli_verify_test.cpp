@@ -60,8 +60,8 @@ TEST(Verify, AFileThatDoesNotReadBackIsKept)
     EXPECT_NE(again.out.find("PurgixD: erased file T:/F/bad.txt (3 passes)\n"), std::string::npos);
 }
 
-// Every byte the last pass wrote is read back, each piece after its pages
-// were dropped from the cache; without -verify nothing is read.
+// Every byte the last pass wrote is read back past the cache: with direct
+// I/O, or after its pages were dropped; without -verify nothing is read.
 TEST(Verify, TheWholeRangeIsReadBackPastTheCache)
 {
     if (access("/usr/bin/strace", X_OK) != 0)
@@ -80,7 +80,7 @@ TEST(Verify, TheWholeRangeIsReadBackPastTheCache)
         test::Folder drive;
         drive.write("data.bin", std::string(100000, 'd'));
         const std::string trace = drive.path("trace");
-        std::vector<std::string> arguments = { "-f", "-y", "-o", trace, "-e", "trace=fadvise64,pread64", PURGIXD_BINARY, "-file",
+        std::vector<std::string> arguments = { "-f", "-y", "-o", trace, "-e", "trace=fcntl,fadvise64,pread64", PURGIXD_BINARY, "-file",
             "T:/data.bin", "-silent" };
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         test::ProcessOptions options;
@@ -90,23 +90,26 @@ TEST(Verify, TheWholeRangeIsReadBackPastTheCache)
         const test::ProcessResult result = test::runProcess("/usr/bin/strace", arguments, options);
         ASSERT_EQ(result.iExitCode, 0) << result.err;
         size_t uRead = 0;
-        size_t uDropped = 0;
-        bool bDroppedFirst = true;
+        size_t uPastCache = 0;
+        bool bPastCacheFirst = true;
         std::istringstream lines(drive.read("trace"));
         for (std::string line; std::getline(lines, line);) {
             if (line.find("data.bin>") == std::string::npos)
                 continue;
-            if (line.find("POSIX_FADV_DONTNEED") != std::string::npos)
-                ++uDropped;
+            if (line.find("POSIX_FADV_DONTNEED") != std::string::npos
+                || (line.find("F_SETFL") != std::string::npos && line.find("O_DIRECT") != std::string::npos))
+                ++uPastCache;
+            else if (line.find("F_SETFL") != std::string::npos)
+                uPastCache = 0;
             const size_t uAt = line.find("pread64(");
             const size_t uEquals = line.rfind("= ");
             if (uAt == std::string::npos || uEquals == std::string::npos)
                 continue;
             uRead += std::stoul(line.substr(uEquals + 2));
-            bDroppedFirst = bDroppedFirst && uDropped > 0;
+            bPastCacheFirst = bPastCacheFirst && uPastCache > 0;
         }
         EXPECT_EQ(uRead, c.uRead);
-        EXPECT_TRUE(bDroppedFirst);
+        EXPECT_TRUE(bPastCacheFirst);
         EXPECT_FALSE(drive.exists("data.bin"));
     }
 }

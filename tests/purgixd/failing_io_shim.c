@@ -3,12 +3,16 @@
  * (fdatasync, fsync, ftruncate, close or pread) and PURGIXD_TEST_FAIL_NAME a
  * part of the file names it fails for; every other call goes through
  * unchanged.
+ * PURGIXD_TEST_FAIL=direct stands in for a file system without direct I/O:
+ * O_DIRECT set on such a file is refused with EINVAL.
  * PURGIXD_TEST_FAIL=statvfs instead counts only half the free blocks (but
  * never none of some), as a file system does while blocks released a
  * moment ago are not yet counted free. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -89,14 +93,46 @@ int fsync(int iDescriptor)
     return pReal(iDescriptor);
 }
 
-/* PURGIXD_TEST_FAIL=pread changes the first byte of every read of a file
- * whose path holds PURGIXD_TEST_FAIL_NAME: a disk that does not keep what
- * it was given. */
+/* PURGIXD_TEST_FAIL=pread changes every byte of every read of a file whose
+ * path holds PURGIXD_TEST_FAIL_NAME: a disk that does not keep what it was
+ * given, wherever in the read the compared range lies. */
 ssize_t pread(int iDescriptor, void *pBuffer, size_t uCount, off_t iOffset)
 {
     ssize_t (*pReal)(int, void *, size_t, off_t) = (ssize_t (*)(int, void *, size_t, off_t))dlsym(RTLD_NEXT, "pread");
     const ssize_t iRead = pReal(iDescriptor, pBuffer, uCount, iOffset);
-    if (iRead > 0 && failsFor("pread", iDescriptor))
-        ((unsigned char *)pBuffer)[0] ^= 0x5A;
+    if (iRead > 0 && failsFor("pread", iDescriptor)) {
+        for (ssize_t i = 0; i < iRead; ++i)
+            ((unsigned char *)pBuffer)[i] ^= 0x5A;
+    }
     return iRead;
+}
+
+/* Every command of fcntl the tool uses takes an int or no argument. */
+static int directRefused(const char *szReal, int iDescriptor, int iCommand, va_list args)
+{
+    const long lArgument = va_arg(args, long);
+    if (iCommand == F_SETFL && (lArgument & O_DIRECT) != 0 && failsFor("direct", iDescriptor)) {
+        errno = EINVAL;
+        return -1;
+    }
+    int (*pReal)(int, int, ...) = (int (*)(int, int, ...))dlsym(RTLD_NEXT, szReal);
+    return pReal(iDescriptor, iCommand, lArgument);
+}
+
+int fcntl(int iDescriptor, int iCommand, ...)
+{
+    va_list args;
+    va_start(args, iCommand);
+    const int iResult = directRefused("fcntl", iDescriptor, iCommand, args);
+    va_end(args);
+    return iResult;
+}
+
+int fcntl64(int iDescriptor, int iCommand, ...)
+{
+    va_list args;
+    va_start(args, iCommand);
+    const int iResult = directRefused("fcntl64", iDescriptor, iCommand, args);
+    va_end(args);
+    return iResult;
 }

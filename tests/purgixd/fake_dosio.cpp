@@ -142,6 +142,7 @@ bool dosDataInRecord(int16_t) { return fake::state().bDataInRecord; }
 bool dosEraseExtraData(int16_t) { return true; }
 bool dosCommitFolder(const char *) { return false; }
 bool dosReleaseReserve(uint8_t) { return false; }
+bool dosSettleBookkeeping(uint8_t) { return true; }
 void dosRestoreReserve() {}
 void dosOpenStandardStreams() {}
 bool dosReadStored(int16_t, ufsize, void *, uint16_t, uint16_t *puRead)

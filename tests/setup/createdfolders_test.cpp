@@ -3,7 +3,7 @@
 // uninstaller takes from files with and without them.
 #include <gtest/gtest.h>
 
-#include "createdfolders.h"
+#include "core/createdfolders.h"
 #include "stream_util.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "folderpath.h"
+#include "core/folderpath.h"
 
 namespace {
 

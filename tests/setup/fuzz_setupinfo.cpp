@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/setupinfo.h"
 #include "framework/archive.h"
 #include "framework/file.h"
-#include "setupinfo.h"
 
 namespace {
 

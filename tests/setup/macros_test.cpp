@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "macros.h"
-#include "setupinfo.h"
+#include "core/macros.h"
+#include "core/setupinfo.h"
 
 namespace {
 

@@ -21,6 +21,7 @@ if(NOT WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/setupinfo_layout_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/setupnames_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sha256_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/uninstall_cmdline_test.cpp
   )
   add_dependencies(setupcore_tests setup_shipped_stream)
   target_compile_definitions(setupcore_tests PRIVATE SHIPPED_STREAM="${SHIPPED_STREAM}")

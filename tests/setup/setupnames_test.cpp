@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "setupnames.h"
+#include "core/setupnames.h"
 
 namespace {
 

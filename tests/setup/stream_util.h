@@ -10,9 +10,9 @@
 
 #include <stdlib.h>
 
+#include "core/setupinfo.h"
 #include "framework/archive.h"
 #include "framework/file.h"
-#include "setupinfo.h"
 
 using Bytes = std::vector<BYTE>;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "checks.h"
-#include "setupinfo.h"
+#include "app/checks.h"
+#include "core/setupinfo.h"
 #include "win_msgbox_driver.h"
 
 namespace {

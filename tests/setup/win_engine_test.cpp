@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "contract.h"
+#include "core/contract.h"
 #include "engine/fileinstall.h"
 #include "engine/installlog.h"
 #include "engine/progress.h"
@@ -20,9 +20,10 @@
 #include "engine/restart.h"
 #include "engine/sequence.h"
 #include "engine/session.h"
-#include "folders.h"
+#include "engine/systemfolders.h"
 #include "win_msgbox_driver.h"
 #include "win_test_support.h"
+#include "wizard/messageboxes.h"
 
 namespace {
 

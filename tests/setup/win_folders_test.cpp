@@ -7,9 +7,9 @@
 
 #include <shlobj.h>
 
-#include "folders.h"
+#include "core/setupinfo.h"
+#include "engine/systemfolders.h"
 #include "framework/registry.h"
-#include "setupinfo.h"
 
 namespace {
 

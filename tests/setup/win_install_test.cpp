@@ -18,16 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "contract.h"
-#include "createdfolders.h"
+#include "core/contract.h"
+#include "core/createdfolders.h"
+#include "core/setupinfo.h"
 #include "engine/fileinstall.h"
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "framework/sha256.h"
-#include "setupinfo.h"
 #include "res/resource.h"
-#include "wizard/wizarddialog.h"
 #include "win_test_support.h"
+#include "wizard/wizarddialog.h"
 #include "wizard_robot.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/setupinfo.h"
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "framework/sha256.h"
-#include "setupinfo.h"
 #include "wizard_robot.h"
 
 namespace {

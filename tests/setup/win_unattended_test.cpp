@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "cmdline.h"
-#include "setupinfo.h"
+#include "core/cmdline.h"
+#include "core/setupinfo.h"
 #include "res/resource.h"
-#include "wizard/wizarddialog.h"
 #include "win_test_support.h"
+#include "wizard/wizarddialog.h"
 #include "wizard_robot.h"
 
 namespace {

@@ -18,15 +18,15 @@
 #include <utility>
 #include <vector>
 
-#include "cmdline.h"
+#include "core/cmdline.h"
 #include "engine/session.h"
+#include "engine/systemfolders.h"
 #include "engine/target.h"
-#include "folders.h"
 #include "res/resource.h"
+#include "win_test_support.h"
 #include "wizard/installingpage.h"
 #include "wizard/locationpage.h"
 #include "wizard/setupwizard.h"
-#include "win_test_support.h"
 #include "wizard/welcomepage.h"
 #include "wizard_robot.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "res/resource.h"
-#include "wizard/wizarddialog.h"
 #include "win_test_support.h"
+#include "wizard/wizarddialog.h"
 #include "wizard_robot.h"
 
 namespace {

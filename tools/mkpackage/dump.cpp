@@ -2,10 +2,10 @@
 #include <sstream>
 
 #include "ansi.h"
+#include "core/setupinfo.h"
+#include "core/setupnames.h"
 #include "manifest.h"
 #include "names.h"
-#include "setupinfo.h"
-#include "setupnames.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <iostream>
 #include <string>
 
+#include "core/setupinfo.h"
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "manifest.h"
-#include "setupinfo.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <toml++/toml.h>
 
 #include "ansi.h"
+#include "core/setupinfo.h"
+#include "core/setupnames.h"
 #include "names.h"
-#include "setupinfo.h"
-#include "setupnames.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 namespace {
 

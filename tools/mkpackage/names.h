@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "setupnames.h"
+#include "core/setupnames.h"
 
 // The symbolic names a manifest may use for flag bits, root keys and
 // value types, with their stream values.

@@ -1,8 +1,8 @@
-#ifndef SETUP_APP_H
-#define SETUP_APP_H
+#ifndef SETUP_APP_APP_H
+#define SETUP_APP_APP_H
 
-#include "cmdline.h"
-#include "contract.h"
+#include "core/cmdline.h"
+#include "core/contract.h"
 #include "engine/installlog.h"
 #include "framework/winapp.h"
 

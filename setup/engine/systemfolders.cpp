@@ -1,17 +1,19 @@
+// The folders the running Windows names (Program Files, Common Files, system, temporary) as
+// install targets.
 #include "framework/winsupport.h"
 
-#include "folders.h"
+#include "engine/systemfolders.h"
 
 #include <shlobj.h>
 
 #include <type_traits>
 
-#include "contract.h"
+#include "core/contract.h"
+#include "core/macros.h"
+#include "core/setupinfo.h"
 #include "framework/registry.h"
 #include "framework/syslib.h"
 #include "framework/winguard.h"
-#include "macros.h"
-#include "setupinfo.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-#include "createdfolders.h"
+// The list of folders setup created, stored in uninstall.dat after the setup information.
+#include "core/createdfolders.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef SETUP_CMDLINE_H
-#define SETUP_CMDLINE_H
+#ifndef SETUP_CORE_CMDLINE_H
+#define SETUP_CORE_CMDLINE_H
 
 #include <string>
 
@@ -41,5 +41,22 @@ bool ParseSetupCommandLine(const char* pszArguments, SetupOptions& options,
 // The text shown for /? and /HELP and with a refused command line; its
 // lines are short enough that a message box never breaks them.
 extern const char SETUP_USAGE[];
+
+// The uninstaller's command line: its options first, then the path of the
+// uninstall data, which never starts with a slash:
+//   zkuninstall.exe [/S] <path of uninstall.dat>   (the path quoted or not)
+struct UninstallOptions {
+    bool bSilent = false;        // UNINSTALL_SILENT_SWITCH: no question, errors only
+    bool bUnknownOption = false;
+    std::string strDataPath;     // empty when none is named
+};
+
+// An option is a run of non-blanks starting with a slash, matched without
+// regard to case. A quoted path ends at its closing quotation mark (none:
+// no path); an unquoted one runs to the end, trailing blanks dropped.
+UninstallOptions ParseUninstallCommandLine(const char* pszArguments);
+
+// The uninstaller's usage, shown with a refused command line.
+extern const char UNINSTALL_USAGE[];
 
 #endif

@@ -1,5 +1,5 @@
-#ifndef SETUP_FOLDERS_H
-#define SETUP_FOLDERS_H
+#ifndef SETUP_ENGINE_SYSTEMFOLDERS_H
+#define SETUP_ENGINE_SYSTEMFOLDERS_H
 
 #include "framework/winsupport.h"
 

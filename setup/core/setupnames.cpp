@@ -1,4 +1,5 @@
-#include "setupnames.h"
+// The tables of the setup information's field names and of the registry roots an entry may name.
+#include "core/setupnames.h"
 
 const FieldTable<InfoField> INFO_FIELDS = {{
     "schema", "product_name", "version_major", "version_minor", "folder_name", "publisher",
@@ -19,8 +20,8 @@ const FieldTable<ShortcutField> SHORTCUT_FIELDS = {{
 }};
 
 const NamedValue ROOT_KEYS[] = {
-    {"HKEY_CLASSES_ROOT", 0x80000000u},  {"HKEY_CURRENT_USER", 0x80000001u},
-    {"HKEY_LOCAL_MACHINE", 0x80000002u}, {"HKEY_USERS", 0x80000003u},
+    {"HKEY_CLASSES_ROOT", ROOT_KEY_FIRST},      {"HKEY_CURRENT_USER", ROOT_CURRENT_USER},
+    {"HKEY_LOCAL_MACHINE", ROOT_LOCAL_MACHINE}, {"HKEY_USERS", 0x80000003u},
     {"HKEY_CURRENT_CONFIG", 0x80000005u},
 };
 const int ROOT_KEY_COUNT = sizeof ROOT_KEYS / sizeof ROOT_KEYS[0];
@@ -31,4 +32,9 @@ const char* RootKeyName(DWORD dwRoot)
         if (root.dwValue == dwRoot)
             return root.pszName;
     return nullptr;
+}
+
+bool IsPredefinedRootKey(DWORD dwRoot)
+{
+    return dwRoot >= ROOT_KEY_FIRST && dwRoot <= ROOT_KEY_LAST;
 }

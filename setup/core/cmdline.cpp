@@ -1,8 +1,11 @@
-#include "cmdline.h"
+// The command lines of setup (the program name skipped, the switches of an unattended install)
+// and of the uninstaller, with their usage texts.
+#include "core/cmdline.h"
 
 #include <cstring>
 
-#include "folderpath.h"
+#include "core/contract.h"
+#include "core/folderpath.h"
 
 namespace {
 
@@ -137,6 +140,9 @@ const char SETUP_USAGE[] =
     "3 refused by the system checks, 4 failed,\n"
     "5 installed, restart needed.";
 
+const char UNINSTALL_USAGE[] = "Usage: zkuninstall.exe [/S] \"uninstall data file\"\n\n"
+                               "/S\tremoves without asking and shows only errors.";
+
 const char* SkipProgramName(const char* psz)
 {
     if (*psz == '"') {
@@ -174,4 +180,32 @@ bool ParseSetupCommandLine(const char* psz, SetupOptions& options, std::string& 
         }
     }
     return strError.empty();
+}
+
+UninstallOptions ParseUninstallCommandLine(const char* psz)
+{
+    UninstallOptions options;
+    while (IsBlank(*psz))
+        ++psz;
+    while (*psz == '/') {
+        const char* pszEnd = psz;
+        while (*pszEnd && !IsBlank(*pszEnd))
+            ++pszEnd;
+        if (SameName(std::string(psz, pszEnd), UNINSTALL_SILENT_SWITCH))
+            options.bSilent = true;
+        else
+            options.bUnknownOption = true;
+        psz = pszEnd;
+        while (IsBlank(*psz))
+            ++psz;
+    }
+    std::string str(psz);
+    if (!str.empty() && str[0] == '"') {
+        const std::size_t nEnd = str.find('"', 1);
+        str = nEnd == std::string::npos ? std::string() : str.substr(1, nEnd - 1);
+    }
+    while (!str.empty() && IsBlank(str.back()))
+        str.pop_back();
+    options.strDataPath = str;
+    return options;
 }

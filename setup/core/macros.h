@@ -1,5 +1,5 @@
-#ifndef SETUP_MACROS_H
-#define SETUP_MACROS_H
+#ifndef SETUP_CORE_MACROS_H
+#define SETUP_CORE_MACROS_H
 
 #include "framework/cstring.h"
 #include "framework/types.h"

@@ -1,6 +1,7 @@
-#include "macros.h"
+// The path macros of registry entries and their expansion against the setup information.
+#include "core/macros.h"
 
-#include "setupinfo.h"
+#include "core/setupinfo.h"
 
 const char MACRO_INSTALLLOCATION[] = "@INSTALLLOCATION";
 const char MACRO_INSTALLPATH[] = "@INSTALLPATH";

@@ -1,4 +1,5 @@
-#include "folderpath.h"
+// Folder paths checked as full paths below a drive's root, and paths shortened for messages.
+#include "core/folderpath.h"
 
 bool IsFolderBelowDriveRoot(const std::string& str)
 {

@@ -1,5 +1,5 @@
-#ifndef SETUP_FOLDERPATH_H
-#define SETUP_FOLDERPATH_H
+#ifndef SETUP_CORE_FOLDERPATH_H
+#define SETUP_CORE_FOLDERPATH_H
 
 #include <string>
 

@@ -1,5 +1,5 @@
-#ifndef SETUP_SETUPNAMES_H
-#define SETUP_SETUPNAMES_H
+#ifndef SETUP_CORE_SETUPNAMES_H
+#define SETUP_CORE_SETUPNAMES_H
 
 #include <string>
 
@@ -50,8 +50,18 @@ struct NamedValue {
     DWORD dwValue;
 };
 
-// The predefined roots an entry may name, by the handle values the stream
-// holds for them (those of <winreg.h>).
+// The handle values of <winreg.h> the stream holds for the predefined
+// roots, HKEY_CLASSES_ROOT to HKEY_DYN_DATA; those setup writes to itself.
+const DWORD ROOT_KEY_FIRST = 0x80000000u;
+const DWORD ROOT_CURRENT_USER = 0x80000001u;
+const DWORD ROOT_LOCAL_MACHINE = 0x80000002u;
+const DWORD ROOT_KEY_LAST = 0x80000006u;
+
+// A predefined root of the system: what the uninstaller accepts in its
+// data before it checks that an entry is the product's own.
+bool IsPredefinedRootKey(DWORD dwRoot);
+
+// The predefined roots an entry may name, by their handle values.
 extern const NamedValue ROOT_KEYS[];
 extern const int ROOT_KEY_COUNT;
 

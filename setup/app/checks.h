@@ -1,5 +1,5 @@
-#ifndef SETUP_CHECKS_H
-#define SETUP_CHECKS_H
+#ifndef SETUP_APP_CHECKS_H
+#define SETUP_APP_CHECKS_H
 
 #include "framework/winsupport.h"
 

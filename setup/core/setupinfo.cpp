@@ -1,6 +1,7 @@
-#include "setupinfo.h"
+// The setup information's records and their stream, loaded and stored byte for byte.
+#include "core/setupinfo.h"
 
-#include "setupnames.h"
+#include "core/setupnames.h"
 
 #include <cassert>
 #include <cstring>

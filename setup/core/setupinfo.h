@@ -1,5 +1,5 @@
-#ifndef SETUP_SETUPINFO_H
-#define SETUP_SETUPINFO_H
+#ifndef SETUP_CORE_SETUPINFO_H
+#define SETUP_CORE_SETUPINFO_H
 
 #include <memory>
 
@@ -152,7 +152,7 @@ private:
 };
 
 // The whole setup information with its run-time fields. Data only: what
-// the running system tells is filled in from outside (folders.h, checks.h).
+// the running system tells is filled in from outside (engine/systemfolders.h, app/checks.h).
 class CSetupInfo : public CObject {
 public:
     // The version info zeroed, its size field set.

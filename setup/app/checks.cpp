@@ -1,11 +1,13 @@
+// The system checks before an install: the Windows version, the administrator's rights, the
+// confirmation asked for.
 #include "framework/winsupport.h"
 
-#include "checks.h"
+#include "app/checks.h"
 
+#include "core/setupinfo.h"
 #include "framework/winmsgbox.h"
 #include "framework/winres.h"
 #include "res/resource.h"
-#include "setupinfo.h"
 
 namespace {
 

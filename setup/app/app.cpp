@@ -1,17 +1,19 @@
+// The setup program's application object: command line, log, message boxes of unattended runs,
+// exit code.
 #include "framework/winsupport.h"
 
-#include "app.h"
+#include "app/app.h"
 
 #include <objbase.h>
 
 #include <new>
 #include <string>
 
+#include "app/installer.h"
 #include "engine/fileinstall.h"
 #include "framework/ansitext.h"
 #include "framework/exceptions.h"
 #include "framework/winmsgbox.h"
-#include "installer.h"
 #include "res/resource.h"
 
 CSetupApp theApp;

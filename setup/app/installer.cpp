@@ -1,21 +1,24 @@
+// CInstaller, the driver of a run: setup information, system checks, then the wizard or the
+// unattended install.
 #include "framework/winsupport.h"
 
-#include "installer.h"
+#include "app/installer.h"
 
 #include <algorithm>
 #include <string>
 
-#include "checks.h"
+#include "app/checks.h"
 #include "engine/installed.h"
 #include "engine/sequence.h"
+#include "engine/systemfolders.h"
 #include "engine/target.h"
-#include "folders.h"
 #include "framework/winapp.h"
 #include "framework/winmsgbox.h"
 #include "framework/winres.h"
 #include "res/resource.h"
 #include "wizard/installingpage.h"
 #include "wizard/locationpage.h"
+#include "wizard/messageboxes.h"
 #include "wizard/progresscontrols.h"
 #include "wizard/progresswindow.h"
 #include "wizard/setupwizard.h"
@@ -190,7 +193,8 @@ int CInstaller::RunUnattended(BOOL& bInstalled)
     m_session.Log("Install folder: " + target.strInstallFolder);
     if (target.bInstallShortcuts)
         m_session.Log("Shortcut folder: " + target.strShortcutFolder);
-    switch (AcceptTarget(m_session, target)) {
+    CMessageBoxes boxes;
+    switch (AcceptTarget(m_session, target, boxes)) {
     case TARGET_ACCEPTED:
         break;
     case TARGET_DECLINED:
@@ -204,9 +208,9 @@ int CInstaller::RunUnattended(BOOL& bInstalled)
     int nResult = EXIT_FAILED;
     if (!m_options.bVerySilent && window.Open()) {
         CProgressControls controls(window);
-        nResult = InstallAndReport(m_session, &controls);
+        nResult = InstallAndReport(m_session, &controls, boxes);
     } else {
-        nResult = InstallAndReport(m_session, nullptr);
+        nResult = InstallAndReport(m_session, nullptr, boxes);
     }
     bInstalled = TRUE;
     return nResult;

@@ -1,5 +1,5 @@
-#ifndef SETUP_CONTRACT_H
-#define SETUP_CONTRACT_H
+#ifndef SETUP_CORE_CONTRACT_H
+#define SETUP_CORE_CONTRACT_H
 
 // What setup.exe and its uninstaller promise the world outside them, in
 // one place: the exit codes administrators' scripts branch on, and the

@@ -1,10 +1,10 @@
-#ifndef SETUP_INSTALLER_H
-#define SETUP_INSTALLER_H
+#ifndef SETUP_APP_INSTALLER_H
+#define SETUP_APP_INSTALLER_H
 
 #include "framework/winsupport.h"
 
-#include "cmdline.h"
-#include "contract.h"
+#include "core/cmdline.h"
+#include "core/contract.h"
 #include "engine/session.h"
 #include "framework/singleinstance.h"
 
