@@ -156,34 +156,32 @@ copies_line() {  # copies_line FS
   case $1 in f2fs) kind=log-structured ;; btrfs) kind=copy-on-write ;; *) return 0 ;; esac
   echo "PurgixD: could not erase the old copies of overwritten data on drive T: (a $kind file system keeps them)"
 }
-names_line() {  # names_line FS
+names_line() {
   echo "PurgixD: could not erase the names of deleted files on drive T: (the file system keeps them where no program can reach them)"
 }
 keeps_copies() { [ -n "$(copies_line "$1")" ]; }
-keeps_names() { [ -n "$(names_line "$1")" ]; }
 # The output of a run whose own results are the LINEs; with -nodel no name is given up.
 expect_lines() {  # expect_lines [-nodel] LINE...
   local nodel=
   if [ "$1" = -nodel ]; then nodel=yes; shift; fi
   copies_line "$fs"
-  [ -n "$nodel" ] || names_line "$fs"
+  [ -n "$nodel" ] || names_line
   printf '%s\n' "$@"
 }
 # Its exit code: what stays out of reach fails the run.
 expect_rc() {  # expect_rc [-nodel]
-  if keeps_copies "$fs" || { [ "${1:-}" != -nodel ] && keeps_names "$fs"; }; then echo 1; else echo 0; fi
+  if keeps_copies "$fs" || [ "${1:-}" != -nodel ]; then echo 1; else echo 0; fi
 }
 
-# After a run: the markers and the name left in the image, where the tool says nothing stays;
-# and what does stay where it says so, for the record.
+# After a run: the markers left in the image, where the tool says nothing stays; the copies where
+# it says they stay, and the names, for the record.
 check_image() {  # check_image WHAT
   local markers names
   markers=$(count "$img" "$MARK")
   names=$(count "$img" "$NAME_PIECE")
   if keeps_copies "$fs"; then say "note: $fs $1: $markers of $markers_before marker copies left (the file system keeps old copies)"
   else check "$fs $1: markers left in the image" 0 "$markers"; fi
-  if keeps_names "$fs"; then say "note: $fs $1: names left $names times (the file system keeps deleted names)"
-  else check "$fs $1: names left in the image" 0 "$names"; fi
+  say "note: $fs $1: names left $names times (the file system keeps deleted names)"
   check "$fs $1: checker" clean "$(fsck_image "$fs" "$img")"
 }
 
