@@ -774,6 +774,22 @@ uint8_t openFolder(const char *szFull, uint32_t *puCluster)
     return uReach;
 }
 
+// Runs an erasing scan over the folder szFull names, for the 8.3 name
+// pTarget where eMode needs one (set only now: finding the folder uses the
+// scan too); true when nothing is left within reach, which a drive out of
+// reach holds none of.
+bool scanFolder(const char *szFull, uint8_t eMode, const uint8_t *pTarget)
+{
+    uint32_t uFolder = 0;
+    const uint8_t uReach = openFolder(szFull, &uFolder);
+    if (uReach != DOS_NAMES_REACHED)
+        return uReach != NOT_READ;
+    scan.eMode = eMode;
+    if (pTarget != nullptr)
+        memcpy(scan.aTarget, pTarget, NAME_SIZE);
+    return runScan(uFolder) && (eMode != ERASE_LONG_NAME || scan.bDone);
+}
+
 } // namespace
 
 uint8_t fatNamesReach(const char *szPath, char *pcDrive)
@@ -807,13 +823,7 @@ bool fatEraseLongName(const char *szPath)
     if (!entryName(pName + 1, pName + strlen(pName), aName))
         return false;
     pName[pName == szFull + 2 ? 1 : 0] = '\0';
-    uint32_t uFolder = 0;
-    const uint8_t uReach = openFolder(szFull, &uFolder);
-    if (uReach != DOS_NAMES_REACHED)
-        return uReach != NOT_READ;
-    scan.eMode = ERASE_LONG_NAME;
-    memcpy(scan.aTarget, aName, sizeof aName);
-    return runScan(uFolder) && scan.bDone;
+    return scanFolder(szFull, ERASE_LONG_NAME, aName);
 }
 
 bool fatEraseFreeNames(const char *szPath)
@@ -822,14 +832,7 @@ bool fatEraseFreeNames(const char *szPath)
     bool bLocal = false;
     if (!fullPath(szPath, szFull, &bLocal))
         return false;
-    if (!bLocal)
-        return true;
-    uint32_t uFolder = 0;
-    const uint8_t uReach = openFolder(szFull, &uFolder);
-    if (uReach != DOS_NAMES_REACHED)
-        return uReach != NOT_READ;
-    scan.eMode = ERASE_FREE_NAMES;
-    return runScan(uFolder);
+    return !bLocal || scanFolder(szFull, ERASE_FREE_NAMES, nullptr);
 }
 
 bool fatRootFull(uint8_t uDrive)

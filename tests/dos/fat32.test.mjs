@@ -74,11 +74,11 @@ const contents = (p) => (KEPT_FILES.includes(p) ? `${KEPT} ${p}\r\n` : p === REF
 // its name and 8.3 name lie across the boundary. Each padding file has a
 // name of 12 long-name entries, or an 8.3 name alone for the last few;
 // they are deleted afterwards, the ordinary way, like DELETED.
-function padTo(image, spec, folder, host) {
+function padTo(image, drive, folder, host) {
   const fat = new img.Fat(fs.readFileSync(image));
   const folderEntry = folder === "" ? null : fat.walk().find((e) => fat.longName(e).name === lastPart(folder));
   const used = fat.rawEntries(folderEntry ? folderEntry.cluster : 0).findIndex((e) => e.unused);
-  let missing = spec.clusterKiB * 1024 / 32 - 4 - used;
+  let missing = drive.clusterKiB * 1024 / 32 - 4 - used;
   const names = [];
   for (let i = 0; missing > 0; ++i) {
     const entries = missing >= 13 ? 13 : 1;
@@ -94,18 +94,18 @@ function padTo(image, spec, folder, host) {
   return names.map((n) => `${folder}\\${n}`);
 }
 
-function fillDrive(letter, spec) {
-  const image = img.makePartition(dir, `${letter}.img`, spec);
+function fillDrive(letter, drive) {
+  const image = img.makePartition(dir, `${letter}.img`, drive);
   const host = fs.mkdtempSync(path.join(dir, "host-"));
   for (const folder of ["\\MEMOS", "\\DRAFTS", "\\REFUSE"])
     img.makeFolder(image, folder);
-  for (const folder of [...ERASED_FOLDERS, "\\Kept Long Folder", ...(spec.spanFolder ? [spec.spanFolder] : [])])
+  for (const folder of [...ERASED_FOLDERS, "\\Kept Long Folder", ...(drive.spanFolder ? [drive.spanFolder] : [])])
     img.makeLongFolder(image, folder);
   const files = [...KEPT_FILES, ERASED.plain, ...ERASED.memos, ...ERASED.tree, ...DELETED, DELETED_BY_DEL, REFUSED];
   for (const p of files)
     img.putLongFile(image, p, contents(p), host);
-  const span = `${spec.spanFolder}\\${SPAN_NAME}`;
-  const padding = padTo(image, spec, spec.spanFolder, host);
+  const span = `${drive.spanFolder}\\${SPAN_NAME}`;
+  const padding = padTo(image, drive, drive.spanFolder, host);
   img.putLongFile(image, span, contents(span), host);
   const shorts = shortPaths(fs.readFileSync(image));
   img.mtoolsLong("mdel", "-i", image, ...[...DELETED, ...padding].map((p) => "::" + p.replace(/\\/g, "/")));
@@ -201,14 +201,14 @@ function batchFor(lfn) {
 }
 
 before(async () => {
-  for (const [letter, spec] of Object.entries(DRIVES)) {
-    const made = fillDrive(letter, spec);
+  for (const [letter, drive] of Object.entries(DRIVES)) {
+    const made = fillDrive(letter, drive);
     const bytes = fs.readFileSync(made.image);
     fixtures[letter] = { ...made, bytes, report: fsckReport(made.image) };
   }
   checkFixtures();
-  const disks = () => Object.entries(DRIVES).map(([letter, spec]) =>
-    ({ letter, type: "hdd", image: img.withPartitionTable(fixtures[letter].bytes, spec.fat === 32 ? 0x0c : 0x06) }));
+  const disks = () => Object.entries(DRIVES).map(([letter, drive]) =>
+    ({ letter, type: "hdd", image: img.withPartitionTable(fixtures[letter].bytes, drive.fat === 32 ? 0x0c : 0x06) }));
   for (const lfn of [true, false]) {
     const { batch, cases } = batchFor(lfn);
     const run = await runDos({ drives: disks(), files: programs, batch, dosVersion: "7.1", lfn, timeoutMs: 240000 });
@@ -231,11 +231,11 @@ before(async () => {
 
 // The fixtures hold what the checks look for, so that each check can fail.
 function checkFixtures() {
-  for (const [letter, spec] of Object.entries(DRIVES)) {
+  for (const [letter, drive] of Object.entries(DRIVES)) {
     const { bytes, shorts, span, padding } = fixtures[letter];
     const fat = new img.Fat(bytes);
-    assert.equal(fat.fat32, spec.fat === 32, letter);
-    assert.equal(fat.clusterSize, spec.clusterKiB * 1024, letter);
+    assert.equal(fat.fat32, drive.fat === 32, letter);
+    assert.equal(fat.clusterSize, drive.clusterKiB * 1024, letter);
     for (const p of [...KEPT_FILES, ERASED.plain, ...ERASED.memos, ...ERASED.tree, DELETED_BY_DEL, REFUSED, span])
       assert.ok(shorts[p], `${letter}: ${p}`);
     for (const p of [...DELETED, ...padding])

@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli_expect.h"
@@ -42,19 +43,26 @@ protected:
         return test::runProcess(PURGIXD_BINARY, arguments, options);
     }
 
-    // Calls action once, with the child's pid, when the first progress line
-    // shows: the passes are then under way.
-    static test::ProcessOptions onceWorking(std::function<void(int)> action)
+    // Calls action once, with the child's pid, when its output first holds
+    // text.
+    static test::ProcessOptions onceShown(const std::string &text, std::function<void(int)> action)
     {
         test::ProcessOptions options;
         auto bDone = std::make_shared<bool>(false);
-        options.onOutput = [action, bDone](int iPid, const std::string &out) {
-            if (!*bDone && out.find("%") != std::string::npos) {
+        options.onOutput = [text, action, bDone](int iPid, const std::string &out) {
+            if (!*bDone && out.find(text) != std::string::npos) {
                 *bDone = true;
                 action(iPid);
             }
         };
         return options;
+    }
+
+    // The same when the first progress line shows: the passes are then
+    // under way.
+    static test::ProcessOptions onceWorking(std::function<void(int)> action)
+    {
+        return onceShown("%", std::move(action));
     }
 
     struct stat statOf(const std::string &name) const
@@ -312,15 +320,7 @@ protected:
     // Calls action once, with the child's pid, when big.bin's progress shows.
     static test::ProcessOptions duringBig(std::function<void(int)> action)
     {
-        test::ProcessOptions options;
-        auto bDone = std::make_shared<bool>(false);
-        options.onOutput = [action, bDone](int iPid, const std::string &out) {
-            if (!*bDone && out.find("| big.bin |") != std::string::npos) {
-                *bDone = true;
-                action(iPid);
-            }
-        };
-        return options;
+        return onceShown("| big.bin |", std::move(action));
     }
 
     // The entries of the folder name of the drive, "." and ".." left out.
