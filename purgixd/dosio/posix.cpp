@@ -36,22 +36,12 @@
 
 namespace {
 
-bool isDriveLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 const char *driveFolder(char cDrive)
 {
     char szVariable[] = "PURGIXD_DRIVE_X";
     szVariable[sizeof szVariable - 2] = dosUpperCase(cDrive);
     const char *szFolder = getenv(szVariable);
     return (szFolder != nullptr && *szFolder != '\0') ? szFolder : nullptr;
-}
-
-bool isDrivePath(const char *szPath)
-{
-    return isDriveLetter(szPath[0]) && szPath[1] == ':';
 }
 
 // A descriptor closed when it goes out of scope.
@@ -113,7 +103,7 @@ size_t lastPartStart(const char *szPath)
     const char *szSlash = strrchr(szPath, '/');
     if (szSlash != nullptr)
         return static_cast<size_t>(szSlash - szPath) + 1;
-    if (!isDrivePath(szPath))
+    if (!dosHasDrive(szPath))
         return 0;
     return szPath[2] == '\\' && szPath[3] == '\0' ? 3 : 2;
 }
@@ -191,7 +181,7 @@ void intoCache(const char *szPath, size_t uLast, ResolvedPath *pResolved)
 bool walkPath(const char *szPath, ResolvedPath *pResolved)
 {
     const char *szRest = szPath;
-    pResolved->bDrive = isDrivePath(szPath);
+    pResolved->bDrive = dosHasDrive(szPath);
     if (pResolved->bDrive) {
         const char *szFolder = driveFolder(szPath[0]);
         if (szFolder == nullptr) {
@@ -1054,7 +1044,7 @@ namespace {
 bool fileSystemOf(const char *szPath, struct statfs *pInfo, struct stat *pFolder, char *pcDrive)
 {
     ResolvedPath resolved;
-    *pcDrive = isDrivePath(szPath) ? dosUpperCase(szPath[0]) : '\0';
+    *pcDrive = dosHasDrive(szPath) ? dosUpperCase(szPath[0]) : '\0';
     return resolvePath(szPath, &resolved) && fstatfs(resolved.iFolder, pInfo) == 0 && fstat(resolved.iFolder, pFolder) == 0;
 }
 
@@ -1169,7 +1159,7 @@ bool dosIsRootFolder(const char *szPath)
     struct stat stRoot;
     if (stat("/", &stRoot) == 0 && sameObject(stFolder, stRoot))
         return true;
-    const char *szDriveFolder = isDrivePath(szPath) ? driveFolder(szPath[0]) : nullptr;
+    const char *szDriveFolder = dosHasDrive(szPath) ? driveFolder(szPath[0]) : nullptr;
     return szDriveFolder != nullptr && stat(szDriveFolder, &stRoot) == 0 && sameObject(stFolder, stRoot);
 }
 
