@@ -14,11 +14,6 @@ namespace {
 
 const char PROGRAMS_FOLDER_NAME[] = "Programs\\";
 
-// Not in the headers of every system the shell's numbers come from.
-const int FOLDER_LOCAL_APPDATA = 0x1C;
-const int FOLDER_APPDATA = 0x1A;
-const int FOLDER_PROFILE = 0x28;
-
 CString SpecialFolderWithBackslash(int csidl)
 {
     CString strFolder = GetSpecialFolder(csidl);
@@ -47,7 +42,7 @@ HKEY OtherScopeRoot(InstallScope scope)
 std::vector<std::string> UserOwnFolders()
 {
     std::vector<std::string> folders;
-    for (const int csidl : {FOLDER_PROFILE, FOLDER_LOCAL_APPDATA, FOLDER_APPDATA}) {
+    for (const int csidl : {CSIDL_PROFILE, CSIDL_LOCAL_APPDATA, CSIDL_APPDATA}) {
         const CString strFolder = SpecialFolderWithBackslash(csidl);
         if (!strFolder.IsEmpty())
             folders.push_back(std::string(strFolder));
@@ -57,9 +52,9 @@ std::vector<std::string> UserOwnFolders()
 
 CString PerUserProgramsFolder()
 {
-    CString strData = SpecialFolderWithBackslash(FOLDER_LOCAL_APPDATA);
+    CString strData = SpecialFolderWithBackslash(CSIDL_LOCAL_APPDATA);
     if (strData.IsEmpty())
-        strData = SpecialFolderWithBackslash(FOLDER_APPDATA);
+        strData = SpecialFolderWithBackslash(CSIDL_APPDATA);
     return strData.IsEmpty() ? CString() : strData + PROGRAMS_FOLDER_NAME;
 }
 

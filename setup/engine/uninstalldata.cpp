@@ -211,8 +211,9 @@ BOOL SaveUninstallData(CInstallSession& session, WORD wShare)
     BOOL bResult = StoreUninstallData(info, session.GetCreatedFolders(),
                                       ScopeRoot(session.GetScope()), strDigest);
     session.Log("Uninstall data " + UninstallDataPath(info) + ": " + (bResult ? "saved" : "failed"));
-    // The entry lies where only administrators write, the data file maybe
-    // not: the uninstaller trusts the file only as far as this digest.
+    // The entry lies where only administrators (or, for one user's own
+    // install, that user) write, the data file maybe not: the uninstaller
+    // trusts the file only as far as this digest.
     if (!bResult)
         RemoveUninstallEntry(session);
     else

@@ -981,8 +981,6 @@ TEST_F(Unattended, AfterTheRestart)
 
 // Installs for all users and for one user alone. The runs without rights
 // take them away as the checks' runs do (services.exe disabled).
-const int FOLDER_LOCAL_APPDATA = 0x1C;
-const int FOLDER_COMMON_PROGRAMS = 0x17;
 const char SCOPE_LOG[] = "C:\\tests\\scope.log";
 const char NOT_ADMIN[] =
     "You do not have administrator privileges on this system. This may result for the setup "
@@ -990,7 +988,7 @@ const char NOT_ADMIN[] =
 
 std::string UserProgramsFolder()
 {
-    return SpecialFolder(FOLDER_LOCAL_APPDATA) + "Programs\\Kronvik\\";
+    return SpecialFolder(CSIDL_LOCAL_APPDATA) + "Programs\\Kronvik\\";
 }
 
 // What the list of installed programs shows: Wine's own tool lists it.
@@ -1066,7 +1064,7 @@ void ExpectInstalledForTheUser(const std::string& strFolder)
     const Link link = LoadLink(SpecialFolder(CSIDL_PROGRAMS) + LINK_NAME);
     EXPECT_TRUE(link.bLoaded);
     EXPECT_EQ(link.strTarget, strFolder + "kronvik.exe");
-    EXPECT_FALSE(FileExists(SpecialFolder(FOLDER_COMMON_PROGRAMS) + LINK_NAME));
+    EXPECT_FALSE(FileExists(SpecialFolder(CSIDL_COMMON_PROGRAMS) + LINK_NAME));
     EXPECT_NE(WineUninstallerList().find(DISPLAY_NAME), std::string::npos);
 }
 
@@ -1177,7 +1175,7 @@ TEST_F(Unattended, ScopeSwitchesWithoutRights)
 TEST_F(Unattended, ScopeSwitchesOfAnAdministrator)
 {
     ASSERT_TRUE(IsAdministrator());
-    const std::string strUserFolder = SpecialFolder(FOLDER_LOCAL_APPDATA) + "Kronvik\\";
+    const std::string strUserFolder = SpecialFolder(CSIDL_LOCAL_APPDATA) + "Kronvik\\";
     const struct {
         std::string strArguments;
         DWORD dwExitCode;
@@ -1203,7 +1201,7 @@ TEST_F(Unattended, ScopeSwitchesOfAnAdministrator)
     SeenWindows seen;
     ASSERT_EQ(WatchToTheEnd(setup, seen), 0u);
     const std::string strFolder = "C:\\Program Files\\Kronvik\\";
-    const Link link = LoadLink(SpecialFolder(FOLDER_COMMON_PROGRAMS) + LINK_NAME);
+    const Link link = LoadLink(SpecialFolder(CSIDL_COMMON_PROGRAMS) + LINK_NAME);
     EXPECT_TRUE(link.bLoaded);
     EXPECT_EQ(link.strTarget, strFolder + "kronvik.exe");
     EXPECT_FALSE(FileExists(SpecialFolder(CSIDL_PROGRAMS) + LINK_NAME));
@@ -1213,7 +1211,7 @@ TEST_F(Unattended, ScopeSwitchesOfAnAdministrator)
     const UninstallRun run = RunUninstallCommand(
         StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "QuietUninstallString"), {});
     EXPECT_EQ(run.dwExitCode, 0u);
-    EXPECT_FALSE(FileExists(SpecialFolder(FOLDER_COMMON_PROGRAMS) + LINK_NAME));
+    EXPECT_FALSE(FileExists(SpecialFolder(CSIDL_COMMON_PROGRAMS) + LINK_NAME));
 }
 
 // Each scope has its own install of the same version; each setup names
@@ -1256,7 +1254,7 @@ TEST_F(Unattended, BothScopesSideBySideAndEachRemovedAlone)
     EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, APP_PATHS_KEY, ""), strMachineFolder + "kronvik.exe");
     EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strShared.c_str()), 1u);
     EXPECT_FALSE(FileExists(SpecialFolder(CSIDL_PROGRAMS) + LINK_NAME));
-    EXPECT_EQ(LoadLink(SpecialFolder(FOLDER_COMMON_PROGRAMS) + LINK_NAME).strTarget,
+    EXPECT_EQ(LoadLink(SpecialFolder(CSIDL_COMMON_PROGRAMS) + LINK_NAME).strTarget,
               strMachineFolder + "kronvik.exe");
 
     run = RunUninstallCommand(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "QuietUninstallString"),
