@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "core/macros.h"
 #include "core/installscope.h"
+#include "core/macros.h"
 #include "engine/scope.h"
 #include "engine/session.h"
 #include "engine/target.h"
