@@ -5,6 +5,7 @@ add_library(setupcore STATIC
   ${CMAKE_CURRENT_LIST_DIR}/core/cmdline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/createdfolders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core/folderpath.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core/installscope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/archive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/codepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/framework/cstring.cpp

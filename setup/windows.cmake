@@ -41,6 +41,7 @@ add_library(setupengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/engine/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/regentries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/restart.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine/scope.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/sequence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine/shortcut.cpp

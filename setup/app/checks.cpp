@@ -55,14 +55,15 @@ CString ConfirmInstallText(const CSetupInfo& info)
     return strConfirm;
 }
 
-BOOL CheckSystem(const CSetupInfo& info)
+BOOL CheckSystem(const CSetupInfo& info, InstallScope scope)
 {
     if (!IsWindowsSupported(info)) {
         AfxMessageBox(IDS_WINDOWS_TOO_OLD, MB_OK | MB_ICONSTOP);
         return FALSE;
     }
     const CString strConfirm = ConfirmInstallText(info);
-    if (info.IsWindowsNT() && !IsAdministrator()) {
+    // A user's own install needs no rights beyond the user's.
+    if (scope == InstallScope::PerMachine && info.IsWindowsNT() && !IsAdministrator()) {
         if (!AskYesNo(strConfirm, MB_ICONQUESTION))
             return FALSE;
         return AskYesNo(AfxLoadString(IDS_NOT_ADMINISTRATOR), MB_ICONEXCLAMATION);

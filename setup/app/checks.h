@@ -3,6 +3,7 @@
 
 #include "framework/winsupport.h"
 
+#include "core/installscope.h"
 #include "framework/cstring.h"
 
 class CSetupInfo;
@@ -26,9 +27,9 @@ BOOL IsAdministrator();
 CString ConfirmInstallText(const CSetupInfo& info);
 
 // Refuses an unsupported Windows (message 3), asks to confirm the product
-// and version (message 1) and, on the NT family without administrator
-// rights, asks again (message 17) once message 1 was confirmed. FALSE ends
-// setup quietly.
-BOOL CheckSystem(const CSetupInfo& info);
+// and version (message 1) and, for an install for all users on the NT
+// family without administrator rights, asks again (message 17) once
+// message 1 was confirmed. FALSE ends setup quietly.
+BOOL CheckSystem(const CSetupInfo& info, InstallScope scope = InstallScope::PerMachine);
 
 #endif

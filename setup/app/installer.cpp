@@ -8,7 +8,10 @@
 #include <string>
 
 #include "app/checks.h"
+#include "core/installscope.h"
+#include "core/macros.h"
 #include "engine/installed.h"
+#include "engine/scope.h"
 #include "engine/sequence.h"
 #include "engine/systemfolders.h"
 #include "engine/target.h"
@@ -70,6 +73,9 @@ BOOL CInstaller::Run()
     BuildTargetFolders(info);
     // The payload is staged in the folder of this run, not the shared one.
     info.SetTempDir(package.GetTempFolder());
+    m_nExitCode = ChooseScope();
+    if (m_nExitCode != EXIT_INSTALLED)
+        return FALSE;
     m_nExitCode = CheckInstalledVersion();
     if (m_nExitCode != EXIT_INSTALLED)
         return FALSE;
@@ -111,13 +117,50 @@ int CInstaller::ClaimSingleRun()
     return EXIT_INSTALLED;
 }
 
+// The switches, else the rights decide (the 95 family has none to lack).
+// A package that writes the machine's keys beyond those HKCU mirrors
+// cannot be installed for one user: /CURRENTUSER is refused, and a user
+// without rights meets the machine-wide checks as before.
+int CInstaller::ChooseScope()
+{
+    CSetupInfo& info = m_session.GetSetupInfo();
+    const bool bAdministrator = !info.IsWindowsNT() || IsAdministrator();
+    CString strDir = m_options.strDir.c_str();
+    EnsureTrailingBackslash(strDir);
+    const bool bDirOutsideUserFolders =
+        !FolderFitsScope(std::string(strDir), InstallScope::PerUser, UserOwnFolders());
+    InstallScope scope = ChooseInstallScope(m_options, bAdministrator, bDirOutsideUserFolders);
+    std::string strBlocking;
+    if (scope == InstallScope::PerUser && !PackageAllowsPerUser(info, strBlocking)) {
+        m_session.Log("The package cannot be installed for one user: it writes " +
+                      CString(strBlocking.c_str()));
+        if (m_options.bCurrentUser)
+            return EXIT_REFUSED;
+        scope = InstallScope::PerMachine;
+    }
+    if (scope == InstallScope::PerUser)
+        ApplyPerUserScope(info);
+    m_session.SetScope(scope);
+    m_session.Log(scope == InstallScope::PerUser ? "Install scope: the current user"
+                                                 : "Install scope: all users");
+    return EXIT_INSTALLED;
+}
+
 // An older setup over a newer install would take back newer files and
 // leave two entries whose uninstalls remove each other's product. The same
 // version is installed again where it is, counting its shared files once.
 int CInstaller::CheckInstalledVersion()
 {
     const CSetupInfo& info = m_session.GetSetupInfo();
-    const InstalledProduct installed = FindInstalledProduct(info);
+    const InstallScope scope = m_session.GetScope();
+    // Each scope has its own entry and files; the other one's stays as it is.
+    const InstalledProduct other = FindInstalledProduct(info, OtherScopeRoot(scope));
+    if (other.version != NOT_INSTALLED)
+        m_session.Log(CString(scope == InstallScope::PerUser ? "Installed for all users"
+                                                             : "Installed for the current user") +
+                      " as well: version " + other.strVersionText + " in " +
+                      other.strInstallFolder + ", left alone");
+    const InstalledProduct installed = FindInstalledProduct(info, ScopeRoot(scope));
     if (installed.version == NEWER_INSTALLED) {
         m_session.Log("Installed already: version " + installed.strVersionText);
         CString strText;
@@ -137,14 +180,15 @@ int CInstaller::CheckInstalledVersion()
 int CInstaller::CheckSystemAsked()
 {
     const CSetupInfo& info = m_session.GetSetupInfo();
-    if (CheckSystem(info))
+    if (CheckSystem(info, m_session.GetScope()))
         return EXIT_INSTALLED;
     return IsWindowsSupported(info) ? EXIT_CANCELLED : EXIT_REFUSED;
 }
 
 // Message 1 as the wizard asks it (answered Yes when boxes are suppressed);
-// without administrator rights on the NT family an unattended install is
-// refused rather than left to fail half-way, and message 17 is not asked.
+// without administrator rights on the NT family an unattended install for
+// all users is refused rather than left to fail half-way, and message 17
+// is not asked.
 int CInstaller::CheckSystemUnattended()
 {
     const CSetupInfo& info = m_session.GetSetupInfo();
@@ -153,7 +197,8 @@ int CInstaller::CheckSystemUnattended()
         m_session.Log("System check: this version of Windows is not supported");
         return EXIT_REFUSED;
     }
-    if (info.IsWindowsNT() && !IsAdministrator()) {
+    if (m_session.GetScope() == InstallScope::PerMachine && info.IsWindowsNT() &&
+        !IsAdministrator()) {
         m_session.Log("System check: no administrator rights");
         return EXIT_REFUSED;
     }
@@ -174,8 +219,8 @@ int CInstaller::RunWizard(BOOL& bFinished)
     wizard.AddPage(&locationPage, IDD_LOCATION);
     wizard.AddPage(&installingPage, IDD_INSTALLING);
     m_session.GetPackage().LoadLicenceText(welcomePage.m_strLicense);
-    locationPage.Propose(
-        ProposeTarget(m_session.GetSetupInfo(), m_options, m_strInstalledFolder));
+    locationPage.Propose(ProposeTarget(m_session.GetSetupInfo(), m_options, m_strInstalledFolder,
+                                       m_session.GetScope()));
     locationPage.m_pSession = &m_session;
     installingPage.m_pSession = &m_session;
     bFinished = wizard.DoModal() == ID_WIZFINISH;
@@ -188,8 +233,8 @@ int CInstaller::RunWizard(BOOL& bFinished)
 // sequence on the progress window (/SILENT) or on nothing (/VERYSILENT).
 int CInstaller::RunUnattended(BOOL& bInstalled)
 {
-    InstallTarget target =
-        ProposeTarget(m_session.GetSetupInfo(), m_options, m_strInstalledFolder);
+    InstallTarget target = ProposeTarget(m_session.GetSetupInfo(), m_options,
+                                         m_strInstalledFolder, m_session.GetScope());
     m_session.Log("Install folder: " + target.strInstallFolder);
     if (target.bInstallShortcuts)
         m_session.Log("Shortcut folder: " + target.strShortcutFolder);

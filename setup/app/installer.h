@@ -23,7 +23,8 @@ public:
 
     // Loads the setup information (message 14 on failure), ends at once
     // when another setup of the product runs (bringing that one to the
-    // front), works out the target folders, refuses to go back from a newer version installed
+    // front), works out the target folders and the install scope, refuses
+    // to go back from a newer version installed in that scope
     // (message 21), makes the system checks and runs the wizard, or with
     // /SILENT or /VERYSILENT the install sequence alone. TRUE when the
     // wizard ended with Finish or the unattended sequence ran to its end;
@@ -40,6 +41,7 @@ private:
     // Run's steps after the setup information is loaded; each gives the
     // exit code, EXIT_INSTALLED from the checks meaning "go on".
     int ClaimSingleRun();
+    int ChooseScope();
     int CheckInstalledVersion();
     int CheckSystemAsked();
     int CheckSystemUnattended();

@@ -78,6 +78,8 @@ const Option OPTIONS[] = {
     {"SUPPRESSMSGBOXES", &SetupOptions::bSuppressMsgBoxes, nullptr, nullptr, nullptr},
     {"NORESTART", &SetupOptions::bNoRestart, nullptr, nullptr, nullptr},
     {"NOSHORTCUTS", &SetupOptions::bNoShortcuts, nullptr, nullptr, nullptr},
+    {"ALLUSERS", &SetupOptions::bAllUsers, nullptr, nullptr, nullptr},
+    {"CURRENTUSER", &SetupOptions::bCurrentUser, nullptr, nullptr, nullptr},
     {"?", &SetupOptions::bHelp, nullptr, nullptr, nullptr},
     {"HELP", &SetupOptions::bHelp, nullptr, nullptr, nullptr},
     {"DIR", nullptr, &SetupOptions::strDir, &IsInstallFolder, "a folder below a drive's root"},
@@ -127,6 +129,7 @@ bool ApplyArgument(const std::string& strArgument, SetupOptions& options, std::s
 const char SETUP_USAGE[] =
     "Usage: setup.exe [/SILENT | /VERYSILENT]\n"
     "    [/SUPPRESSMSGBOXES] [/NORESTART]\n"
+    "    [/ALLUSERS | /CURRENTUSER]\n"
     "    [/DIR=\"folder\"] [/NOSHORTCUTS] [/LOG=\"file\"]\n\n"
     "/SILENT: shows only the installation's progress\n"
     "/VERYSILENT: shows nothing at all\n"
@@ -134,6 +137,8 @@ const char SETUP_USAGE[] =
     "/NORESTART: never restarts Windows\n"
     "/DIR: the install folder, below a drive's root\n"
     "/NOSHORTCUTS: creates no shortcuts\n"
+    "/ALLUSERS: installs for every user\n"
+    "/CURRENTUSER: installs for you alone\n"
     "/LOG: writes a log of every step to the file\n"
     "/? or /HELP: shows this text\n\n"
     "Exit codes: 0 installed, 1 usage, 2 cancelled,\n"
@@ -179,6 +184,9 @@ bool ParseSetupCommandLine(const char* psz, SetupOptions& options, std::string& 
                 strError = strThisError;
         }
     }
+    // One install cannot be for every user and for one alone.
+    if (strError.empty() && options.bAllUsers && options.bCurrentUser)
+        strError = "The options exclude each other: /ALLUSERS /CURRENTUSER";
     return strError.empty();
 }
 

@@ -12,6 +12,8 @@ struct SetupOptions {
     bool bNoRestart = false;        // never restart Windows, never ask to
     bool bNoShortcuts = false;
     bool bHelp = false;             // show the usage, install nothing
+    bool bAllUsers = false;         // install for every user of the machine
+    bool bCurrentUser = false;      // install for the user who runs setup alone
     std::string strDir;             // the install folder; empty: the proposal
     std::string strLog;             // the log file; empty: no log
     // False when the ANSI code page cannot hold the /DIR folder's name, of
@@ -32,7 +34,8 @@ const char* SkipProgramName(const char* pszCommandLine);
 // Reads the arguments into options. Names are matched without regard to
 // case; a value may be quoted (quotation marks are dropped wherever they
 // stand, there are no escapes, so "C:\Folder\" keeps its backslash). On a
-// refusal strError names the first bad argument, and the options read so
+// refusal strError names the first bad argument (/ALLUSERS and
+// /CURRENTUSER together are refused as a pair), and the options read so
 // far (a /SILENT or /VERYSILENT among them) stay set: a silent run ends
 // without showing the usage.
 bool ParseSetupCommandLine(const char* pszArguments, SetupOptions& options,

@@ -146,6 +146,12 @@ BOOL ProtectInstallFolder(CInstallSession& session)
     if (!info.IsWindowsNT())
         return TRUE;
     const CString strFolder = info.GetInstallLocation();
+    // The user's own folders are closed to other users already, and a user
+    // without rights cannot make the Administrators a folder's owner.
+    if (session.GetScope() == InstallScope::PerUser) {
+        session.Log("Install folder " + strFolder + ": keeps the rights of the user's folders");
+        return TRUE;
+    }
     if (ProtectFolderAsProgramFiles(strFolder)) {
         session.Log("Install folder " + strFolder + ": protected as Program Files");
         return TRUE;

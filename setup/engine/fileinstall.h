@@ -45,9 +45,10 @@ BOOL CreateFolder(const CString& strFolder, BOOL bAskFirst, CMessageSink& messag
 // where it was asked for.
 void ReportFolderNotCreated(const CString& strFolder, CMessageSink& messages);
 
-// On the NT family the install folder gets the rights of Program Files
-// (framework/folderacl.h), before any file goes in, so that they inherit
-// them. TRUE also where the drive keeps no rights; the result is logged.
+// On the NT family the install folder of a machine-wide install gets the
+// rights of Program Files (framework/folderacl.h), before any file goes
+// in, so that they inherit them; a per-user one keeps those of the user's
+// folders. TRUE also where the drive keeps no rights; the result is logged.
 BOOL ProtectInstallFolder(CInstallSession& session);
 
 // The file version of pszPath, most significant part first. All four

@@ -59,11 +59,11 @@ BOOL ReadProductEntry(HKEY hList, const CString& strName, const CSetupInfo& info
 
 } // namespace
 
-InstalledProduct FindInstalledProduct(const CSetupInfo& info)
+InstalledProduct FindInstalledProduct(const CSetupInfo& info, HKEY hListRoot)
 {
     InstalledProduct found;
     CRegistryKey list;
-    if (!list.Open(HKEY_LOCAL_MACHINE, KEY_UNINSTALL_LIST, FALSE, KEY_READ))
+    if (!list.Open(hListRoot, KEY_UNINSTALL_LIST, FALSE, KEY_READ))
         return found;
     Version newest;
     CString strName;

@@ -25,11 +25,11 @@ struct InstalledProduct {
                               // is not a full path below a drive's root
 };
 
-// Looks through the list (HKLM, written by administrators only) for
-// entries of this product: a key named after the product, a space and a
-// version, with the product's publisher and numeric VersionMajor and
-// VersionMinor; the newest of them is compared with the setup
-// information's version.
-InstalledProduct FindInstalledProduct(const CSetupInfo& info);
+// Looks through the list below hListRoot (HKLM, written by administrators
+// only, for the machine; HKCU for the user's own installs) for entries of
+// this product: a key named after the product, a space and a version, with
+// the product's publisher and numeric VersionMajor and VersionMinor; the
+// newest of them is compared with the setup information's version.
+InstalledProduct FindInstalledProduct(const CSetupInfo& info, HKEY hListRoot);
 
 #endif

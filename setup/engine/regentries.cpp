@@ -38,6 +38,12 @@ void LogValue(const CInstallLog* pLog, DWORD dwRoot, const CString& strKey, cons
                 (bResult ? "written" : "failed"));
 }
 
+// The stream holds the predefined root as its handle value.
+HKEY RootHandle(DWORD dwRoot)
+{
+    return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(dwRoot));
+}
+
 CString DecimalText(DWORD dw)
 {
     char sz[16];
@@ -45,22 +51,22 @@ CString DecimalText(DWORD dw)
     return sz;
 }
 
-BOOL WriteMachineString(const CString& strKey, LPCSTR pszName, const CString& strData,
-                        const CInstallLog* pLog)
+BOOL WriteScopeString(DWORD dwRoot, const CString& strKey, LPCSTR pszName,
+                      const CString& strData, const CInstallLog* pLog)
 {
     CSetupRegEntry entry;
-    entry.SetRootKey(ROOT_LOCAL_MACHINE);
+    entry.SetRootKey(dwRoot);
     entry.SetKey(strKey);
     entry.SetValueName(pszName);
     entry.SetValueData(strData);
     return WriteRegistryEntry(entry, pLog);
 }
 
-BOOL WriteMachineDword(const CString& strKey, LPCSTR pszName, DWORD dwData,
-                       const CInstallLog* pLog)
+BOOL WriteScopeDword(DWORD dwRoot, const CString& strKey, LPCSTR pszName, DWORD dwData,
+                     const CInstallLog* pLog)
 {
     CSetupRegEntry entry;
-    entry.SetRootKey(ROOT_LOCAL_MACHINE);
+    entry.SetRootKey(dwRoot);
     entry.SetKey(strKey);
     entry.SetValueName(pszName);
     entry.SetDwordData(dwData);
@@ -92,8 +98,7 @@ BOOL WriteRegistryEntry(const CSetupRegEntry& entry, const CInstallLog* pLog)
     if (entry.GetFlags() & RF_UNINSTALLONLY)
         return TRUE;
     CRegistryKey key;
-    // The stream holds the predefined root as its handle value.
-    const HKEY hRoot = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(entry.GetRootKey()));
+    const HKEY hRoot = RootHandle(entry.GetRootKey());
     BOOL bResult = FALSE;
     if (key.Open(hRoot, entry.GetKey(), TRUE)) {
         if (entry.GetValueType() == RVT_STRING)
@@ -109,12 +114,12 @@ BOOL WriteRegistryEntry(const CSetupRegEntry& entry, const CInstallLog* pLog)
     return bResult;
 }
 
-BOOL WriteAppPath(const CSetupFile& file, const CInstallLog* pLog)
+BOOL WriteAppPath(const CSetupFile& file, DWORD dwRoot, const CInstallLog* pLog)
 {
     const CString strKey = CString(KEY_APP_PATHS) + "\\" + file.GetFileName();
     const BOOL bDefault =
-        WriteMachineString(strKey, "", file.GetFolder() + file.GetFileName(), pLog);
-    const BOOL bPath = WriteMachineString(strKey, "Path", file.GetFolder(), pLog);
+        WriteScopeString(dwRoot, strKey, "", file.GetFolder() + file.GetFileName(), pLog);
+    const BOOL bPath = WriteScopeString(dwRoot, strKey, "Path", file.GetFolder(), pLog);
     return bDefault && bPath;
 }
 
@@ -163,58 +168,59 @@ CString QuietUninstallCommandLine(const CSetupFile& file, const CString& strData
 }
 
 BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file,
-                         const CString& strDataPath, DWORD dwSizeKiB, const CInstallLog* pLog)
+                         const CString& strDataPath, DWORD dwSizeKiB, DWORD dwRoot,
+                         const CInstallLog* pLog)
 {
     const CString strKey = info.GetUninstallKey();
     BOOL bResult = TRUE;
-    if (!WriteMachineString(strKey, "DisplayName", info.GetDisplayName(), pLog))
+    if (!WriteScopeString(dwRoot, strKey, "DisplayName", info.GetDisplayName(), pLog))
         bResult = FALSE;
-    if (!WriteMachineString(strKey, "UninstallString", UninstallCommandLine(file, strDataPath), pLog))
+    if (!WriteScopeString(dwRoot, strKey, "UninstallString", UninstallCommandLine(file, strDataPath), pLog))
         bResult = FALSE;
-    if (!WriteMachineDword(strKey, "VersionMajor", ReadVersionNumber(info.GetVersionMajor()), pLog))
+    if (!WriteScopeDword(dwRoot, strKey, "VersionMajor", ReadVersionNumber(info.GetVersionMajor()), pLog))
         bResult = FALSE;
-    if (!WriteMachineDword(strKey, "VersionMinor", ReadVersionNumber(info.GetVersionMinor()), pLog))
+    if (!WriteScopeDword(dwRoot, strKey, "VersionMinor", ReadVersionNumber(info.GetVersionMinor()), pLog))
         bResult = FALSE;
-    if (!WriteMachineString(strKey, "Publisher", info.GetPublisher(), pLog))
+    if (!WriteScopeString(dwRoot, strKey, "Publisher", info.GetPublisher(), pLog))
         bResult = FALSE;
-    if (!WriteMachineString(strKey, "InstallLocation", info.GetInstallLocation(), pLog))
+    if (!WriteScopeString(dwRoot, strKey, "InstallLocation", info.GetInstallLocation(), pLog))
         bResult = FALSE;
-    if (!WriteMachineString(strKey, "HelpLink", SETUP_HELP_LINK, pLog))
+    if (!WriteScopeString(dwRoot, strKey, "HelpLink", SETUP_HELP_LINK, pLog))
         bResult = FALSE;
     // What the list of installed programs shows beside the name, and the
     // command administrators' tools run to remove the product unattended.
-    if (!WriteMachineString(strKey, "DisplayVersion", info.GetVersionText(), pLog))
+    if (!WriteScopeString(dwRoot, strKey, "DisplayVersion", info.GetVersionText(), pLog))
         bResult = FALSE;
     const CString strIcon = DisplayIconOf(info);
-    if (!strIcon.IsEmpty() && !WriteMachineString(strKey, "DisplayIcon", strIcon, pLog))
+    if (!strIcon.IsEmpty() && !WriteScopeString(dwRoot, strKey, "DisplayIcon", strIcon, pLog))
         bResult = FALSE;
-    if (!WriteMachineDword(strKey, "EstimatedSize", dwSizeKiB, pLog))
+    if (!WriteScopeDword(dwRoot, strKey, "EstimatedSize", dwSizeKiB, pLog))
         bResult = FALSE;
-    if (!WriteMachineDword(strKey, "NoModify", 1, pLog))
+    if (!WriteScopeDword(dwRoot, strKey, "NoModify", 1, pLog))
         bResult = FALSE;
-    if (!WriteMachineDword(strKey, "NoRepair", 1, pLog))
+    if (!WriteScopeDword(dwRoot, strKey, "NoRepair", 1, pLog))
         bResult = FALSE;
-    if (!WriteMachineString(strKey, "QuietUninstallString",
+    if (!WriteScopeString(dwRoot, strKey, "QuietUninstallString",
                             QuietUninstallCommandLine(file, strDataPath), pLog))
         bResult = FALSE;
     return bResult;
 }
 
-BOOL WriteUninstallDataDigest(const CSetupInfo& info, const CString& strDigest,
+BOOL WriteUninstallDataDigest(const CSetupInfo& info, const CString& strDigest, DWORD dwRoot,
                               const CInstallLog* pLog)
 {
     const CString strKey = info.GetUninstallKey();
     CRegistryKey key;
     // Not created: an entry of the digest alone would name no uninstaller.
-    if (!key.Open(HKEY_LOCAL_MACHINE, strKey, FALSE, KEY_SET_VALUE)) {
+    if (!key.Open(RootHandle(dwRoot), strKey, FALSE, KEY_SET_VALUE)) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND)
             return TRUE;
-        LogValue(pLog, ROOT_LOCAL_MACHINE, strKey, UNINSTALL_DATA_DIGEST_VALUE, strDigest, FALSE);
+        LogValue(pLog, dwRoot, strKey, UNINSTALL_DATA_DIGEST_VALUE, strDigest, FALSE);
         return FALSE;
     }
     const BOOL bResult = key.SetString(UNINSTALL_DATA_DIGEST_VALUE, strDigest);
     key.Close();
-    LogValue(pLog, ROOT_LOCAL_MACHINE, strKey, UNINSTALL_DATA_DIGEST_VALUE, strDigest, bResult);
+    LogValue(pLog, dwRoot, strKey, UNINSTALL_DATA_DIGEST_VALUE, strDigest, bResult);
     return bResult;
 }
 

@@ -15,9 +15,10 @@ class CSetupRegEntry;
 // and counts as written. FALSE for a value type other than string or DWORD.
 BOOL WriteRegistryEntry(const CSetupRegEntry& entry, const CInstallLog* pLog = nullptr);
 
-// App Paths key of the installed file: its full path as default value and
-// its folder as "Path"; both are attempted.
-BOOL WriteAppPath(const CSetupFile& file, const CInstallLog* pLog = nullptr);
+// App Paths key of the installed file below dwRoot (HKLM, or HKCU for one
+// user): its full path as default value and its folder as "Path"; both
+// are attempted.
+BOOL WriteAppPath(const CSetupFile& file, DWORD dwRoot, const CInstallLog* pLog = nullptr);
 
 // Raises the SharedDLLs count of the installed file's full path by one; a
 // missing or non-DWORD value counts as 0.
@@ -26,18 +27,20 @@ BOOL RaiseSharedDllCount(const CSetupFile& file, const CInstallLog* pLog = nullp
 // as it is when it is at least 1, else set to 1.
 BOOL KeepSharedDllCounted(const CSetupFile& file, const CInstallLog* pLog = nullptr);
 
-// The values of the product's uninstall-list key, with file as the
+// The values of the product's uninstall-list key below dwRoot (HKLM, or
+// HKCU for one user), with file as the
 // uninstaller of the data at strDataPath and dwSizeKiB as its estimated
 // size; every value is attempted. DisplayIcon names the first App Paths file already in place
 // and is left out when there is none.
 BOOL WriteUninstallEntry(const CSetupInfo& info, const CSetupFile& file,
-                         const CString& strDataPath, DWORD dwSizeKiB,
+                         const CString& strDataPath, DWORD dwSizeKiB, DWORD dwRoot,
                          const CInstallLog* pLog = nullptr);
 
 // Records the SHA-256 of the stored uninstall data (strDigest) in the
-// product's uninstall-list entry, where the uninstaller looks for it. TRUE
-// also when there is no entry (no uninstaller installed) to record it in.
-BOOL WriteUninstallDataDigest(const CSetupInfo& info, const CString& strDigest,
+// product's uninstall-list entry below dwRoot, where the uninstaller looks
+// for it. TRUE also when there is no entry (no uninstaller installed) to
+// record it in.
+BOOL WriteUninstallDataDigest(const CSetupInfo& info, const CString& strDigest, DWORD dwRoot,
                               const CInstallLog* pLog = nullptr);
 
 // The uninstall command line: the uninstaller and the uninstall data file,

@@ -12,6 +12,7 @@
 #include "engine/progress.h"
 #include "engine/regentries.h"
 #include "engine/restart.h"
+#include "engine/scope.h"
 #include "engine/session.h"
 #include "engine/shortcut.h"
 #include "engine/uninstalldata.h"
@@ -35,14 +36,16 @@ BOOL RunFileActions(CInstallSession& session, CSetupFile& file)
     const CInstallLog* pLog = session.GetLog();
     const DWORD dwFlags = file.GetFlags();
     BOOL bResult = TRUE;
-    if ((dwFlags & FF_APPPATH) && !WriteAppPath(file, pLog))
+    const DWORD dwRoot = ScopeRootKey(session.GetScope());
+    if ((dwFlags & FF_APPPATH) && !WriteAppPath(file, dwRoot, pLog))
         bResult = FALSE;
     if ((dwFlags & FF_SHARED) && !(session.IsReinstall() ? KeepSharedDllCounted(file, pLog)
                                                           : RaiseSharedDllCount(file, pLog)))
         bResult = FALSE;
     if ((dwFlags & FF_UNINSTALLER) &&
         !WriteUninstallEntry(info, file, UninstallDataPath(info),
-                             PackageSizeKiB(info, session.GetPackage().GetResource()), pLog))
+                             PackageSizeKiB(info, session.GetPackage().GetResource()), dwRoot,
+                             pLog))
         bResult = FALSE;
     if (info.GetInstallShortcuts() && (dwFlags & FF_SHORTCUT)) {
         const BOOL bCreated = CreateShortcutIn(info.GetShortcutFolder(), file.GetShortcut());

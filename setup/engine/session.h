@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/installscope.h"
 #include "core/setupinfo.h"
 #include "engine/package.h"
 #include "engine/progress.h"
@@ -46,6 +47,11 @@ public:
     void SetReinstall(BOOL bReinstall) { m_bReinstall = bReinstall; }
     BOOL IsReinstall() const { return m_bReinstall; }
 
+    // For every user (the default) or for the user who runs setup alone;
+    // decided before the setup information is looked at for the install.
+    void SetScope(InstallScope scope) { m_scope = scope; }
+    InstallScope GetScope() const { return m_scope; }
+
 private:
     CSetupInfo m_info;
     CInstallPackage m_package;
@@ -54,6 +60,7 @@ private:
     std::vector<CString> m_createdFolders;
     const CInstallLog* m_pLog = nullptr;
     BOOL m_bReinstall = FALSE;
+    InstallScope m_scope = InstallScope::PerMachine;
 };
 
 #endif

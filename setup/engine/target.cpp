@@ -15,8 +15,10 @@
 #include "engine/diskspace.h"
 #include "engine/fileinstall.h"
 #include "engine/messages.h"
+#include "engine/scope.h"
 #include "engine/session.h"
 #include "engine/systemfolders.h"
+#include "framework/security.h"
 
 namespace {
 
@@ -47,17 +49,24 @@ BOOL IsDriveUsable(const CInstallSession& session, const CString& strFolder)
 } // namespace
 
 InstallTarget ProposeTarget(const CSetupInfo& info, const SetupOptions& options,
-                            const CString& strInstalledFolder)
+                            const CString& strInstalledFolder, InstallScope scope)
 {
     InstallTarget target;
     if (!options.strDir.empty())
         target.strInstallFolder = options.strDir.c_str();
     else if (!strInstalledFolder.IsEmpty())
         target.strInstallFolder = strInstalledFolder;
+    else if (scope == InstallScope::PerUser)
+        target.strInstallFolder = PerUserProgramsFolder() + info.GetFolderName();
     else
         target.strInstallFolder = info.GetProgramFilesDir() + info.GetFolderName();
     EnsureTrailingBackslash(target.strInstallFolder);
-    target.strShortcutFolder = GetSpecialFolder(CSIDL_PROGRAMS);
+    // Shortcuts in the system account's own Start menu reach no user.
+    const bool bAllUsersMenu =
+        scope == InstallScope::PerMachine &&
+        (options.bAllUsers || (options.Unattended() && AfxIsRunningAsSystem()));
+    target.strShortcutFolder =
+        GetSpecialFolder(bAllUsersMenu ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
     EnsureTrailingBackslash(target.strShortcutFolder);
     target.bInstallShortcuts = info.GetInstallShortcuts() && !options.bNoShortcuts;
     target.bFolderFitsCodePage = options.strDir.empty() || options.bDirFitsCodePage;
@@ -73,6 +82,15 @@ TargetVerdict AcceptTarget(CInstallSession& session, InstallTarget& target,
     // refuse to remove is no place to install.
     if (!target.bFolderFitsCodePage ||
         !IsFolderBelowDriveRoot(std::string(target.strInstallFolder))) {
+        messages.Tell(SetupMessage::SelectLocation);
+        return TARGET_REFUSED;
+    }
+    if (!FolderFitsScope(std::string(target.strInstallFolder), session.GetScope(),
+                         UserOwnFolders())) {
+        session.Log("Install folder " + target.strInstallFolder + ": " +
+                    (session.GetScope() == InstallScope::PerUser
+                         ? "not one of the user's own folders, as an install for one user needs"
+                         : "one of the user's own folders, which other users cannot reach"));
         messages.Tell(SetupMessage::SelectLocation);
         return TARGET_REFUSED;
     }

@@ -3,6 +3,7 @@
 
 #include "framework/winsupport.h"
 
+#include "core/installscope.h"
 #include "framework/cstring.h"
 
 class CInstallSession;
@@ -25,10 +26,13 @@ struct InstallTarget {
 // What the location page proposes and an unattended install takes: the
 // /DIR folder, else the folder of the same version installed already
 // (strInstalledFolder, empty for none), else the product's folder below
-// Program Files; the Start menu's Programs, and the package's shortcut
-// flag unless /NOSHORTCUTS. Folders end in a backslash.
+// Program Files (for one user: below the user's programs folder); the
+// user's Start menu Programs (the all-users one for /ALLUSERS and for an
+// unattended machine-wide run as the system account), and the package's
+// shortcut flag unless /NOSHORTCUTS. Folders end in a backslash.
 InstallTarget ProposeTarget(const CSetupInfo& info, const SetupOptions& options,
-                            const CString& strInstalledFolder = CString());
+                            const CString& strInstalledFolder = CString(),
+                            InstallScope scope = InstallScope::PerMachine);
 
 enum TargetVerdict {
     TARGET_ACCEPTED, // in the setup information, and the install folder exists
@@ -39,7 +43,8 @@ enum TargetVerdict {
 // The location page's Next and the unattended run's check of the proposal,
 // in this order: both folders get one trailing backslash; an install
 // folder that is not a full path below a drive's root (backslashes, no "."
-// or ".."), or not in the code page, is refused (SelectLocation), and so
+// or ".."), not in the code page, or of the other scope (scope.h), is
+// refused (SelectLocation), and so
 // is a shortcut folder (SelectShortcutLocation) when shortcuts are wanted;
 // the target goes into the setup information; a drive that is not there or
 // cannot be read is a folder that cannot be created (FolderNotCreated, the

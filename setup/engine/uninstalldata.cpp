@@ -10,6 +10,7 @@
 #include "core/createdfolders.h"
 #include "core/setupinfo.h"
 #include "engine/regentries.h"
+#include "engine/scope.h"
 #include "engine/session.h"
 #include "framework/archive.h"
 #include "framework/file.h"
@@ -97,12 +98,12 @@ BOOL WriteInPlace(const std::vector<BYTE>& bytes, const CString& strPart, const 
 // its data file is still the one whose digest the product's entry holds
 // (the entry is written again before the data, its digest last). Only
 // levels of the install folder are taken.
-std::vector<CString> EarlierCreatedFolders(const CSetupInfo& info)
+std::vector<CString> EarlierCreatedFolders(const CSetupInfo& info, HKEY hListRoot)
 {
     std::vector<CString> folders;
     CRegistryKey key;
     CString strDigest;
-    if (!key.Open(HKEY_LOCAL_MACHINE, info.GetUninstallKey(), FALSE, KEY_READ) ||
+    if (!key.Open(hListRoot, info.GetUninstallKey(), FALSE, KEY_READ) ||
         !key.QueryString(strDigest, UNINSTALL_DATA_DIGEST_VALUE, ""))
         return folders;
     key.Close();
@@ -138,15 +139,16 @@ std::vector<CString> EarlierCreatedFolders(const CSetupInfo& info)
 void RemoveUninstallEntry(const CInstallSession& session)
 {
     const CSetupInfo& info = session.GetSetupInfo();
+    const HKEY hListRoot = ScopeRoot(session.GetScope());
     CRegistryKey key;
-    if (!key.Open(HKEY_LOCAL_MACHINE, info.GetUninstallKey(), FALSE, KEY_READ))
+    if (!key.Open(hListRoot, info.GetUninstallKey(), FALSE, KEY_READ))
         return;
     CString strLocation;
     key.QueryString(strLocation, "InstallLocation", "");
     key.Close();
     if (strLocation.CompareNoCase(info.GetInstallLocation()) != 0)
         return;
-    const BOOL bRemoved = CRegistryKey::DeleteKey(HKEY_LOCAL_MACHINE, info.GetUninstallKey());
+    const BOOL bRemoved = CRegistryKey::DeleteKey(hListRoot, info.GetUninstallKey());
     session.Log("Uninstall entry " + info.GetUninstallKey() + ": " +
                 (bRemoved ? "removed, it names no data" : "cannot be removed"));
 }
@@ -181,10 +183,10 @@ ULONGLONG UninstallDataSizeBound(const CSetupInfo& info)
 }
 
 BOOL StoreUninstallData(const CSetupInfo& info, const std::vector<CString>& created,
-                        CString& strDigest)
+                        HKEY hListRoot, CString& strDigest)
 {
     // Parents first: a parent is shorter than what lies in it.
-    std::vector<CString> parents = EarlierCreatedFolders(info);
+    std::vector<CString> parents = EarlierCreatedFolders(info, hListRoot);
     for (const CString& strFolder : created)
         if (strFolder.CompareNoCase(info.GetInstallLocation()) != 0 &&
             std::find_if(parents.begin(), parents.end(), [&](const CString& str) {
@@ -206,14 +208,17 @@ BOOL SaveUninstallData(CInstallSession& session, WORD wShare)
     progress.SetStatusText(STATUS_SAVING_UNINSTALL_DATA);
     const CSetupInfo& info = session.GetSetupInfo();
     CString strDigest;
-    BOOL bResult = StoreUninstallData(info, session.GetCreatedFolders(), strDigest);
+    BOOL bResult = StoreUninstallData(info, session.GetCreatedFolders(),
+                                      ScopeRoot(session.GetScope()), strDigest);
     session.Log("Uninstall data " + UninstallDataPath(info) + ": " + (bResult ? "saved" : "failed"));
-    // The entry lies where only administrators write, the data file maybe
-    // not: the uninstaller trusts the file only as far as this digest.
+    // The entry lies where only administrators (or, for one user's own
+    // install, that user) write, the data file maybe not: the uninstaller
+    // trusts the file only as far as this digest.
     if (!bResult)
         RemoveUninstallEntry(session);
     else
-        bResult = WriteUninstallDataDigest(info, strDigest, session.GetLog());
+        bResult = WriteUninstallDataDigest(info, strDigest, ScopeRootKey(session.GetScope()),
+                                           session.GetLog());
     progress.Step(wShare);
     return bResult;
 }

@@ -26,8 +26,10 @@ ULONGLONG UninstallDataSizeBound(const CSetupInfo& info);
 // none, never a part. A write error is reported with the exception's own
 // box, naming the data file; FALSE when the file cannot be created,
 // written or put in place. strDigest gets the SHA-256 of the bytes stored.
+// hListRoot holds the list of installed programs of the install's scope,
+// where an earlier install's entry vouches for its folders.
 BOOL StoreUninstallData(const CSetupInfo& info, const std::vector<CString>& created,
-                        CString& strDigest);
+                        HKEY hListRoot, CString& strDigest);
 
 // The uninstall phase of the install sequence: the data stored and logged,
 // its digest recorded in the product's uninstall-list entry when there is

@@ -59,6 +59,16 @@ std::unique_ptr<BYTE[]> AfxProcessTokenInformation(TOKEN_INFORMATION_CLASS what)
     return pBuffer;
 }
 
+bool AfxIsRunningAsSystem()
+{
+    if (!AfxIsWindowsNT())
+        return false;
+    const std::unique_ptr<BYTE[]> pUser = AfxProcessTokenInformation(TokenUser);
+    const CScopedSid system = AfxSystemSid();
+    return pUser && system &&
+           EqualSid(reinterpret_cast<const TOKEN_USER*>(pUser.get())->User.Sid, system.Get());
+}
+
 std::unique_ptr<BYTE[]> AfxInheritedAcl(const AllowedAccess* pEntries, int nEntries)
 {
     DWORD cbAcl = sizeof(ACL);

@@ -38,6 +38,11 @@ CScopedSid AfxUsersSid();
 // TOKEN_OWNER, ...); null on failure.
 std::unique_ptr<BYTE[]> AfxProcessTokenInformation(TOKEN_INFORMATION_CLASS what);
 
+// This process runs as the local system account, as a deployment tool
+// starts it; false where the system has no accounts or the token cannot
+// be read.
+bool AfxIsRunningAsSystem();
+
 // One entry of an access list: who, and the rights allowed.
 struct AllowedAccess {
     PSID pSid;

@@ -47,6 +47,8 @@
 #define IDC_INSTALL_FOLDER 1021
 #define IDC_SHORTCUT_FOLDER 1022
 #define IDC_INSTALL_SHORTCUTS 1023
+// One line beside the install folder's Browse: for whom the install is.
+#define IDC_SCOPE 1026
 
 // Installing page.
 #define IDC_PROGRESS 1024

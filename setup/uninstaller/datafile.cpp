@@ -36,10 +36,10 @@ bool IsSafeLink(const std::string& strLink, const std::string& strShortcutFolder
 
 // A key of the product's own: its publisher's key or one below it, or
 // the product's value (named after its folder) in a Run key.
-bool IsOwnRegEntry(const CSetupInfo& info, const CSetupRegEntry& entry)
+bool IsOwnRegEntry(const CSetupInfo& info, const CSetupRegEntry& entry, bool bPerUser)
 {
     const HKEY hRoot = RootOf(entry);
-    if (hRoot != HKEY_CURRENT_USER && hRoot != HKEY_LOCAL_MACHINE)
+    if (hRoot != HKEY_CURRENT_USER && (bPerUser || hRoot != HKEY_LOCAL_MACHINE))
         return false;
     const std::string strKey(entry.GetKey());
     const std::string strPublisherKey = "Software\\" + std::string(info.GetPublisher());
@@ -92,10 +92,13 @@ DataFileRead ReadUninstallData(const std::string& strPath, CSetupInfo& info,
     return DataFileRead::Read;
 }
 
-std::string FindUninstallEntry(const std::string& strDataPath, std::string& strDigest)
+namespace {
+
+// The entry of one root's list that names the data file; empty for none.
+std::string FindEntryBelow(HKEY hRoot, const std::string& strDataPath, std::string& strDigest)
 {
     CRegistryKey list;
-    if (!list.Open(HKEY_LOCAL_MACHINE, KEY_UNINSTALL_LIST, FALSE, KEY_READ))
+    if (!list.Open(hRoot, KEY_UNINSTALL_LIST, FALSE, KEY_READ))
         return std::string();
     CString strName;
     for (DWORD i = 0; list.GetSubKeyName(i, strName); ++i) {
@@ -112,6 +115,21 @@ std::string FindUninstallEntry(const std::string& strDataPath, std::string& strD
             key.QueryString(strValue, UNINSTALL_DATA_DIGEST_VALUE, "");
             strDigest = std::string(strValue);
             return std::string(strName);
+        }
+    }
+    return std::string();
+}
+
+} // namespace
+
+std::string FindUninstallEntry(const std::string& strDataPath, std::string& strDigest,
+                               HKEY& hListRoot)
+{
+    for (const HKEY hRoot : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        const std::string strEntry = FindEntryBelow(hRoot, strDataPath, strDigest);
+        if (!strEntry.empty()) {
+            hListRoot = hRoot;
+            return strEntry;
         }
     }
     return std::string();
@@ -146,7 +164,7 @@ std::string FindUnsafePath(const CSetupInfo& info)
     return std::string();
 }
 
-std::string FindForeignEntry(const CSetupInfo& info)
+std::string FindForeignEntry(const CSetupInfo& info, bool bPerUser)
 {
     const std::string strLocation(info.GetInstallLocation());
     const std::string strSystem = SystemFolder();
@@ -156,17 +174,19 @@ std::string FindForeignEntry(const CSetupInfo& info)
         if (strFolder.empty())
             continue;
         const bool bShared = (file.GetFlags() & FF_SHARED) != 0;
+        if (bPerUser && bShared)
+            return strFolder + std::string(file.GetFileName());
         if (!StartsWithNoCase(strFolder, strLocation) &&
             !(bShared && !strSystem.empty() && EqualNoCase(strFolder, strSystem)))
             return strFolder + std::string(file.GetFileName());
         if ((file.GetFlags() & FF_APPPATH) && !StartsWithNoCase(strFolder, strLocation))
             return strFolder + std::string(file.GetFileName());
         for (DWORD j = 0; j < file.GetRegEntryCount(); ++j)
-            if (!IsOwnRegEntry(info, file.GetRegEntry(j)))
+            if (!IsOwnRegEntry(info, file.GetRegEntry(j), bPerUser))
                 return std::string(file.GetRegEntry(j).GetKey());
     }
     for (DWORD i = 0; i < info.GetRegEntryCount(); ++i)
-        if (!IsOwnRegEntry(info, info.GetRegEntry(i)))
+        if (!IsOwnRegEntry(info, info.GetRegEntry(i), bPerUser))
             return std::string(info.GetRegEntry(i).GetKey());
     return std::string();
 }

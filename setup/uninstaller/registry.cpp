@@ -36,12 +36,12 @@ bool DeleteKeyIfEmpty(HKEY hRoot, const std::string& strKey)
     return bEmpty && CRegistryKey::DeleteKey(hRoot, strKey.c_str());
 }
 
-bool IsOwnAppPath(const CSetupFile& file)
+bool IsOwnAppPath(const CSetupFile& file, HKEY hRoot)
 {
     CRegistryKey key;
     const std::string strKey =
         std::string(KEY_APP_PATHS) + "\\" + std::string(file.GetFileName());
-    if (!key.Open(HKEY_LOCAL_MACHINE, strKey.c_str(), FALSE, KEY_READ))
+    if (!key.Open(hRoot, strKey.c_str(), FALSE, KEY_READ))
         return true;
     CString strPath;
     key.QueryString(strPath, "", "");

@@ -18,8 +18,9 @@ HKEY RootOf(const CSetupRegEntry& entry);
 // Deletes the key if nothing is left in it; true when it is gone.
 bool DeleteKeyIfEmpty(HKEY hRoot, const std::string& strKey);
 
-// An App Paths key of the file's name that names another program is not ours.
-bool IsOwnAppPath(const CSetupFile& file);
+// An App Paths key of the file's name below hRoot that names another
+// program is not ours.
+bool IsOwnAppPath(const CSetupFile& file, HKEY hRoot);
 
 // One user fewer of a shared file: true when it was the last one and the
 // file is to go. A file without a count is someone else's.

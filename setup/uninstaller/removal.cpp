@@ -18,9 +18,10 @@ void CUninstaller::Run()
         RemoveFileEntry(m_info.GetFile(i));
     for (DWORD i = 0; i < m_info.GetRegEntryCount(); ++i)
         RemoveRegEntry(m_info.GetRegEntry(i), m_left);
-    RemoveWholeKey(HKEY_LOCAL_MACHINE,
-                   std::string(KEY_UNINSTALL_LIST) + "\\" + m_strEntryName, m_left);
-    DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, KEY_SHARED_DLLS);
+    RemoveWholeKey(m_hListRoot, std::string(KEY_UNINSTALL_LIST) + "\\" + m_strEntryName, m_left);
+    // A user's own install counted no shared file.
+    if (m_hListRoot == HKEY_LOCAL_MACHINE)
+        DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, KEY_SHARED_DLLS);
     RemoveFile(m_strDataPath);
     RemoveFolder(std::string(m_info.GetInstallLocation()));
     RemoveCreatedFolders();
@@ -43,8 +44,8 @@ void CUninstaller::RemoveFileEntry(const CSetupFile& file)
     const std::string strLink(file.GetShortcut().GetLinkPath());
     if (IsAbsolute(strLink))
         RemoveShortcut(strLink);
-    if ((dwFlags & FF_APPPATH) && IsOwnAppPath(file))
-        RemoveWholeKey(HKEY_LOCAL_MACHINE,
+    if ((dwFlags & FF_APPPATH) && IsOwnAppPath(file, m_hListRoot))
+        RemoveWholeKey(m_hListRoot,
                        std::string(KEY_APP_PATHS) + "\\" + std::string(file.GetFileName()),
                        m_left);
     for (DWORD i = 0; i < file.GetRegEntryCount(); ++i)

@@ -17,10 +17,10 @@ class CSetupInfo;
 class CUninstaller {
 public:
     CUninstaller(const CSetupInfo& info, const std::vector<CString>& created,
-                 const std::string& strEntryName, const std::string& strDataPath,
+                 const std::string& strEntryName, HKEY hListRoot, const std::string& strDataPath,
                  RunningOriginal& original)
         : m_info(info), m_created(created), m_strEntryName(strEntryName),
-          m_strDataPath(strDataPath), m_original(original)
+          m_hListRoot(hListRoot), m_strDataPath(strDataPath), m_original(original)
     {
     }
 
@@ -51,6 +51,9 @@ private:
     const std::vector<CString>& m_created;
     // The product's entry in the list of installed programs, the one that names the data file.
     std::string m_strEntryName;
+    // HKLM for an install for all users, HKCU for one of the user's own:
+    // the root of its entry and of its App Paths keys.
+    HKEY m_hListRoot;
     std::string m_strDataPath;
     std::vector<std::string> m_left;
     std::vector<std::string> m_scheduled;

@@ -63,7 +63,8 @@ int Uninstall(const char* pszCmdLine, RunningOriginal& original)
         return Fail(strDamaged, EXIT_FAILED);
     }
     std::string strDigest;
-    const std::string strEntry = FindUninstallEntry(cmd.strDataPath, strDigest);
+    HKEY hListRoot = HKEY_LOCAL_MACHINE;
+    const std::string strEntry = FindUninstallEntry(cmd.strDataPath, strDigest, hListRoot);
     if (strEntry.empty() || strDigest.empty() || !EqualNoCase(strDigest, strFileDigest))
         return Fail("The uninstall data file \"" + cmd.strDataPath +
                         "\" was not written by setup for a product in the list of installed "
@@ -74,7 +75,7 @@ int Uninstall(const char* pszCmdLine, RunningOriginal& original)
         return Fail("The uninstall data file names a path that is not a full path below a "
                     "drive's root: \"" + strUnsafe + "\". Nothing was removed.",
                     EXIT_FAILED);
-    if (!FindForeignEntry(info).empty() || !FindForeignFolder(info, created).empty())
+    if (!FindForeignEntry(info, hListRoot == HKEY_CURRENT_USER).empty() || !FindForeignFolder(info, created).empty())
         return Fail(strDamaged, EXIT_FAILED);
 
     const std::string strProduct(info.GetProductName());
@@ -86,7 +87,7 @@ int Uninstall(const char* pszCmdLine, RunningOriginal& original)
                     strProduct.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return EXIT_DECLINED;
 
-    CUninstaller uninstaller(info, created, strEntry, cmd.strDataPath, original);
+    CUninstaller uninstaller(info, created, strEntry, hListRoot, cmd.strDataPath, original);
     uninstaller.Run();
     if (!uninstaller.Left().empty()) {
         std::string strText = strDisplay + " could not be removed completely. Left in place:";

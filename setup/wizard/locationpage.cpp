@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "core/installscope.h"
 #include "core/macros.h"
+#include "engine/scope.h"
 #include "engine/session.h"
 #include "engine/target.h"
 #include "framework/ansitext.h"
@@ -53,6 +55,7 @@ void CLocationPage::Propose(const InstallTarget& target)
 void CLocationPage::DoDataExchange(CDataExchange* pDX)
 {
     DDX_Control(pDX, IDC_TITLE, m_wndTitle);
+    DDX_Control(pDX, IDC_SCOPE, m_wndScope);
     DDX_Text(pDX, IDC_INSTALL_FOLDER, m_strInstallFolder);
     DDX_Text(pDX, IDC_SHORTCUT_FOLDER, m_strShortcutFolder);
     DDX_Check(pDX, IDC_INSTALL_SHORTCUTS, m_bInstallShortcuts);
@@ -62,6 +65,7 @@ BOOL CLocationPage::OnInitDialog()
 {
     CWizardPage::OnInitDialog();
     SetTitleFont(m_wndTitle);
+    m_wndScope.SetWindowText(ScopeDescription(m_pSession->GetScope()));
     EnableShortcutFolder();
 
     ShowLargePictureOnLargeFonts(m_bmpLarge, IDB_LOCATION_LARGE);
@@ -110,17 +114,29 @@ void CLocationPage::OnBrowseInstallFolder()
     const CString strFolderName = m_pSession->GetSetupInfo().GetFolderName();
     CDirectoryDialog browser;
     BOOL bNotAnsi = FALSE;
-    if (!browser.BrowseForFolder(m_strInstallFolder, INSTALL_FOLDER_PROMPT + strFolderName, 0,
+    CString strChosen = m_strInstallFolder;
+    if (!browser.BrowseForFolder(strChosen, INSTALL_FOLDER_PROMPT + strFolderName, 0,
                                  &bNotAnsi)) {
         if (bNotAnsi)
             AfxMessageBox(IDS_SELECT_LOCATION, MB_OK | MB_ICONINFORMATION);
         return;
     }
     // The user picks the parent; the product's own folder goes below it.
-    EnsureTrailingBackslash(m_strInstallFolder);
-    m_strInstallFolder += strFolderName;
-    EnsureTrailingBackslash(m_strInstallFolder);
+    EnsureTrailingBackslash(strChosen);
+    strChosen += strFolderName;
+    EnsureTrailingBackslash(strChosen);
+    if (!AcceptBrowsedFolder(strChosen))
+        return;
+    m_strInstallFolder = strChosen;
     GetDlgItem(IDC_INSTALL_FOLDER).SetWindowText(m_strInstallFolder);
+}
+
+BOOL CLocationPage::AcceptBrowsedFolder(const CString& strFolder)
+{
+    if (FolderFitsScope(std::string(strFolder), m_pSession->GetScope(), UserOwnFolders()))
+        return TRUE;
+    AfxMessageBox(IDS_SELECT_LOCATION, MB_OK | MB_ICONINFORMATION);
+    return FALSE;
 }
 
 void CLocationPage::OnBrowseShortcutFolder()

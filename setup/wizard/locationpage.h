@@ -25,6 +25,7 @@ public:
     int OnWizardNext() override;
 
     CStatic m_wndTitle;
+    CStatic m_wndScope;
     CString m_strInstallFolder;
     CString m_strShortcutFolder;
     int m_bInstallShortcuts = 1;
@@ -43,6 +44,9 @@ private:
     void OnBrowseShortcutFolder();
     // Box 1022 and its Browse button follow the check box.
     void EnableShortcutFolder();
+    // A browsed install folder of the other scope is refused like one the
+    // code page cannot hold; TRUE when strFolder may be shown.
+    BOOL AcceptBrowsedFolder(const CString& strFolder);
 
     // The proposal as shown when its folder came from a /DIR name the
     // code page cannot hold; empty otherwise.

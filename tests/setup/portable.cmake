@@ -16,6 +16,7 @@ if(NOT WIN32)
     ${CMAKE_CURRENT_LIST_DIR}/cstring_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/folderpath_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/installscope_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/macros_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/setupinfo_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/setupinfo_layout_test.cpp

@@ -247,8 +247,9 @@ TEST(SetupExe, ProductProgramCarriesItsIcon)
 }
 
 // Both programs that Windows starts carry a manifest (RT_MANIFEST 1):
-// elevation asked for, the versions from Vista to 10/11 known, system
-// DPI awareness and the version-6 common controls.
+// the user's highest rights asked for (an administrator's elevation, no
+// password a standard user lacks), the versions from Vista to 10/11
+// known, system DPI awareness and the version-6 common controls.
 TEST(SetupExe, SetupAndUninstallerCarryTheirManifest)
 {
     TestFolder work("manifest");
@@ -256,7 +257,7 @@ TEST(SetupExe, SetupAndUninstallerCarryTheirManifest)
     ASSERT_TRUE(ReadModuleResource(SETUP_EXE, "FILES", "ZKUNINSTALL.EXE", strUninstaller));
     WriteFileBytes(work.File("zkuninstall.exe"), strUninstaller);
     const char* const pieces[] = {
-        "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>",
+        "<requestedExecutionLevel level=\"highestAvailable\" uiAccess=\"false\"/>",
         "<supportedOS Id=\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"/>", // Vista
         "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>", // 7
         "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>", // 8

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/checks.h"
 #include "core/cmdline.h"
 #include "core/setupinfo.h"
 #include "res/resource.h"
@@ -976,6 +977,291 @@ TEST_F(Unattended, QuietUninstallAfterVerySilentInstall)
 TEST_F(Unattended, AfterTheRestart)
 {
     ExpectPrefixAsBefore(BEFORE_SNAPSHOT);
+}
+
+// Installs for all users and for one user alone. The runs without rights
+// take them away as the checks' runs do (services.exe disabled).
+const char SCOPE_LOG[] = "C:\\tests\\scope.log";
+const char NOT_ADMIN[] =
+    "You do not have administrator privileges on this system. This may result for the setup "
+    "being unable to install the application properly. Would you like to continue anyway?";
+
+std::string UserProgramsFolder()
+{
+    return SpecialFolder(CSIDL_LOCAL_APPDATA) + "Programs\\Kronvik\\";
+}
+
+// What the list of installed programs shows: Wine's own tool lists it.
+std::string WineUninstallerList()
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE hRead = nullptr;
+    HANDLE hWrite = nullptr;
+    if (!CreatePipe(&hRead, &hWrite, &sa, 0))
+        return std::string();
+    SetHandleInformation(hRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = hWrite;
+    si.hStdError = hWrite;
+    PROCESS_INFORMATION pi{};
+    char szLine[] = "uninstaller.exe --list";
+    const BOOL bStarted =
+        CreateProcessA(nullptr, szLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(hWrite);
+    std::string strOutput;
+    if (bStarted) {
+        char buffer[4096];
+        DWORD dwRead = 0;
+        while (ReadFile(hRead, buffer, sizeof buffer, &dwRead, nullptr) && dwRead > 0)
+            strOutput.append(buffer, dwRead);
+        WaitForSingleObject(pi.hProcess, 15000);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    } else {
+        ADD_FAILURE() << "cannot start Wine's uninstaller";
+    }
+    CloseHandle(hRead);
+    return strOutput;
+}
+
+bool LogHasLine(const std::string& strLine)
+{
+    return HasLine(Lines(ReadFileBytes(SCOPE_LOG)), strLine);
+}
+
+// The shipped package installed for the current user alone in strFolder:
+// every file there, the uninstaller too; the entry, App Paths and product
+// keys under HKCU; shortcuts in the user's own Start menu; nothing of it
+// under HKLM or in the system folder.
+void ExpectInstalledForTheUser(const std::string& strFolder)
+{
+    for (const Payload& p : PAYLOAD) {
+        SCOPED_TRACE(p.pszFile);
+        EXPECT_EQ(ReadFileBytes(strFolder + p.pszFile), PayloadBytes(p.pszResource));
+    }
+    EXPECT_FALSE(FileExists(SystemDir() + "zkuninstall.exe"));
+    const std::string strUninstaller = "\"" + strFolder + "zkuninstall.exe\"";
+    const std::string strData = "\"" + strFolder + "uninstall.dat\"";
+    EXPECT_EQ(StringValue(HKEY_CURRENT_USER, UNINSTALL_KEY, "UninstallString"),
+              strUninstaller + " " + strData);
+    EXPECT_EQ(StringValue(HKEY_CURRENT_USER, UNINSTALL_KEY, "QuietUninstallString"),
+              strUninstaller + " /S " + strData);
+    EXPECT_EQ(StringValue(HKEY_CURRENT_USER, UNINSTALL_KEY, "InstallLocation"), strFolder);
+    EXPECT_EQ(StringValue(HKEY_CURRENT_USER, UNINSTALL_KEY, "DisplayName"), DISPLAY_NAME);
+    EXPECT_EQ(StringValue(HKEY_CURRENT_USER, UNINSTALL_KEY, "UninstallDataSHA256").size(), 64u);
+    EXPECT_EQ(StringValue(HKEY_CURRENT_USER, APP_PATHS_KEY, ""), strFolder + "kronvik.exe");
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, PRODUCT_KEY));
+    for (const char* pszKey : {UNINSTALL_KEY, APP_PATHS_KEY, PRODUCT_KEY}) {
+        SCOPED_TRACE(pszKey);
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, pszKey));
+    }
+    DWORD dwCount = 0;
+    for (const std::string& strShared : {strFolder, SystemDir()})
+        EXPECT_FALSE(ReadDword(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY,
+                               (strShared + "zkuninstall.exe").c_str(), dwCount));
+    const Link link = LoadLink(SpecialFolder(CSIDL_PROGRAMS) + LINK_NAME);
+    EXPECT_TRUE(link.bLoaded);
+    EXPECT_EQ(link.strTarget, strFolder + "kronvik.exe");
+    EXPECT_FALSE(FileExists(SpecialFolder(CSIDL_COMMON_PROGRAMS) + LINK_NAME));
+    EXPECT_NE(WineUninstallerList().find(DISPLAY_NAME), std::string::npos);
+}
+
+// Without rights and without a switch the install is the user's own,
+// asks nothing about rights, and its quiet removal as the same user takes
+// it all away with no restart (the prefix as before once Wine restarted).
+TEST_F(Unattended, PerUserInstallAndRemovalWithoutRights)
+{
+    ASSERT_FALSE(IsAdministrator()) << "this run must have the service manager disabled";
+    StoreLines(BEFORE_SNAPSHOT, Snapshot());
+    const std::string strFolder = UserProgramsFolder();
+    {
+        SetupProcess setup(SETUP_EXE, std::string("/SILENT /LOG=") + SCOPE_LOG);
+        SeenWindows seen;
+        ASSERT_EQ(WatchToTheEnd(setup, seen), 0u);
+        EXPECT_EQ(seen.boxes, std::vector<std::string>({CONFIRM, SUCCEEDED}));
+    }
+    ExpectInstalledForTheUser(strFolder);
+    EXPECT_TRUE(LogHasLine("Install scope: the current user"));
+    EXPECT_TRUE(LogHasLine("Install folder " + strFolder + ": keeps the rights of the user's folders"));
+
+    const UninstallRun run = RunUninstallCommand(
+        StringValue(HKEY_CURRENT_USER, UNINSTALL_KEY, "QuietUninstallString"), {});
+    EXPECT_TRUE(run.boxes.empty());
+    EXPECT_EQ(run.dwExitCode, 0u) << "nothing but the uninstaller itself was in use";
+    EXPECT_FALSE(FileExists(strFolder));
+    EXPECT_FALSE(FileExists(SpecialFolder(CSIDL_PROGRAMS) + LINK_NAME));
+    for (const char* pszKey : {UNINSTALL_KEY, APP_PATHS_KEY, PRODUCT_KEY})
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, pszKey)) << pszKey;
+    EXPECT_EQ(WineUninstallerList().find(DISPLAY_NAME), std::string::npos);
+}
+
+struct DescendantSearch {
+    int nID;
+    HWND hFound;
+};
+
+BOOL CALLBACK MatchDescendant(HWND hWnd, LPARAM lParam)
+{
+    DescendantSearch& search = *reinterpret_cast<DescendantSearch*>(lParam);
+    // The pages share ids; the one shown is the one looked at.
+    if (GetDlgCtrlID(hWnd) != search.nID || !IsWindowVisible(hWnd))
+        return TRUE;
+    search.hFound = hWnd;
+    return FALSE;
+}
+
+// The text of the visible control nID below the window, at any depth.
+std::string DescendantText(HWND hWnd, int nID)
+{
+    DescendantSearch search{nID, nullptr};
+    EnumChildWindows(hWnd, &MatchDescendant, reinterpret_cast<LPARAM>(&search));
+    return search.hFound ? WizardRobot::Text(search.hFound)
+                         : "(no control " + std::to_string(nID) + ")";
+}
+
+// A user without rights who asks for all users meets today's checks:
+// message 17 after message 1 in the wizard, a refusal when silent; the
+// scope switches' other outcomes, and the wizard's own proposal.
+TEST_F(Unattended, ScopeSwitchesWithoutRights)
+{
+    ASSERT_FALSE(IsAdministrator()) << "this run must have the service manager disabled";
+    {
+        SetupProcess setup(SETUP_EXE, "/ALLUSERS");
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(setup, seen, {IDYES, IDNO}), 2u);
+        EXPECT_EQ(seen.boxes, std::vector<std::string>({CONFIRM, NOT_ADMIN}));
+    }
+    const struct {
+        const char* pszArguments;
+        DWORD dwExitCode;
+    } cases[] = {
+        {"/VERYSILENT /ALLUSERS", 3},
+        {"/VERYSILENT /ALLUSERS /CURRENTUSER", 1},
+        {"/VERYSILENT /CURRENTUSER /DIR=C:\\Apps\\Kronvik", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszArguments);
+        SetupProcess setup(SETUP_EXE, c.pszArguments);
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(setup, seen), c.dwExitCode);
+        EXPECT_FALSE(seen.bAny);
+    }
+    EXPECT_FALSE(FileExists("C:\\Apps"));
+    EXPECT_FALSE(FileExists(UserProgramsFolder()));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UNINSTALL_KEY));
+
+    SetupProcess setup(SETUP_EXE);
+    std::string strProposed;
+    std::string strScope;
+    const std::string strWalk = WalkWithTheProposals(setup, [&](const char* pszSight, HWND hWnd) {
+        if (std::string(pszSight) == "3-location") {
+            strProposed = DescendantText(hWnd, IDC_INSTALL_FOLDER);
+            strScope = DescendantText(hWnd, IDC_SCOPE);
+        }
+        return true;
+    });
+    EXPECT_EQ(strWalk, "") << "no question beyond message 1, no failure";
+    EXPECT_EQ(strProposed, UserProgramsFolder());
+    EXPECT_EQ(strScope, "For you alone, in your own folders.");
+    ExpectInstalledForTheUser(UserProgramsFolder());
+}
+
+// An administrator's switches: /ALLUSERS puts the shortcuts into the
+// all-users Start menu; a folder of the other scope is refused as one
+// that cannot be used (exit code 4, nothing made).
+TEST_F(Unattended, ScopeSwitchesOfAnAdministrator)
+{
+    ASSERT_TRUE(IsAdministrator());
+    const std::string strUserFolder = SpecialFolder(CSIDL_LOCAL_APPDATA) + "Kronvik\\";
+    const struct {
+        std::string strArguments;
+        DWORD dwExitCode;
+    } cases[] = {
+        {"/VERYSILENT /CURRENTUSER /ALLUSERS", 1},
+        {"/VERYSILENT /CURRENTUSER /DIR=C:\\Apps\\Kronvik", 4},
+        {"/VERYSILENT /ALLUSERS /DIR=" + Quoted(strUserFolder), 4},
+        {"/VERYSILENT /DIR=" + Quoted(strUserFolder), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strArguments);
+        SetupProcess setup(SETUP_EXE, c.strArguments + " /LOG=" + SCOPE_LOG);
+        SeenWindows seen;
+        EXPECT_EQ(WatchToTheEnd(setup, seen), c.dwExitCode);
+        EXPECT_FALSE(seen.bAny);
+    }
+    EXPECT_TRUE(LogHasLine("Install folder " + strUserFolder +
+                           ": one of the user's own folders, which other users cannot reach"));
+    EXPECT_FALSE(FileExists("C:\\Apps"));
+    EXPECT_FALSE(FileExists(strUserFolder));
+
+    SetupProcess setup(SETUP_EXE, "/VERYSILENT /ALLUSERS");
+    SeenWindows seen;
+    ASSERT_EQ(WatchToTheEnd(setup, seen), 0u);
+    const std::string strFolder = "C:\\Program Files\\Kronvik\\";
+    const Link link = LoadLink(SpecialFolder(CSIDL_COMMON_PROGRAMS) + LINK_NAME);
+    EXPECT_TRUE(link.bLoaded);
+    EXPECT_EQ(link.strTarget, strFolder + "kronvik.exe");
+    EXPECT_FALSE(FileExists(SpecialFolder(CSIDL_PROGRAMS) + LINK_NAME));
+    EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "InstallLocation"), strFolder);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UNINSTALL_KEY));
+    // Its removal takes the shortcuts from where they were put.
+    const UninstallRun run = RunUninstallCommand(
+        StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "QuietUninstallString"), {});
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_FALSE(FileExists(SpecialFolder(CSIDL_COMMON_PROGRAMS) + LINK_NAME));
+}
+
+// Each scope has its own install of the same version; each setup names
+// the other in its log and leaves it alone, and each removal takes only
+// its own. The machine's shortcuts go to all users' menu, as a deployment
+// puts them: in the administrator's own menu they would have the names of
+// the user's install.
+TEST_F(Unattended, BothScopesSideBySideAndEachRemovedAlone)
+{
+    StoreLines(BEFORE_SNAPSHOT, Snapshot());
+    const std::string strMachineFolder = "C:\\Program Files\\Kronvik\\";
+    const std::string strUserFolder = UserProgramsFolder();
+    {
+        SetupProcess setup(SETUP_EXE, "/VERYSILENT /ALLUSERS");
+        SeenWindows seen;
+        ASSERT_EQ(WatchToTheEnd(setup, seen), 0u);
+    }
+    {
+        SetupProcess setup(SETUP_EXE, std::string("/VERYSILENT /CURRENTUSER /LOG=") + SCOPE_LOG);
+        SeenWindows seen;
+        ASSERT_EQ(WatchToTheEnd(setup, seen), 0u);
+    }
+    EXPECT_TRUE(LogHasLine("Installed for all users as well: version 2.3 in " + strMachineFolder +
+                           ", left alone"));
+    EXPECT_FALSE(LogHasLine("Installed already, reinstalled: " + strMachineFolder));
+    ExpectPayloadInstalled(strMachineFolder);
+    EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "InstallLocation"), strMachineFolder);
+    EXPECT_EQ(StringValue(HKEY_CURRENT_USER, UNINSTALL_KEY, "InstallLocation"), strUserFolder);
+    const std::string strShared = SystemDir() + "zkuninstall.exe";
+    EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strShared.c_str()), 1u);
+    for (const Payload& p : PAYLOAD)
+        EXPECT_TRUE(FileExists(strUserFolder + p.pszFile)) << p.pszFile;
+
+    UninstallRun run = RunUninstallCommand(
+        StringValue(HKEY_CURRENT_USER, UNINSTALL_KEY, "QuietUninstallString"), {});
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_FALSE(FileExists(strUserFolder));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UNINSTALL_KEY));
+    ExpectPayloadInstalled(strMachineFolder);
+    EXPECT_EQ(StringValue(HKEY_LOCAL_MACHINE, APP_PATHS_KEY, ""), strMachineFolder + "kronvik.exe");
+    EXPECT_EQ(DwordValue(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, strShared.c_str()), 1u);
+    EXPECT_FALSE(FileExists(SpecialFolder(CSIDL_PROGRAMS) + LINK_NAME));
+    EXPECT_EQ(LoadLink(SpecialFolder(CSIDL_COMMON_PROGRAMS) + LINK_NAME).strTarget,
+              strMachineFolder + "kronvik.exe");
+
+    run = RunUninstallCommand(StringValue(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "QuietUninstallString"),
+                              {});
+    EXPECT_EQ(run.dwExitCode, 0u);
+    EXPECT_FALSE(FileExists(strMachineFolder));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
 }
 
 } // namespace

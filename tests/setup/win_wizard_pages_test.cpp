@@ -507,6 +507,32 @@ TEST(PageLayout, NothingCoveredAndNoTextCutOnAnyPage)
     RemoveInstallFolder(work.File("Kronvik"));
 }
 
+// The location page's line that tells for whom the install is, for each
+// scope, at the run's resolution: its text, clear of every other control
+// and not cut.
+TEST(PageLayout, ScopeLineOfEachScope)
+{
+    const struct {
+        InstallScope scope;
+        const char* pszLine;
+    } cases[] = {
+        {InstallScope::PerMachine, "For all users of this computer."},
+        {InstallScope::PerUser, "For you alone, in your own folders."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszLine);
+        InProcessWizard wizard;
+        wizard.m_session.SetScope(c.scope);
+        wizard.Run([&](WizardRobot& robot) {
+            ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+            const HWND hLine = robot.PageItem(IDC_SCOPE);
+            EXPECT_TRUE(IsWindowVisible(hLine));
+            EXPECT_EQ(WizardRobot::Text(hLine), c.pszLine);
+            ExpectPageLayout(robot);
+        });
+    }
+}
+
 // Escape never ends the wizard; Enter is Next, so it does nothing where
 // Next is disabled (the agreement not yet accepted).
 TEST(PageKeys, EnterAndEscapeOnAPageNeverEndTheWizard)
@@ -736,6 +762,31 @@ TEST(Browse, FolderTheCodePageCannotHoldIsRefused)
     });
     for (const auto& c : cases)
         RemoveDirectoryW(c.strFolder.c_str());
+}
+
+// A per-user install takes no folder outside the user's own from the
+// browser: message 19, as for a folder that cannot be used, and the box
+// keeps what it showed.
+TEST(Browse, FolderOfTheOtherScopeIsRefused)
+{
+    InProcessWizard wizard;
+    wizard.m_session.SetScope(InstallScope::PerUser);
+    wizard.Run([&](WizardRobot& robot) {
+        ASSERT_NO_FATAL_FAILURE(GoToLocationPage(robot));
+        const std::string strBefore = WizardRobot::Text(robot.PageItem(IDC_INSTALL_FOLDER));
+        robot.ClickPage(IDC_BROWSE_INSTALL);
+        const HWND hBrowser = robot.WaitForBrowser();
+        ASSERT_NE(hBrowser, nullptr);
+        const HTREEITEM hItem =
+            FindPath(GetDlgItem(hBrowser, BROWSER_TREE_ID), {"My Computer", "(D:)", "Apps"});
+        ASSERT_NE(hItem, nullptr);
+        ChooseInBrowser(robot, hBrowser, hItem);
+        const WizardRobot::Box box = robot.WaitForBox();
+        ASSERT_NE(box.hWnd, nullptr) << "no message";
+        EXPECT_EQ(box.strText, "Please select location.");
+        robot.Answer(box, IDOK);
+        EXPECT_EQ(WizardRobot::Text(robot.PageItem(IDC_INSTALL_FOLDER)), strBefore);
+    });
 }
 
 // What Next on the location page writes into the setup information: the

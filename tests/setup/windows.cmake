@@ -224,6 +224,15 @@ add_unattended_run(setup_win_unattended_reinstall ReinstallTakesTheInstalledFold
 add_unattended_run(setup_win_unattended_second_setup SecondSetupBringsTheFirstToTheFront)
 add_unattended_run(setup_win_unattended_uninstall QuietUninstallAfterVerySilentInstall
   THEN --gtest_filter=Unattended.AfterTheRestart)
+# Installs for all users and for the current user alone; without rights
+# as for the checks (services.exe disabled).
+add_unattended_run(setup_win_scope_per_user PerUserInstallAndRemovalWithoutRights
+  OVERRIDES services.exe=d THEN --gtest_filter=Unattended.AfterTheRestart)
+add_unattended_run(setup_win_scope_switches_no_rights ScopeSwitchesWithoutRights
+  OVERRIDES services.exe=d)
+add_unattended_run(setup_win_scope_switches ScopeSwitchesOfAnAdministrator)
+add_unattended_run(setup_win_scope_side_by_side BothScopesSideBySideAndEachRemovedAlone
+  THEN --gtest_filter=Unattended.AfterTheRestart)
 
 # The import tables of setup.exe and the uninstaller name only KnownDLLs.
 add_test(NAME setup_win_imports
