@@ -1,3 +1,4 @@
+// The folder list of list.h on the hosts whose nodes live on the heap.
 #include "list.h"
 
 #include <stdio.h>

@@ -1,14 +1,14 @@
 // A singly linked list of folder paths; nodes go in at the front. The core
 // reaches a node's path and its successor only through listData and
-// listNext: on DOS the nodes lie in conventional memory outside the one data
-// segment (dosio/doslist.cpp), so that a tree of thousands of folders fits,
-// and a List * there is a far address that is never dereferenced.
+// listNext, as a host may keep the nodes where a List * cannot be
+// dereferenced (DOS_LIST_IN_FAR_MEMORY in dosio.h), so that a tree of
+// thousands of folders fits.
 #ifndef PURGIXD_LIST_H
 #define PURGIXD_LIST_H
 
 #include "dosio/dosio.h"
 
-#if defined(__MSDOS__)
+#if DOS_LIST_IN_FAR_MEMORY
 struct List;
 #else
 struct List {

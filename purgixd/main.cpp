@@ -180,8 +180,7 @@ bool readPasses(const char *szValue, uint32_t *puPasses)
 // read as a host path.
 bool isDriveArgument(const char *szValue, bool bFolderAllowed)
 {
-    const char c = szValue[0];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) || szValue[1] != ':')
+    if (!dosHasDrive(szValue))
         return false;
     if (szValue[2] == '\0')
         return true;

@@ -25,7 +25,7 @@ enum PurgixNames {
 // m_uStart and m_uSize are 64-bit on the hosts (ufsize), so that files and
 // free space beyond 4 GiB are covered whole.
 struct PurgixContext {
-    const char *m_szFileName;
+    const char *m_szFileName;   // the target the command line named
     int16_t m_iFile;
     uint16_t m_uPasses;
     ufsize m_uStart;

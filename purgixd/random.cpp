@@ -1,3 +1,5 @@
+// The one generator of the tool: the data written over files and free
+// space, and the characters of the throw-away names.
 #include "random.h"
 
 #include <string.h>

@@ -48,6 +48,22 @@ inline char dosLowerCase(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// A path that starts with a drive: a letter, in either case, and a colon.
+// Only that names a drive; anything else before a colon is part of a name.
+inline bool dosIsDriveLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+inline bool dosHasDrive(const char *szPath)
+{
+    return dosIsDriveLetter(szPath[0]) && szPath[1] == ':';
+}
+// The number the drive services take for drive letter cDrive: 1 for A.
+inline uint8_t dosDriveNumber(char cDrive)
+{
+    return static_cast<uint8_t>(dosUpperCase(cDrive) - 'A' + 1);
+}
+
 // The order of every host's search results: names compared with their
 // letters lower-cased, ties by their bytes; below 0, 0 or above 0.
 inline int dosCompareNames(const char *szLeft, const char *szRight)
@@ -371,6 +387,17 @@ inline bool dosSettleBookkeeping(uint8_t) { return true; }
 bool dosSettleBookkeeping(uint8_t uDrive);
 #endif
 uint16_t dosGetProcessId();
+
+// The folder list of list.h is the one piece of the core that a host
+// builds in its own way: on DOS the near heap is part of the one 64 KiB
+// data segment, so the nodes lie in conventional memory beyond it
+// (dosio/doslist.cpp) and a List * there is a far address the core never
+// dereferences; the other hosts build list.cpp, with the nodes on the heap.
+#if defined(__MSDOS__)
+#define DOS_LIST_IN_FAR_MEMORY 1
+#else
+#define DOS_LIST_IN_FAR_MEMORY 0
+#endif
 
 // What a report of the run tells of the host, its clock and its names.
 

@@ -1,3 +1,5 @@
+// The packed results of one folder search, sorted as every host returns
+// them (dosCompareNames).
 #include "find_results.h"
 
 #include <stdint.h>

@@ -37,22 +37,12 @@
 
 namespace {
 
-bool isDriveLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 const char *driveFolder(char cDrive)
 {
     char szVariable[] = "PURGIXD_DRIVE_X";
     szVariable[sizeof szVariable - 2] = dosUpperCase(cDrive);
     const char *szFolder = getenv(szVariable);
     return (szFolder != nullptr && *szFolder != '\0') ? szFolder : nullptr;
-}
-
-bool isDrivePath(const char *szPath)
-{
-    return isDriveLetter(szPath[0]) && szPath[1] == ':';
 }
 
 // A descriptor closed when it goes out of scope.
@@ -114,7 +104,7 @@ size_t lastPartStart(const char *szPath)
     const char *szSlash = strrchr(szPath, '/');
     if (szSlash != nullptr)
         return static_cast<size_t>(szSlash - szPath) + 1;
-    if (!isDrivePath(szPath))
+    if (!dosHasDrive(szPath))
         return 0;
     return szPath[2] == '\\' && szPath[3] == '\0' ? 3 : 2;
 }
@@ -192,7 +182,7 @@ void intoCache(const char *szPath, size_t uLast, ResolvedPath *pResolved)
 bool walkPath(const char *szPath, ResolvedPath *pResolved)
 {
     const char *szRest = szPath;
-    pResolved->bDrive = isDrivePath(szPath);
+    pResolved->bDrive = dosHasDrive(szPath);
     if (pResolved->bDrive) {
         const char *szFolder = driveFolder(szPath[0]);
         if (szFolder == nullptr) {
@@ -1055,7 +1045,7 @@ namespace {
 bool fileSystemOf(const char *szPath, struct statfs *pInfo, struct stat *pFolder, char *pcDrive)
 {
     ResolvedPath resolved;
-    *pcDrive = isDrivePath(szPath) ? dosUpperCase(szPath[0]) : '\0';
+    *pcDrive = dosHasDrive(szPath) ? dosUpperCase(szPath[0]) : '\0';
     return resolvePath(szPath, &resolved) && fstatfs(resolved.iFolder, pInfo) == 0 && fstat(resolved.iFolder, pFolder) == 0;
 }
 
@@ -1170,7 +1160,7 @@ bool dosIsRootFolder(const char *szPath)
     struct stat stRoot;
     if (stat("/", &stRoot) == 0 && sameObject(stFolder, stRoot))
         return true;
-    const char *szDriveFolder = isDrivePath(szPath) ? driveFolder(szPath[0]) : nullptr;
+    const char *szDriveFolder = dosHasDrive(szPath) ? driveFolder(szPath[0]) : nullptr;
     return szDriveFolder != nullptr && stat(szDriveFolder, &stRoot) == 0 && sameObject(stFolder, stRoot);
 }
 

@@ -108,7 +108,7 @@ bool isSeparator(WCHAR c)
 
 bool isDriveLetter(WCHAR c)
 {
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+    return c < 0x80 && dosIsDriveLetter(static_cast<char>(c));
 }
 
 // Device names are ASCII, so the case rule of dosio.h serves them.

@@ -149,18 +149,30 @@ TEST_F(Refusals, FolderStartAtADrivesRoot)
     EXPECT_TRUE(drive.exists("sub"));
 }
 
-// A matched name is a name: "t:x" in the current folder is not drive T's x.
+// A matched name is a name: "t:x" in the current folder is not drive T's x,
+// and only a letter before a colon names a drive: "1:x" is a name too.
 TEST_F(Refusals, MatchedNameThatReadsLikeADrive)
 {
-    test::Folder current;
-    current.write("t:x", "erase me");
+    const struct {
+        const char *szPattern;
+        const char *szName;
+        const char *szShown;
+    } cases[] = {
+        { "*", "t:x", "./t:x" },
+        { "1:x", "1:x", "1:x" },
+    };
     drive.write("x", "drive T's own file");
-    test::ProcessOptions options;
-    options.workingFolder = current.root();
-    const test::ProcessResult result = run({ "-file", "*" }, options);
-    EXPECT_EQ(result.iExitCode, 0);
-    EXPECT_EQ(result.out, BANNER + expect::singleBlockProgress("t:x") + "PurgixD: erased file ./t:x (1 passes)\n");
-    EXPECT_FALSE(current.exists("t:x"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.szPattern);
+        test::Folder current;
+        current.write(c.szName, "erase me");
+        test::ProcessOptions options;
+        options.workingFolder = current.root();
+        const test::ProcessResult result = run({ "-file", c.szPattern }, options);
+        EXPECT_EQ(result.iExitCode, 0);
+        EXPECT_EQ(result.out, BANNER + expect::singleBlockProgress(c.szName) + "PurgixD: erased file " + c.szShown + " (1 passes)\n");
+        EXPECT_FALSE(current.exists(c.szName));
+    }
     EXPECT_EQ(drive.read("x"), "drive T's own file");
 }
 

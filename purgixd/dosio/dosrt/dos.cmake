@@ -10,13 +10,14 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE GCC_FREESTANDING_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 add_executable(PURGIXD
-  main.cpp random.cpp wipe.cpp json.cpp report.cpp
+  main.cpp random.cpp json.cpp report.cpp ${PURGIXD_WIPE_SOURCES}
   dosio/dos.cpp dosio/oem_codepages.cpp dosio/dosfat.cpp dosio/doslist.cpp dosio/wildcard.cpp
   ${DOSRT}/start.S ${DOSRT}/dosrt.cpp ${DOSRT}/heap.cpp ${DOSRT}/clib.cpp
   ${DOSRT}/stdio.cpp ${DOSRT}/divide.cpp)
 # CMake leaves the compiler's own folder out of include lists, as implicit;
 # with -nostdinc it must be named.
 target_include_directories(PURGIXD SYSTEM BEFORE PRIVATE ${DOSRT}/include)
+target_include_directories(PURGIXD PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(PURGIXD PRIVATE "SHELL:-isystem ${GCC_FREESTANDING_INCLUDE}")
 target_compile_definitions(PURGIXD PRIVATE __MSDOS__)
 target_compile_options(PURGIXD PRIVATE
