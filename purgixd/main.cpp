@@ -339,6 +339,7 @@ int main(int argc, char **argv)
             fprintf(stderr, szReportNotWritten, szReport);
             return 1;
         }
+        context.m_pReport = pReport;
     }
 
     // Names or old copies left within no reach fail the run, whatever else
@@ -350,6 +351,12 @@ int main(int argc, char **argv)
     if (context.m_bStop && !context.m_bSilent)
         fputs("PurgixD: erasing terminated by user\n", stderr);
     const int iExitCode = bCompleted ? 0 : 1;
+    if (pReport != nullptr) {
+        reportWarn(pReport, static_cast<uint16_t>(dosCoverage(context.m_szFileName)
+                                                  | (context.m_uNames == NamesOutOfReach ? WARN_NAMES_KEPT : 0)
+                                                  | (context.m_uCopies == NamesOutOfReach ? WARN_COPIES_KEPT : 0)));
+        context.m_pReport = nullptr;
+    }
     if (pReport != nullptr && !reportClose(pReport, iExitCode, context.m_bStop)) {
         fprintf(stderr, szReportNotWritten, szReport);
         return 1;

@@ -20,6 +20,30 @@ const char PLATFORM[] = "linux";
 const char *const KINDS[] = { "file", "folder", "cluster_tips", "free_space" };
 const char *const OUTCOMES[] = { "erased", "failed", "kept", "skipped", "stopped" };
 const char *const VERIFY_RESULTS[] = { "not_run", "passed", "failed" };
+// The stable tokens of the failures, by PurgixFailure.
+const char *const FAILURE_REASONS[] = {
+    "",
+    "open_failed",
+    "write_failed",
+    "disk_full",
+    "taken_over",
+    "verify_mismatch",
+    "stopped",
+    "truncate_failed",
+    "close_failed",
+    "not_deleted",
+    "commit_failed",
+    "path_too_long",
+    "no_such_file",
+    "listing_failed",
+    "remove_failed",
+    "root_refused",
+    "names_left",
+    "no_free_space_info",
+    "no_temporary_file",
+    "space_left",
+    "temporary_kept",
+};
 
 const uint8_t WARNING_BITS[] = { WARN_COPIES_KEPT, WARN_NAMES_KEPT, WARN_SOLID_STATE, WARN_DATA_JOURNAL, WARN_STREAMS_KEPT };
 
@@ -106,15 +130,15 @@ void writeTime(Report *pReport, const char *szKey)
     jsonString(&pReport->writer, szKey, szTime);
 }
 
-// MiB/s in thousandths for uBytes over the milliseconds since uStartedAt;
-// null below 1 MiB, where the clock's steps would decide the figure.
-void writeThroughput(JsonWriter *pWriter, const char *szKey, ufsize uBytes, uint32_t uStartedAt)
+// MiB/s in thousandths for uBytes over the milliseconds from uStartedAt to
+// uEndedAt; null below 1 MiB, where the clock's steps would decide it.
+void writeThroughput(JsonWriter *pWriter, const char *szKey, ufsize uBytes, uint32_t uStartedAt, uint32_t uEndedAt)
 {
     if (uBytes < MEBIBYTE) {
         jsonNull(pWriter, szKey);
         return;
     }
-    uint32_t uElapsed = dosMilliseconds() - uStartedAt;
+    uint32_t uElapsed = uEndedAt - uStartedAt;
     if (uElapsed == 0)
         uElapsed = 1;
     jsonThousandths(pWriter, szKey, uBytes * 1000u / MEBIBYTE * 1000u / uElapsed);
@@ -172,14 +196,16 @@ size_t lastPart(const char *szPath)
 
 } // namespace
 
-void reportStartTarget(ReportTarget *pTarget, uint8_t uKind, const char *szPath, uint32_t uPassesRequested)
+void reportStartTarget(ReportTarget *pTarget, uint8_t uKind, const char *szPath, uint32_t uPassesRequested,
+                       const PurgixTally *pTally)
 {
     memset(pTarget, 0, sizeof *pTarget);
     pTarget->uKind = uKind;
     pTarget->szPath = szPath;
     pTarget->uPassesRequested = uPassesRequested;
-    pTarget->uOutcome = OUTCOME_FAILED;
-    pTarget->uStartedAt = dosMilliseconds();
+    pTarget->tally = *pTally;
+    pTarget->uOutcome = pTally->uFailure == FailureNone ? OUTCOME_ERASED
+        : pTally->uFailure == FailureStopped ? OUTCOME_STOPPED : OUTCOME_FAILED;
 }
 
 bool reportInsideTarget(const char *szReport, PurgixAction eAction, const char *szTarget)
@@ -270,31 +296,32 @@ void reportTarget(Report *pReport, const ReportTarget *pTarget)
         ++pReport->uErased;
     if (pTarget->uOutcome == OUTCOME_FAILED)
         ++pReport->uFailed;
-    pReport->uOverwritten += pTarget->uOverwritten;
+    const PurgixTally &tally = pTarget->tally;
+    pReport->uOverwritten += tally.uOverwritten;
     jsonBeginObject(pWriter, nullptr);
     jsonString(pWriter, "kind", KINDS[pTarget->uKind]);
     writeHostText(pReport, "path", "path_bytes_b64", pTarget->szPath);
-    jsonUnsigned(pWriter, "size_bytes", pTarget->uSize);
-    jsonUnsigned(pWriter, "bytes_overwritten", pTarget->uOverwritten);
+    jsonUnsigned(pWriter, "size_bytes", tally.uSize);
+    jsonUnsigned(pWriter, "bytes_overwritten", tally.uOverwritten);
     jsonUnsigned(pWriter, "passes_requested", pTarget->uPassesRequested);
-    jsonUnsigned(pWriter, "passes_completed", pTarget->uPassesCompleted);
+    jsonUnsigned(pWriter, "passes_completed", tally.uPassesCompleted);
     jsonBeginObject(pWriter, "verify");
-    jsonString(pWriter, "result", VERIFY_RESULTS[pTarget->uVerify]);
-    if (pTarget->uVerify == VERIFY_FAILED)
-        jsonUnsigned(pWriter, "first_bad_offset", pTarget->uFirstBadOffset);
+    jsonString(pWriter, "result", VERIFY_RESULTS[tally.uVerify]);
+    if (tally.uVerify == VerifyFailed)
+        jsonUnsigned(pWriter, "first_bad_offset", tally.uFirstBadOffset);
     else
         jsonNull(pWriter, "first_bad_offset");
     jsonEndObject(pWriter);
     jsonBool(pWriter, "name_scrambled", pTarget->bNameScrambled);
     jsonBool(pWriter, "removed", pTarget->bRemoved);
     jsonString(pWriter, "outcome", OUTCOMES[pTarget->uOutcome]);
-    if (pTarget->szReason == nullptr) {
+    if (tally.uFailure == FailureNone) {
         jsonNull(pWriter, "error");
     } else {
         jsonBeginObject(pWriter, "error");
-        jsonString(pWriter, "reason", pTarget->szReason);
-        if (pTarget->uOsError != 0)
-            jsonUnsigned(pWriter, "os_error", pTarget->uOsError);
+        jsonString(pWriter, "reason", FAILURE_REASONS[tally.uFailure]);
+        if (tally.uError != 0)
+            jsonUnsigned(pWriter, "os_error", tally.uError);
         else
             jsonNull(pWriter, "os_error");
         if (pTarget->szMessage != nullptr)
@@ -303,7 +330,7 @@ void reportTarget(Report *pReport, const ReportTarget *pTarget)
             jsonNull(pWriter, "message");
         jsonEndObject(pWriter);
     }
-    writeThroughput(pWriter, "mib_per_s", pTarget->uOverwritten, pTarget->uStartedAt);
+    writeThroughput(pWriter, "mib_per_s", tally.uOverwritten, tally.uStartedAt, tally.uEndedAt);
     if (pTarget->uKind == REPORT_FREE_SPACE) {
         jsonBeginObject(pWriter, "free_space");
         jsonUnsigned(pWriter, "fill_bytes", pTarget->uFillBytes);
@@ -350,7 +377,7 @@ bool reportClose(Report *pReport, int iExitCode, bool bStopped)
     jsonUnsigned(pWriter, "targets_erased", pReport->uErased);
     jsonUnsigned(pWriter, "targets_failed", pReport->uFailed);
     jsonUnsigned(pWriter, "bytes_overwritten", pReport->uOverwritten);
-    writeThroughput(pWriter, "mib_per_s", pReport->uOverwritten, pReport->uStartedAt);
+    writeThroughput(pWriter, "mib_per_s", pReport->uOverwritten, pReport->uStartedAt, dosMilliseconds());
     jsonEndObject(pWriter);
     jsonEndObject(pWriter);
     bool bWritten = jsonFinish(pWriter);

@@ -28,12 +28,6 @@ enum ReportOutcome {
     OUTCOME_STOPPED       // a stop request ended its work
 };
 
-enum ReportVerify {
-    VERIFY_NOT_RUN = 0,
-    VERIFY_PASSED,
-    VERIFY_FAILED
-};
-
 // What a careful examiner would want beside "erased", as far as the tool
 // can tell: the drive's DosCoverage bits, and these of the run.
 enum ReportWarning {
@@ -44,23 +38,17 @@ enum ReportWarning {
     WARN_NAMES_KEPT = 0x80     // the names of deleted files lie beyond the tool
 };
 
-// One target. uStartedAt is dosMilliseconds() when its work began.
+// One target: what was done to it (the tally), what became of it, and
+// the console line said for it when it failed.
 struct ReportTarget {
     uint8_t uKind;                 // a ReportKind
     const char *szPath;
-    ufsize uSize;
-    ufsize uOverwritten;
     uint32_t uPassesRequested;
-    uint32_t uPassesCompleted;
-    uint8_t uVerify;               // a ReportVerify
-    ufsize uFirstBadOffset;        // with VERIFY_FAILED
+    PurgixTally tally;
     bool bNameScrambled;
     bool bRemoved;
     uint8_t uOutcome;              // a ReportOutcome
-    const char *szReason;          // a stable token for a failure; nullptr for none
-    uint32_t uOsError;             // the host's error number for it, 0 for none
-    const char *szMessage;         // the console line printed for it, without its newline
-    uint32_t uStartedAt;
+    const char *szMessage;         // without its newline; nullptr for none
     // Free space only.
     ufsize uFillBytes;
     uint32_t uFillFiles;
@@ -72,8 +60,11 @@ struct ReportTarget {
 
 struct Report;
 
-// A target with every field at its start: nothing done yet.
-void reportStartTarget(ReportTarget *pTarget, uint8_t uKind, const char *szPath, uint32_t uPassesRequested);
+// A target of the tally's facts, its outcome decided by them: erased
+// when nothing failed, stopped when a stop request ended it, failed
+// otherwise.
+void reportStartTarget(ReportTarget *pTarget, uint8_t uKind, const char *szPath, uint32_t uPassesRequested,
+                       const PurgixTally *pTally);
 
 // Whether the report file szReport lies inside what an operation erases:
 // the tree of a folder (eAction Folder), a match of a file pattern (File)

@@ -1497,9 +1497,9 @@ uint8_t dosCoverage(const char *szPath)
 bool dosFullPath(const char *szPath, char *szFull)
 {
     char szMapped[PATH_MAX];
-    const char *szFolder = isDrivePath(szPath) ? driveFolder(szPath[0]) : "";
+    const char *szFolder = dosHasDrive(szPath) ? driveFolder(szPath[0]) : "";
     if (szFolder == nullptr || snprintf(szMapped, sizeof szMapped, "%s%s%s", szFolder, *szFolder != '\0' ? "/" : "",
-                                        isDrivePath(szPath) ? szPath + 2 : szPath) >= static_cast<int>(sizeof szMapped))
+                                        dosHasDrive(szPath) ? szPath + 2 : szPath) >= static_cast<int>(sizeof szMapped))
         return false;
     const size_t uLast = lastPartStart(szMapped);
     char szLast[DOS_MAX_PATH];
