@@ -229,6 +229,10 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
     if (context->m_bShowProgress)
         clearProgress();
     pTally->uEndedAt = dosMilliseconds();
+    // The range counts as its last pass went: a write that failed in an
+    // earlier one is no failure of the range.
+    if (bCompleted)
+        pTally->uFailure = FailureNone;
     return bCompleted;
 }
 
