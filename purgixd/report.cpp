@@ -17,33 +17,23 @@ const char PLATFORM[] = "win32";
 const char PLATFORM[] = "linux";
 #endif
 
-const char *const KINDS[] = { "file", "folder", "cluster_tips", "free_space" };
-const char *const OUTCOMES[] = { "erased", "failed", "kept", "skipped", "stopped" };
-const char *const VERIFY_RESULTS[] = { "not_run", "passed", "failed" };
-// The stable tokens of the failures, by PurgixFailure.
-const char *const FAILURE_REASONS[] = {
-    "",
-    "open_failed",
-    "write_failed",
-    "disk_full",
-    "taken_over",
-    "verify_mismatch",
-    "stopped",
-    "truncate_failed",
-    "close_failed",
-    "not_deleted",
-    "commit_failed",
-    "path_too_long",
-    "no_such_file",
-    "listing_failed",
-    "remove_failed",
-    "root_refused",
-    "names_left",
-    "no_free_space_info",
-    "no_temporary_file",
-    "space_left",
-    "temporary_kept",
-};
+// The words of each enumeration, in its order, one after another: the
+// real-mode data segment has no room for tables of pointers.
+const char KINDS[] = "file\0folder\0cluster_tips\0free_space";
+const char OUTCOMES[] = "erased\0failed\0kept\0skipped\0stopped";
+const char VERIFY_RESULTS[] = "not_run\0passed\0failed";
+// The stable tokens of the failures, by PurgixFailure from FailureOpen on.
+const char FAILURE_REASONS[] = "open_failed\0write_failed\0disk_full\0taken_over\0verify_mismatch\0stopped\0"
+                               "truncate_failed\0close_failed\0not_deleted\0commit_failed\0path_too_long\0"
+                               "no_such_file\0listing_failed\0remove_failed\0root_refused\0names_left\0"
+                               "no_free_space_info\0no_temporary_file\0space_left\0temporary_kept";
+
+const char *wordOf(const char *szWords, uint8_t uIndex)
+{
+    for (; uIndex != 0; --uIndex)
+        szWords += strlen(szWords) + 1;
+    return szWords;
+}
 
 const uint8_t WARNING_BITS[] = { WARN_COPIES_KEPT, WARN_NAMES_KEPT, WARN_SOLID_STATE, WARN_DATA_JOURNAL, WARN_STREAMS_KEPT };
 
@@ -299,14 +289,14 @@ void reportTarget(Report *pReport, const ReportTarget *pTarget)
     const PurgixTally &tally = pTarget->tally;
     pReport->uOverwritten += tally.uOverwritten;
     jsonBeginObject(pWriter, nullptr);
-    jsonString(pWriter, "kind", KINDS[pTarget->uKind]);
+    jsonString(pWriter, "kind", wordOf(KINDS, pTarget->uKind));
     writeHostText(pReport, "path", "path_bytes_b64", pTarget->szPath);
     jsonUnsigned(pWriter, "size_bytes", tally.uSize);
     jsonUnsigned(pWriter, "bytes_overwritten", tally.uOverwritten);
     jsonUnsigned(pWriter, "passes_requested", pTarget->uPassesRequested);
     jsonUnsigned(pWriter, "passes_completed", tally.uPassesCompleted);
     jsonBeginObject(pWriter, "verify");
-    jsonString(pWriter, "result", VERIFY_RESULTS[tally.uVerify]);
+    jsonString(pWriter, "result", wordOf(VERIFY_RESULTS, tally.uVerify));
     if (tally.uVerify == VerifyFailed)
         jsonUnsigned(pWriter, "first_bad_offset", tally.uFirstBadOffset);
     else
@@ -314,12 +304,12 @@ void reportTarget(Report *pReport, const ReportTarget *pTarget)
     jsonEndObject(pWriter);
     jsonBool(pWriter, "name_scrambled", pTarget->bNameScrambled);
     jsonBool(pWriter, "removed", pTarget->bRemoved);
-    jsonString(pWriter, "outcome", OUTCOMES[pTarget->uOutcome]);
+    jsonString(pWriter, "outcome", wordOf(OUTCOMES, pTarget->uOutcome));
     if (tally.uFailure == FailureNone) {
         jsonNull(pWriter, "error");
     } else {
         jsonBeginObject(pWriter, "error");
-        jsonString(pWriter, "reason", FAILURE_REASONS[tally.uFailure]);
+        jsonString(pWriter, "reason", wordOf(FAILURE_REASONS, static_cast<uint8_t>(tally.uFailure - FailureOpen)));
         if (tally.uError != 0)
             jsonUnsigned(pWriter, "os_error", tally.uError);
         else

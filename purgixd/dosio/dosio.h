@@ -435,7 +435,7 @@ bool dosNameToUtf8(const char *szName, DosTextSink pSink, void *pTarget);
 #if __STDC_HOSTED__
 enum { DOS_REPORT_BUFFER = 512 };
 #else
-enum { DOS_REPORT_BUFFER = 128 };
+enum { DOS_REPORT_BUFFER = 64 };
 #endif
 // The full path of szPath (its folder resolved, its last part as given)
 // into szFull (DOS_MAX_PATH bytes), so that two spellings of one place
