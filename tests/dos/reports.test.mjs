@@ -24,7 +24,11 @@ const CAFE_437 = Buffer.from([0x43, 0x41, 0x46, 0x90]);
 // code ERRFILE adds after it): the emulator's console stream drops the
 // bytes beyond ASCII that the name's line holds.
 const FILE_CASE = "ERRFILE ERR.TXT PURGIXD.EXE -file A:\\DATA\\*.* -report C:\\FILES.JSN > C:\\FILES.OUT";
-const CASES = [["disk", "-disk A: -report C:\\DISK.JSN"]];
+const CASES = [
+  ["disk", "-disk A: -report C:\\DISK.JSN"],
+  // A report that would be a match of the pattern: refused, nothing touched.
+  ["inside", "-file C:\\*.JSN -report C:\\NEW.JSN"],
+];
 
 after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
@@ -43,6 +47,7 @@ const reports = {};
 before(async () => {
   const floppy = img.makeImage(dir, "a.img", "floppy");
   const disk = img.makeImage(dir, "c.img", "hdd");
+  img.putFile(disk, "\\OLD.JSN", "OLD-REPORT", dir);
   img.makeFolder(floppy, "\\DATA");
   img.putFile(floppy, "\\DATA\\SECRET.TXT", "REPORT-SECRET ".repeat(3000), dir);
   img.putFile(floppy, "\\DATA\\CAFX.TXT", "cafe", dir);
@@ -58,7 +63,7 @@ before(async () => {
   });
   cases = splitCases(run.console);
   const fat = new img.Fat(img.withoutPartitionTable(run.images.C));
-  for (const name of ["FILES.JSN", "DISK.JSN", "FILES.OUT"]) {
+  for (const name of ["FILES.JSN", "DISK.JSN", "FILES.OUT", "OLD.JSN", "NEW.JSN"]) {
     const entry = fat.walk().find((e) => e.path === `\\${name}`);
     if (entry)
       reports[name] = fat.readFile(entry);
@@ -108,6 +113,15 @@ test("-disk: the free space of the floppy, filled, and the report passes the che
   assert.ok(space.free_space.fill_files >= 1 && space.free_space.fill_bytes > 1000000, JSON.stringify(space));
   assert.equal(space.free_space.unreached_bytes, 0);
   assert.equal(space.free_space.deleted_names_cleared, true);
+});
+
+test("a report inside what is erased is refused before anything is touched", () => {
+  assert.equal(cases.inside.exitCode, 1);
+  assert.equal(cases.inside.stdout, "");
+  assert.ok(cases.inside.stderr.startsWith("PurgixD: the report C:\\NEW.JSN lies inside what is to be erased\r\n"), cases.inside.stderr);
+  assert.ok(cases.inside.stderr.includes("Usage:"), cases.inside.stderr);
+  assert.equal(reports["OLD.JSN"]?.toString("latin1"), "OLD-REPORT");
+  assert.equal(reports["NEW.JSN"], undefined);
 });
 
 test("no temporary file of a report is left on C:", () => {

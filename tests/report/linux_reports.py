@@ -207,6 +207,8 @@ def refusal_cases(binary, shim, base):
          "./tree/../tree/r.json"),
         ("a match of the pattern", ["-file", "*.json", "-report", "r.json"], "r.json"),
         ("its temporary file a match", ["-file", "prxr*", "-report", "r.json"], "r.json"),
+        # Without -silent: were it not refused, the question would find no answer and end the run.
+        ("on the drive of -allfiles", ["-allfiles", "T:", "-report", "tree/r.json"], "tree/r.json"),
     ]
     for name, args, report_name in cases:
         root = tempfile.mkdtemp(dir=base)
@@ -215,7 +217,7 @@ def refusal_cases(binary, shim, base):
             with open(os.path.join(root, path), "wb") as f:
                 f.write(b"untouched")
         before = sorted(os.walk(root))
-        rc, out, err = run_purgixd(binary, Run(args), root)
+        rc, out, err = run_purgixd(binary, Run(args, env={"PURGIXD_DRIVE_T": root}), root)
         failures = []
         expect(failures, rc == 1, "exit %d" % rc)
         expect(failures, err.startswith(usage_error % report_name.encode()) and b"Usage:" in err, "stderr %r" % err)
