@@ -104,9 +104,7 @@ def check_result(report, failures):
     outcome = result["outcome"]
     if (outcome == "success") != (result["exit_code"] == 0):
         failures.append("outcome %s with exit code %d" % (outcome, result["exit_code"]))
-    done = any(t["outcome"] in ("erased", "kept") and t["bytes_overwritten"] > 0 for t in targets) \
-        or counted["targets_erased"] > 0
-    if outcome == "partial" and not done:
+    if outcome == "partial" and counted["targets_erased"] == 0:
         failures.append("partial, but nothing was erased")
     if outcome == "failed" and counted["targets_erased"] > 0:
         failures.append("failed, but targets were erased")
