@@ -420,7 +420,9 @@ bool dosHostName(char *szName, uint16_t uSize);
 void dosHostOs(char *szOs, uint16_t uSize);
 // The host's error number for the last call that failed: errno on POSIX,
 // GetLastError on Windows, the INT 21h error code on DOS; 0 when there was
-// none. Read at once: any later call may change it.
+// none. A file POSIX refuses by the rules above (more than one hard link,
+// not a regular file, a mount point) gives EMLINK or EPERM. Read at once:
+// any later call may change it.
 uint32_t dosLastError();
 // A name (or any text of the host) as UTF-8, handed to pSink in pieces of
 // whole characters: the bytes themselves on POSIX, through the ANSI code

@@ -322,9 +322,16 @@ int openRegular(const ResolvedPath &resolved, int iFlags, LinkRule eLinks)
     if (!file.valid())
         return -1;
     struct stat st;
-    const bool bAdmitted = fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode)
-        && (eLinks == AnyLinks || st.st_nlink == 1) && !isMountRoot(file.get(), "");
-    if (!bAdmitted || fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+    if (fstat(file.get(), &st) != 0)
+        return -1;
+    const bool bLinked = eLinks != AnyLinks && st.st_nlink != 1;
+    if (!S_ISREG(st.st_mode) || bLinked || isMountRoot(file.get(), "")) {
+        // A refusal by the tool's own rules gets the nearest error number,
+        // for dosLastError.
+        errno = S_ISREG(st.st_mode) && bLinked ? EMLINK : EPERM;
+        return -1;
+    }
+    if (fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0)
         return -1;
     return file.release();
 }

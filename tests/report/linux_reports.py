@@ -6,6 +6,7 @@ linux_reports.py PURGIXD SHIM files   the runs on temporary folders
 linux_reports.py PURGIXD SHIM drive   -disk on a size-limited tmpfs (root
                                       only; exit 77, skipped, without it)
 """
+import errno
 import json
 import os
 import shutil
@@ -112,7 +113,7 @@ def case_folder_with_failed_file(root):
         expect(failures, report["result"]["outcome"] == "partial", "outcome %s" % report["result"]["outcome"])
         failed = [t for t in report["targets"] if t["outcome"] == "failed"]
         expect(failures, len(failed) == 1 and failed[0]["path"].endswith("linked.txt")
-               and failed[0]["error"]["reason"] == "open_failed",
+               and failed[0]["error"]["reason"] == "open_failed" and failed[0]["error"]["os_error"] == errno.EMLINK,
                "failed %r" % failed)
         expect(failures, os.path.exists(os.path.join(root, "outside.txt")), "the outside name is gone")
     return Run(["-folder", "tree", "-subfolders", "-report", "r.json"]), after
