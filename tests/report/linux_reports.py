@@ -233,6 +233,23 @@ def refusal_cases(binary, shim, base):
         if not failures:
             print("refused, %s: ok" % name)
 
+    # -report without its file is a usage error like any option without its
+    # value.
+    root = tempfile.mkdtemp(dir=base)
+    with open(os.path.join(root, "a.txt"), "wb") as f:
+        f.write(b"untouched")
+    rc, out, err = run_purgixd(binary, Run(["-file", "a.txt", "-report"]), root)
+    usage = run_purgixd(binary, Run(["-bogus"]), root)[2]
+    missing = []
+    expect(missing, rc == 1 and out == b"" and err == usage and b"Usage:" in usage, "exit %d, stderr %r" % (rc, err))
+    with open(os.path.join(root, "a.txt"), "rb") as f:
+        expect(missing, f.read() == b"untouched", "a.txt was touched")
+    for failure in missing:
+        print("-report without a file: %s" % failure)
+    if not missing:
+        print("-report without a file: ok")
+    ok = ok and not missing
+
     # No such folder: refused at the start, the file untouched.
     root = tempfile.mkdtemp(dir=base)
     with open(os.path.join(root, "a.txt"), "wb") as f:
