@@ -23,7 +23,7 @@ enum ReportKind {
 enum ReportOutcome {
     OUTCOME_ERASED = 0,   // overwritten with every pass, and removed unless asked to keep it
     OUTCOME_FAILED,
-    OUTCOME_KEPT,         // a folder left in place as asked (-keepfolder)
+    OUTCOME_KEPT,         // overwritten, but its name stays; or a folder kept as asked (-keepfolder)
     OUTCOME_SKIPPED,      // left untouched, by a rule of the tool
     OUTCOME_STOPPED       // a stop request ended its work
 };
@@ -73,8 +73,9 @@ void reportStartTarget(ReportTarget *pTarget, uint8_t uKind, const char *szPath,
 bool reportInsideTarget(const char *szReport, PurgixAction eAction, const char *szTarget);
 
 // Starts the report of a run of the tool at version szVersion: creates the
-// temporary file beside szReport and writes what is known before the run. nullptr when that fails (no memory, the
-// folder does not exist or takes no file).
+// temporary file beside szReport and writes what is known before the run.
+// nullptr when that fails (no memory, the folder does not exist or takes
+// no file).
 Report *reportOpen(const char *szReport, const char *szVersion, int argc, char **argv, uint16_t uPasses, bool bVerify);
 void reportTarget(Report *pReport, const ReportTarget *pTarget);
 // Adds warnings (ReportWarning bits); each is written once.
