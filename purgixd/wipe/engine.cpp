@@ -68,10 +68,10 @@ bool storedAs(int16_t iFile, ufsize uOffset, const uint8_t *pExpected, ufsize uL
         uint16_t uRead = 0;
         if (!dosReadStored(iFile, uOffset + uDone, aStored, uPiece, &uRead))
             uRead = 0;
-        uint16_t uSame = 0;
-        while (uSame < uRead && aStored[uSame] == pExpected[uDone + uSame])
-            ++uSame;
-        if (uSame != uPiece) {
+        if (uRead != uPiece || memcmp(aStored, pExpected + uDone, uPiece) != 0) {
+            uint16_t uSame = 0;
+            while (uSame < uRead && aStored[uSame] == pExpected[uDone + uSame])
+                ++uSame;
             *puBad = uOffset + uDone + uSame;
             return false;
         }
