@@ -43,8 +43,7 @@ enum PurgixFailure {
     FailureNamesLeft,      // the names of deleted files in a folder stay
     FailureNoFreeSpaceInfo,
     FailureNoTemporaryFile,
-    FailureSpaceLeft,      // free space the fill could not take
-    FailureTemporaryKept   // a fill file that could not be disposed of
+    FailureSpaceLeft       // free space the fill could not take
 };
 
 // What the read-back of -verify found.

@@ -26,7 +26,7 @@ const char VERIFY_RESULTS[] = "not_run\0passed\0failed";
 const char FAILURE_REASONS[] = "open_failed\0write_failed\0disk_full\0taken_over\0verify_mismatch\0stopped\0"
                                "truncate_failed\0close_failed\0not_deleted\0commit_failed\0path_too_long\0"
                                "no_such_file\0listing_failed\0remove_failed\0root_refused\0names_left\0"
-                               "no_free_space_info\0no_temporary_file\0space_left\0temporary_kept";
+                               "no_free_space_info\0no_temporary_file\0space_left";
 
 const char *wordOf(const char *szWords, uint8_t uIndex)
 {
