@@ -1,5 +1,5 @@
 // purgixd.exe -report under Wine: a file, a folder tree and a file another
-// program holds. Each run's report and standard output are left in
+// program holds, and a report inside the folder to be erased, refused. Each run's report and standard output are left in
 // E:\reports as CASE.json and CASE.out, where purgixd-wine.sh has them
 // checked by tests/report/wine_reports.py (the schema, the rules between
 // fields, the console lines and what each case expects).
@@ -64,6 +64,24 @@ TEST(Reports, AFileInUse)
     CloseHandle(hHeld);
     EXPECT_EQ(run.dwExitCode, 1u);
     EXPECT_EQ(wine::entriesOf(folder), std::vector<std::string>{ "2.dat" });
+}
+
+// A report inside the folder to be erased, by another spelling of it too,
+// is refused before anything is touched.
+TEST(Reports, InsideTheFolderIsRefused)
+{
+    const std::string folder = wine::testFolder() + "\\tree";
+    wine::makeFolder(folder);
+    wine::writeFile(folder + "\\a.txt", "untouched");
+    for (const std::string &report : { folder + "\\r.json", folder + "\\..\\TREE\\r.json" }) {
+        SCOPED_TRACE(report);
+        const Result run = wine::runPurgixd({ "-folder", folder, "-report", report });
+        EXPECT_EQ(run.dwExitCode, 1u);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, wine::crlf("PurgixD: the report " + report + " lies inside what is to be erased\n" + expect::USAGE));
+        EXPECT_EQ(wine::readFile(folder + "\\a.txt"), "untouched");
+        EXPECT_EQ(wine::entriesOf(folder), std::vector<std::string>{ "a.txt" });
+    }
 }
 
 } // namespace
