@@ -6,6 +6,7 @@
 
 #include "purgix.h"
 #include "random.h"
+#include "report.h"
 #include "wipe.h"
 
 PurgixContext context;
@@ -39,11 +40,15 @@ const char szUsage[] =
     "    -passes\t\tNumber of overwriting passes (default 1)\n"
     "    -verify\t\tRead back and compare what the last pass wrote\n"
     "    -silent\t\tNothing to standard output\n";
+// The report's own lines go to standard error even with -silent: a run
+// that was asked for proof must say why there is none.
+const char szReportInsideTarget[] = "PurgixD: the report %s lies inside what is to be erased\n";
+const char szReportNotWritten[] = "PurgixD: failed to write the report %s\n";
 const char szPurgixAllConfirmation[] = "Are you sure you want to erase all files on drive %c: [y/N]? ";
 
 const uint32_t MAX_PASSES = 65535;
 
-enum OptionKind { HelpOption, ActionOption, PassesOption, FlagOption };
+enum OptionKind { HelpOption, ActionOption, PassesOption, ReportOption, FlagOption };
 
 // The options in the order they are compared. An action takes a value and
 // checks its length; a flag sets one field of the context.
@@ -67,6 +72,7 @@ const Option OPTIONS[] = {
     { "-disk", ActionOption, Disk, 0, ANY_LENGTH, nullptr },
     { "-allfiles", ActionOption, AllFiles, 0, 3, nullptr },
     { "-passes", PassesOption, NoAction, 0, 0, nullptr },
+    { "-report", ReportOption, NoAction, 0, 0, nullptr },
     { "-silent", FlagOption, NoAction, 0, 0, &PurgixContext::m_bSilent },
     { "-nodel", FlagOption, NoAction, 0, 0, &PurgixContext::m_bNoDelete },
     { "-subfolders", FlagOption, NoAction, 0, 0, &PurgixContext::m_bSubFolders },
@@ -182,7 +188,7 @@ bool isDriveArgument(const char *szValue, bool bFolderAllowed)
 }
 
 // Walks the arguments into the context; stops at the first unknown one.
-ParseResult parseArguments(int argc, char **argv, uint32_t *puPasses, PurgixAction *peaAction)
+ParseResult parseArguments(int argc, char **argv, uint32_t *puPasses, PurgixAction *peaAction, const char **pszReport)
 {
     bool bIncorrectParameter = false;
     for (int i = 1; i < argc; ++i) {
@@ -205,6 +211,10 @@ ParseResult parseArguments(int argc, char **argv, uint32_t *puPasses, PurgixActi
         if (pOption->eKind == PassesOption) {
             if (!readPasses(szValue, puPasses))
                 bIncorrectParameter = true;
+            continue;
+        }
+        if (pOption->eKind == ReportOption) {
+            *pszReport = szValue;
             continue;
         }
         context.m_szFileName = szValue;
@@ -282,12 +292,20 @@ int main(int argc, char **argv)
     uint32_t uPasses = 1;
     PurgixAction eaAction = NoAction;
 
-    const ParseResult eResult = argc > 1 ? parseArguments(argc, argv, &uPasses, &eaAction) : ParsedError;
+    const char *szReport = nullptr;
+    const ParseResult eResult = argc > 1 ? parseArguments(argc, argv, &uPasses, &eaAction, &szReport) : ParsedError;
     if (eResult == ParsedHelp) {
         printUsage(stdout);
         return 0;
     }
     if (eResult == ParsedError) {
+        printUsage(stderr);
+        return 1;
+    }
+    // A report inside what the run erases would be erased with it, or
+    // would take the place of a match: refused before anything is touched.
+    if (szReport != nullptr && reportInsideTarget(szReport, eaAction, context.m_szFileName)) {
+        fprintf(stderr, szReportInsideTarget, szReport);
         printUsage(stderr);
         return 1;
     }
@@ -311,6 +329,19 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // Without its report the run does not start: the proof asked for would
+    // be missing.
+    Report *pReport = nullptr;
+    if (szReport != nullptr) {
+        pReport = reportOpen(szReport, PURGIX_VERSION, argc, argv, context.m_uPasses, context.m_bVerify);
+        if (pReport == nullptr) {
+            free(context.m_puBuffer);
+            fprintf(stderr, szReportNotWritten, szReport);
+            return 1;
+        }
+        context.m_pReport = pReport;
+    }
+
     // Names or old copies left within no reach fail the run, whatever else
     // succeeded.
     const bool bCompleted = runAction(eaAction) && context.m_uNames != NamesOutOfReach && context.m_uCopies != NamesOutOfReach;
@@ -319,5 +350,16 @@ int main(int argc, char **argv)
     context.m_puBuffer = nullptr;
     if (context.m_bStop && !context.m_bSilent)
         fputs("PurgixD: erasing terminated by user\n", stderr);
-    return bCompleted ? 0 : 1;
+    const int iExitCode = bCompleted ? 0 : 1;
+    if (pReport != nullptr) {
+        reportWarn(pReport, static_cast<uint16_t>(dosCoverage(context.m_szFileName)
+                                                  | (context.m_uNames == NamesOutOfReach ? WARN_NAMES_KEPT : 0)
+                                                  | (context.m_uCopies == NamesOutOfReach ? WARN_COPIES_KEPT : 0)));
+        context.m_pReport = nullptr;
+    }
+    if (pReport != nullptr && !reportClose(pReport, iExitCode, context.m_bStop)) {
+        fprintf(stderr, szReportNotWritten, szReport);
+        return 1;
+    }
+    return iExitCode;
 }

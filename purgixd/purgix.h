@@ -22,6 +22,53 @@ enum PurgixNames {
     NamesOutOfReach   // said once; the run fails
 };
 
+// Why the work on one target failed, for its report entry.
+enum PurgixFailure {
+    FailureNone = 0,
+    FailureOpen,           // not opened: in use, refused (links, not a regular file) or no access
+    FailureWrite,          // a write, seek or commit of the overwrite failed
+    FailureDiskFull,       // a write came back short within the data it had to cover
+    FailureTakenOver,      // another process opened or grew the file meanwhile
+    FailureVerify,         // the read-back differed from what the last pass wrote
+    FailureStopped,        // a stop request ended the work
+    FailureTruncate,       // cutting it to nothing or clearing its times or streams failed
+    FailureClose,
+    FailureNotDeleted,     // overwritten, but its name or entry stays
+    FailureCommit,         // the folder's names could not be committed after the renames or the deletion
+    FailurePathTooLong,
+    FailureNoSuchFile,
+    FailureListing,        // a folder that could not be listed
+    FailureRemove,         // a folder that could not be removed
+    FailureRootRefused,
+    FailureNamesLeft,      // the names of deleted files in a folder stay
+    FailureNoFreeSpaceInfo,
+    FailureNoTemporaryFile,
+    FailureSpaceLeft       // free space the fill could not take
+};
+
+// What the read-back of -verify found.
+enum PurgixVerify {
+    VerifyNotRun = 0,
+    VerifyPassed,
+    VerifyFailed
+};
+
+// What was done to the target being worked on, for the report: the
+// engine adds what it wrote, the sections what they decided.
+struct PurgixTally {
+    ufsize uSize;               // the target's size when its work began
+    ufsize uOverwritten;        // bytes written, every pass and range
+    uint32_t uPassesCompleted;  // of the engine's last range
+    uint32_t uStartedAt;        // dosMilliseconds() when its work began
+    uint32_t uEndedAt;          // and when the engine last ended
+    ufsize uFirstBadOffset;     // with VerifyFailed
+    uint32_t uError;            // the host's error number at the failure, 0 for none
+    uint8_t uFailure;           // a PurgixFailure, the first one met
+    uint8_t uVerify;            // a PurgixVerify
+};
+
+struct Report;
+
 // m_uStart and m_uSize are 64-bit on the hosts (ufsize), so that files and
 // free space beyond 4 GiB are covered whole.
 struct PurgixContext {
@@ -44,6 +91,8 @@ struct PurgixContext {
     uint8_t m_uNames;        // a PurgixNames
     uint8_t m_uCopies;       // a PurgixNames, for the old copies of overwritten data
     volatile bool m_bStop;   // set by the interrupt handler
+    PurgixTally m_tally;
+    Report *m_pReport;       // -report; nullptr without it
 };
 
 enum { PURGIX_BUFFER_SIZE = 32768 };

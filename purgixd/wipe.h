@@ -26,7 +26,8 @@ bool wipeMatchingFiles(PurgixContext *context);
 // Folder trees (wipe/folders.cpp).
 bool parseMatchingDirectories(const char *szBase, const char *szSearch, List **root, bool bShow);
 bool parseDirectories(const char *szBase, List **root, bool bShow);
-bool removeFolders(List **root, bool bShowErrors);
+// Removes the listed folders; each failure is said unless -silent.
+bool removeFolders(const PurgixContext *context, List **root);
 bool wipeFolder(PurgixContext *context);
 bool wipeAllFiles(PurgixContext *context);
 

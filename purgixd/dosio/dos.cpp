@@ -4,10 +4,12 @@
 // (CON, NUL, ...), which DOS opens under any folder.
 #include "dosio.h"
 
+#include <stdio.h>
 #include <string.h>
 #include <time.h>
 
 #include "dosfat.h"
+#include "oem_codepages.h"
 #include "dosrt/dosrt.h"
 
 namespace {
@@ -668,4 +670,74 @@ void dosRestoreReserve()
 uint16_t dosGetProcessId()
 {
     return dosrtPsp();
+}
+
+// DOS keeps local time only.
+void dosNow(DosClock *pClock)
+{
+    const time_t tNow = time(nullptr);
+    const struct tm *pTime = gmtime(&tNow);
+    *pClock = DosClock { static_cast<uint16_t>(pTime->tm_year + 1900), static_cast<uint8_t>(pTime->tm_mon + 1),
+                         static_cast<uint8_t>(pTime->tm_mday), static_cast<uint8_t>(pTime->tm_hour),
+                         static_cast<uint8_t>(pTime->tm_min), static_cast<uint8_t>(pTime->tm_sec), false };
+}
+
+// The BIOS counts timer ticks since midnight at 0040:006Ch, 18.2 a second.
+uint32_t dosMilliseconds()
+{
+    uint32_t uTicks = 0;
+    dosrtFarRead(0x0040, 0x006C, &uTicks, sizeof uTicks);
+    return uTicks * 55u;
+}
+
+bool dosHostName(char *szName, uint16_t)
+{
+    szName[0] = '\0';
+    return false;
+}
+
+// AH=30h: AL the major version, AH the minor one.
+void dosHostOs(char *szOs, uint16_t uSize)
+{
+    DosRegs regs;
+    call(0x3000, 0, 0, 0, &regs);
+    const int iMinor = regs.ax >> 8;
+    snprintf(szOs, uSize, "DOS %d.%d%d", regs.ax & 0xFF, iMinor / 10, iMinor % 10);
+}
+
+uint32_t dosLastError()
+{
+    return dosrtLastError();
+}
+
+// AX=6601h answers the active code page in BX; a DOS before 3.3 has none.
+bool dosNameToUtf8(const char *szName, DosTextSink pSink, void *pTarget)
+{
+    DosRegs regs;
+    const uint16_t uCodePage = call(0x6601, 0, 0, 0, &regs) ? regs.bx : static_cast<uint16_t>(OEM_FALLBACK_CODE_PAGE);
+    for (const char *p = szName; *p != '\0'; ++p) {
+        char acUtf8[OEM_MAX_UTF8];
+        pSink(pTarget, acUtf8, oemToUtf8(uCodePage, static_cast<uint8_t>(*p), acUtf8));
+    }
+    return true;
+}
+
+// AH=60h (TRUENAME) with DS:SI the name and ES:DI a buffer of 128 bytes.
+bool dosFullPath(const char *szPath, char *szFull)
+{
+    char szTrue[128];
+    DosRegs regs = { 0x6000, 0, 0, 0, nearOffset(szPath), nearOffset(szTrue) };
+    if (!pathFits(szPath, true) || !dosrtCall(&regs))
+        return false;
+    const size_t uLength = strlen(szTrue);
+    if (uLength >= DOS_MAX_PATH)
+        return false;
+    memcpy(szFull, szTrue, uLength + 1);
+    return true;
+}
+
+bool dosReplace(const char *szOldPath, const char *szNewPath)
+{
+    dosDelete(szNewPath);
+    return dosRename(szOldPath, szNewPath);
 }

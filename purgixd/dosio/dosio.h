@@ -294,6 +294,28 @@ inline uint8_t dosCopiesKept(const char *, char *) { return DOS_COPIES_NONE; }
 #else
 uint8_t dosCopiesKept(const char *szPath, char *pcDrive);
 #endif
+// What else the drive of szPath keeps beyond the tool's reach, as far as
+// the host can tell: DosCoverage bits, for the warnings of a report.
+// DOS_COVERAGE_TOLD says which bits a host can find out at all (and
+// DOS_COPIES_TOLD whether dosCopiesKept can answer other than none): POSIX
+// reads the block device's rotational flag and the mount's data=journal;
+// Windows tells an NTFS volume, whose alternate streams it leaves (the
+// README); DOS tells nothing of the kind, FAT has none of them.
+enum DosCoverage {
+    DOS_COVERAGE_SOLID_STATE = 0x01,   // wear levelling keeps old blocks out of any program's reach
+    DOS_COVERAGE_DATA_JOURNAL = 0x02,  // file data goes through the journal, which keeps copies
+    DOS_COVERAGE_STREAMS_KEPT = 0x04   // streams beside the files' contents stay unerased
+};
+#if defined(__MSDOS__)
+enum { DOS_COVERAGE_TOLD = 0, DOS_COPIES_TOLD = 0 };
+inline uint8_t dosCoverage(const char *) { return 0; }
+#elif defined(_WIN32)
+enum { DOS_COVERAGE_TOLD = DOS_COVERAGE_STREAMS_KEPT, DOS_COPIES_TOLD = 1 };
+uint8_t dosCoverage(const char *szPath);
+#else
+enum { DOS_COVERAGE_TOLD = DOS_COVERAGE_SOLID_STATE | DOS_COVERAGE_DATA_JOURNAL, DOS_COPIES_TOLD = 1 };
+uint8_t dosCoverage(const char *szPath);
+#endif
 // Overwrites the long name the host keeps for the file or folder szPath
 // beside the name it goes by, and removes it, so that the renames and the
 // deletion that follow leave none of it; true when none is left within
@@ -376,5 +398,63 @@ uint16_t dosGetProcessId();
 #else
 #define DOS_LIST_IN_FAR_MEMORY 0
 #endif
+
+// What a report of the run tells of the host, its clock and its names.
+
+// The time of day as the host's clock keeps it: UTC on the hosts; DOS keeps
+// local time only, and bUtc is false there.
+struct DosClock {
+    uint16_t uYear;
+    uint8_t uMonth, uDay, uHour, uMinute, uSecond;
+    bool bUtc;
+};
+void dosNow(DosClock *pClock);
+// A count of milliseconds that only goes forward, for throughput; it may
+// wrap. DOS counts the BIOS timer's ticks of 55 ms.
+uint32_t dosMilliseconds();
+// The machine's name into szName (uSize bytes); false, with szName empty,
+// where the host keeps none a program can ask for (DOS).
+bool dosHostName(char *szName, uint16_t uSize);
+// The operating system and its version ("Linux 6.1.0-18-amd64",
+// "Windows 6.1 build 7601", "DOS 7.10"); empty when the host will not say.
+void dosHostOs(char *szOs, uint16_t uSize);
+// The host's error number for the last call that failed: errno on POSIX,
+// GetLastError on Windows, the INT 21h error code on DOS; 0 when there was
+// none. A file POSIX refuses by the rules above (more than one hard link,
+// not a regular file, a mount point) gives EMLINK or EPERM. Read at once:
+// any later call may change it.
+uint32_t dosLastError();
+// A name (or any text of the host) as UTF-8, handed to pSink in pieces of
+// whole characters: the bytes themselves on POSIX, through the ANSI code
+// page on Windows, and through the active OEM code page (INT 21h AX=6601h;
+// 437 when DOS does not say or the page is not one this build carries) on
+// DOS. False when the name is not valid in the host's encoding: each byte
+// that is not comes as U+FFFD, and only the raw bytes tell the name exactly.
+typedef void (*DosTextSink)(void *pTarget, const char *pUtf8, uint16_t uLength);
+bool dosNameToUtf8(const char *szName, DosTextSink pSink, void *pTarget);
+// The buffer of the report's writer: the data segment of the real-mode
+// build has little room left.
+#if __STDC_HOSTED__
+enum { DOS_REPORT_BUFFER = 512 };
+#else
+enum { DOS_REPORT_BUFFER = 64 };
+#endif
+// The full path of szPath (its folder resolved, its last part as given)
+// into szFull (DOS_MAX_PATH bytes), so that two spellings of one place
+// compare equal: POSIX resolves the drive mapping and the folder's real
+// path, Windows asks GetFullPathNameA, DOS the TRUENAME service (AH=60h).
+// False when the folder does not exist or the result does not fit.
+bool dosFullPath(const char *szPath, char *szFull);
+// Whether full paths are compared regardless of the case of their letters.
+#if defined(_WIN32) || defined(__MSDOS__)
+enum { DOS_PATHS_IGNORE_CASE = 1 };
+#else
+enum { DOS_PATHS_IGNORE_CASE = 0 };
+#endif
+// Moves the file szOldPath over szNewPath, which may exist. POSIX and
+// Windows replace it in one step, so a reader finds the old file or the new
+// one; DOS, whose rename refuses an existing name, deletes it first, so a
+// reader may find none for a moment but never half of one.
+bool dosReplace(const char *szOldPath, const char *szNewPath);
 
 #endif

@@ -30,6 +30,7 @@
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <sys/utsname.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
@@ -321,9 +322,16 @@ int openRegular(const ResolvedPath &resolved, int iFlags, LinkRule eLinks)
     if (!file.valid())
         return -1;
     struct stat st;
-    const bool bAdmitted = fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode)
-        && (eLinks == AnyLinks || st.st_nlink == 1) && !isMountRoot(file.get(), "");
-    if (!bAdmitted || fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+    if (fstat(file.get(), &st) != 0)
+        return -1;
+    const bool bLinked = eLinks != AnyLinks && st.st_nlink != 1;
+    if (!S_ISREG(st.st_mode) || bLinked || isMountRoot(file.get(), "")) {
+        // A refusal by the tool's own rules gets the nearest error number,
+        // for dosLastError.
+        errno = S_ISREG(st.st_mode) && bLinked ? EMLINK : EPERM;
+        return -1;
+    }
+    if (fcntl(file.get(), F_SETFL, fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0)
         return -1;
     return file.release();
 }
@@ -1350,4 +1358,177 @@ bool dosSettleBookkeeping(uint8_t uDrive)
 uint16_t dosGetProcessId()
 {
     return static_cast<uint16_t>(getpid());
+}
+
+void dosNow(DosClock *pClock)
+{
+    const time_t tNow = time(nullptr);
+    struct tm tmUtc;
+    gmtime_r(&tNow, &tmUtc);
+    *pClock = DosClock { static_cast<uint16_t>(tmUtc.tm_year + 1900), static_cast<uint8_t>(tmUtc.tm_mon + 1),
+                         static_cast<uint8_t>(tmUtc.tm_mday), static_cast<uint8_t>(tmUtc.tm_hour),
+                         static_cast<uint8_t>(tmUtc.tm_min), static_cast<uint8_t>(tmUtc.tm_sec), true };
+}
+
+uint32_t dosMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+bool dosHostName(char *szName, uint16_t uSize)
+{
+    if (gethostname(szName, uSize) == 0 && memchr(szName, '\0', uSize) != nullptr)
+        return true;
+    szName[0] = '\0';
+    return false;
+}
+
+void dosHostOs(char *szOs, uint16_t uSize)
+{
+    struct utsname name;
+    if (uname(&name) == 0)
+        snprintf(szOs, uSize, "%s %s", name.sysname, name.release);
+    else
+        szOs[0] = '\0';
+}
+
+uint32_t dosLastError()
+{
+    return static_cast<uint32_t>(errno);
+}
+
+// Names are bytes; UTF-8 (RFC 3629: no overlong forms, no surrogates,
+// nothing above U+10FFFF) is what they are read as. Valid runs go to the
+// sink as they are.
+bool dosNameToUtf8(const char *szName, DosTextSink pSink, void *pTarget)
+{
+    static const char REPLACEMENT[] = "\xEF\xBF\xBD";
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(szName);
+    const unsigned char *pRun = p;
+    bool bValid = true;
+    while (*p != '\0') {
+        size_t uLength = *p < 0x80 ? 1 : (*p >= 0xC2 && *p <= 0xDF) ? 2 : (*p >= 0xE0 && *p <= 0xEF) ? 3
+            : (*p >= 0xF0 && *p <= 0xF4) ? 4 : 0;
+        for (size_t i = 1; i < uLength; ++i) {
+            const unsigned char uLow = (i == 1 && *p == 0xE0) ? 0xA0 : (i == 1 && *p == 0xF0) ? 0x90 : 0x80;
+            const unsigned char uHigh = (i == 1 && *p == 0xED) ? 0x9F : (i == 1 && *p == 0xF4) ? 0x8F : 0xBF;
+            if (p[i] < uLow || p[i] > uHigh) {
+                uLength = 0;
+                break;
+            }
+        }
+        if (uLength != 0) {
+            p += uLength;
+            continue;
+        }
+        if (p != pRun)
+            pSink(pTarget, reinterpret_cast<const char *>(pRun), static_cast<uint16_t>(p - pRun));
+        pSink(pTarget, REPLACEMENT, 3);
+        bValid = false;
+        pRun = ++p;
+    }
+    if (p != pRun)
+        pSink(pTarget, reinterpret_cast<const char *>(pRun), static_cast<uint16_t>(p - pRun));
+    return bValid;
+}
+
+namespace {
+
+// The first line of a small file of /sys into szLine; false when there is
+// none.
+bool readSysLine(const char *szFile, char *szLine, size_t uSize)
+{
+    FILE *pFile = fopen(szFile, "r");
+    if (pFile == nullptr)
+        return false;
+    const bool bRead = fgets(szLine, static_cast<int>(uSize), pFile) != nullptr;
+    fclose(pFile);
+    return bRead;
+}
+
+// A block device's queue flag "rotational" is 0 for solid state; a
+// partition's queue is its disk's, one folder up.
+bool isSolidState(dev_t device)
+{
+    char szFile[96];
+    char szLine[16];
+    static const char *const QUEUES[] = { "queue", "../queue" };
+    for (const char *szQueue : QUEUES) {
+        snprintf(szFile, sizeof szFile, "/sys/dev/block/%u:%u/%s/rotational", major(device), minor(device), szQueue);
+        if (readSysLine(szFile, szLine, sizeof szLine))
+            return szLine[0] == '0';
+    }
+    return false;
+}
+
+// The mount of that device journals file data when its options, the
+// super block's after the " - " of mountinfo, hold data=journal.
+bool journalsData(dev_t device)
+{
+    FILE *pFile = fopen("/proc/self/mountinfo", "r");
+    if (pFile == nullptr)
+        return false;
+    char szDevice[32];
+    snprintf(szDevice, sizeof szDevice, " %u:%u ", major(device), minor(device));
+    char szLine[4096];
+    bool bJournal = false;
+    while (!bJournal && fgets(szLine, sizeof szLine, pFile) != nullptr) {
+        const char *szOptions = strstr(szLine, " - ");
+        bJournal = strstr(szLine, szDevice) != nullptr && szOptions != nullptr && strstr(szOptions, "data=journal") != nullptr;
+    }
+    fclose(pFile);
+    return bJournal;
+}
+
+} // namespace
+
+uint8_t dosCoverage(const char *szPath)
+{
+    char szFull[DOS_MAX_PATH];
+    struct stat st;
+    if (!dosFullPath(szPath, szFull))
+        return 0;
+    if (stat(szFull, &st) != 0) {
+        szFull[lastPartStart(szFull)] = '\0';
+        if (stat(szFull[0] != '\0' ? szFull : ".", &st) != 0)
+            return 0;
+    }
+    return static_cast<uint8_t>((isSolidState(st.st_dev) ? DOS_COVERAGE_SOLID_STATE : 0)
+                                | (journalsData(st.st_dev) ? DOS_COVERAGE_DATA_JOURNAL : 0));
+}
+
+// A drive letter is replaced by its mapped folder; the folder part is then
+// resolved by realpath and the last part joined to it.
+bool dosFullPath(const char *szPath, char *szFull)
+{
+    char szMapped[PATH_MAX];
+    const char *szFolder = dosHasDrive(szPath) ? driveFolder(szPath[0]) : "";
+    if (szFolder == nullptr || snprintf(szMapped, sizeof szMapped, "%s%s%s", szFolder, *szFolder != '\0' ? "/" : "",
+                                        dosHasDrive(szPath) ? szPath + 2 : szPath) >= static_cast<int>(sizeof szMapped))
+        return false;
+    const size_t uLast = lastPartStart(szMapped);
+    char szLast[DOS_MAX_PATH];
+    if (strlen(szMapped + uLast) >= sizeof szLast)
+        return false;
+    strcpy(szLast, szMapped + uLast);
+    const bool bSpecialLast = szLast[0] == '\0' || strcmp(szLast, ".") == 0 || strcmp(szLast, "..") == 0;
+    if (bSpecialLast)
+        szLast[0] = '\0';
+    else
+        szMapped[uLast] = '\0';
+    char szResolved[PATH_MAX];
+    if (realpath(szMapped[0] == '\0' ? "." : szMapped, szResolved) == nullptr)
+        return false;
+    const bool bRoot = strcmp(szResolved, "/") == 0;
+    return snprintf(szFull, DOS_MAX_PATH, "%s%s%s", szResolved, bRoot || szLast[0] == '\0' ? "" : "/", szLast)
+        < DOS_MAX_PATH;
+}
+
+bool dosReplace(const char *szOldPath, const char *szNewPath)
+{
+    char szOldFull[DOS_MAX_PATH];
+    char szNewFull[DOS_MAX_PATH];
+    return dosFullPath(szOldPath, szOldFull) && dosFullPath(szNewPath, szNewFull) && rename(szOldFull, szNewFull) == 0;
 }

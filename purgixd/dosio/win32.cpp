@@ -1285,6 +1285,21 @@ uint8_t dosCopiesKept(const char *szPath, char *pcDrive)
     return wcscmp(wszFileSystem, L"ReFS") == 0 ? DOS_COPIES_COPY_ON_WRITE : DOS_COPIES_NONE;
 }
 
+// NTFS keeps alternate data streams, which this build leaves (the README).
+uint8_t dosCoverage(const char *szPath)
+{
+    static VolumeInformationFunction pfnVolumeInformation = nullptr;
+    if (pfnVolumeInformation == nullptr)
+        pfnVolumeInformation = kernelFunction<VolumeInformationFunction>("GetVolumeInformationW");
+    WidePath path;
+    WidePath volume;
+    WCHAR wszFileSystem[MAX_PATH + 1];
+    if (pfnVolumeInformation == nullptr || !toWidePath(szPath, &path) || !volumeRootOf(path, &volume)
+        || !pfnVolumeInformation(volume.wsz, nullptr, 0, nullptr, nullptr, nullptr, wszFileSystem, MAX_PATH + 1))
+        return 0;
+    return wcscmp(wszFileSystem, L"NTFS") == 0 ? DOS_COVERAGE_STREAMS_KEPT : 0;
+}
+
 // The long name is the name Windows goes by, and renaming it replaces it;
 // the raw entries of a folder, where FAT keeps deleted names, are out of
 // reach of a program that works through files, as the README says.
@@ -1395,4 +1410,109 @@ void dosRestoreReserve()
 uint16_t dosGetProcessId()
 {
     return static_cast<uint16_t>(GetCurrentProcessId());
+}
+
+void dosNow(DosClock *pClock)
+{
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    *pClock = DosClock { now.wYear, static_cast<uint8_t>(now.wMonth), static_cast<uint8_t>(now.wDay),
+                         static_cast<uint8_t>(now.wHour), static_cast<uint8_t>(now.wMinute),
+                         static_cast<uint8_t>(now.wSecond), true };
+}
+
+uint32_t dosMilliseconds()
+{
+    return GetTickCount();
+}
+
+bool dosHostName(char *szName, uint16_t uSize)
+{
+    DWORD dwSize = uSize;
+    if (GetComputerNameA(szName, &dwSize) != 0)
+        return true;
+    szName[0] = '\0';
+    return false;
+}
+
+// Windows 95, 98 and ME report platform 1, the NT family 2.
+void dosHostOs(char *szOs, uint16_t uSize)
+{
+    OSVERSIONINFOA version;
+    version.dwOSVersionInfoSize = sizeof version;
+    if (GetVersionExA(&version) == 0) {
+        szOs[0] = '\0';
+        return;
+    }
+    snprintf(szOs, uSize, "%s %lu.%lu build %lu", version.dwPlatformId == VER_PLATFORM_WIN32_NT ? "Windows NT" : "Windows",
+             version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber & 0xFFFF);
+}
+
+uint32_t dosLastError()
+{
+    return GetLastError();
+}
+
+// Through UTF-16 by hand: WideCharToMultiByte knows no UTF-8 on Windows 95.
+bool dosNameToUtf8(const char *szName, DosTextSink pSink, void *pTarget)
+{
+    WCHAR wszName[HOST_MAX_PATH];
+    const bool bValid = toWide(szName, wszName, HOST_MAX_PATH);
+    if (!bValid && MultiByteToWideChar(CP_ACP, 0, szName, -1, wszName, HOST_MAX_PATH) == 0)
+        wszName[0] = L'\0';
+    for (const WCHAR *p = wszName; *p != L'\0'; ++p) {
+        uint32_t uCode = *p;
+        if (uCode >= 0xD800 && uCode <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            uCode = 0x10000 + ((uCode - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        } else if (uCode >= 0xD800 && uCode <= 0xDFFF) {
+            uCode = 0xFFFD;
+        }
+        char acUtf8[4];
+        uint16_t uLength = 0;
+        if (uCode < 0x80) {
+            acUtf8[uLength++] = static_cast<char>(uCode);
+        } else if (uCode < 0x800) {
+            acUtf8[uLength++] = static_cast<char>(0xC0 | uCode >> 6);
+            acUtf8[uLength++] = static_cast<char>(0x80 | (uCode & 0x3F));
+        } else if (uCode < 0x10000) {
+            acUtf8[uLength++] = static_cast<char>(0xE0 | uCode >> 12);
+            acUtf8[uLength++] = static_cast<char>(0x80 | (uCode >> 6 & 0x3F));
+            acUtf8[uLength++] = static_cast<char>(0x80 | (uCode & 0x3F));
+        } else {
+            acUtf8[uLength++] = static_cast<char>(0xF0 | uCode >> 18);
+            acUtf8[uLength++] = static_cast<char>(0x80 | (uCode >> 12 & 0x3F));
+            acUtf8[uLength++] = static_cast<char>(0x80 | (uCode >> 6 & 0x3F));
+            acUtf8[uLength++] = static_cast<char>(0x80 | (uCode & 0x3F));
+        }
+        pSink(pTarget, acUtf8, uLength);
+    }
+    return bValid;
+}
+
+bool dosFullPath(const char *szPath, char *szFull)
+{
+    WCHAR wszTyped[DOS_MAX_PATH];
+    WCHAR wszFull[DOS_MAX_PATH];
+    bool bExact = false;
+    if (!toWide(szPath, wszTyped, DOS_MAX_PATH))
+        return false;
+    const DWORD dwLength = GetFullPathNameW(wszTyped, DOS_MAX_PATH, wszFull, nullptr);
+    return dwLength != 0 && dwLength < DOS_MAX_PATH && toAnsi(wszFull, szFull, DOS_MAX_PATH, &bExact) && bExact;
+}
+
+// MoveFileEx with MOVEFILE_REPLACE_EXISTING is a stub on Windows 95, 98
+// and ME: there the old file goes first, as on DOS.
+bool dosReplace(const char *szOldPath, const char *szNewPath)
+{
+    WidePath oldPath;
+    WidePath newPath;
+    if (!checkItem(szOldPath, &oldPath, nullptr) || !toWidePath(szNewPath, &newPath))
+        return false;
+    if (MoveFileExW(oldPath.wsz, newPath.wsz, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+        return true;
+    if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+        return false;
+    DeleteFileW(newPath.wsz);
+    return MoveFileExW(oldPath.wsz, newPath.wsz, 0) != 0;
 }

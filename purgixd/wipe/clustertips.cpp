@@ -8,6 +8,7 @@
 #include "wipe/console.h"
 #include "wipe/paths.h"
 #include "wipe/reach.h"
+#include "wipe/record.h"
 #include "wipe/sections.h"
 
 namespace {
@@ -32,14 +33,18 @@ void drawClusterTipMarker(char *szBar, uint32_t uCounter, char cDrive)
 uint32_t uCounter;
 
 // Overwrites what lies past the end of szFile in its last cluster, then
-// gives the file its length and time stamp back.
-bool wipeClusterTipOf(PurgixContext *context, const char *szFile)
+// gives the file its length and time stamp back; *pbInUse tells that it was
+// left alone for another process.
+bool wipeClusterTipOf(PurgixContext *context, const char *szFile, bool *pbInUse)
 {
     // A file another process has open may grow while its tip is written and
     // cut back: what that process appends would be lost. It is left alone.
     bool bInUse = false;
+    startTally(context, 0);
     context->m_iFile = dosOpenUnshared(szFile, &bInUse);
+    *pbInUse = bInUse;
     if (context->m_iFile < 0) {
+        noteFailure(context, FailureOpen);
         context->m_iFile = -1;
         return bInUse;
     }
@@ -48,18 +53,50 @@ bool wipeClusterTipOf(PurgixContext *context, const char *szFile)
     const bool bStamp = dosGetFileStamp(context->m_iFile, &stamp);
     ufsize uLength = 0;
     if (dosSeekEnd(context->m_iFile, &uLength)) {
+        context->m_tally.uSize = uLength;
         const ufsize uTip = dosTipLength(context->m_iFile);
         context->m_uStart = uLength;
         context->m_uSize = uTip > WIPE_GRANULE ? uTip : WIPE_GRANULE;
         context->m_bShowProgress = false;
         bCompleted = wipeFileWithPseudoRandom(context);
         // The file must get its own length back whatever happened above.
-        if (!dosSetLength(context->m_iFile, uLength))
+        if (!dosSetLength(context->m_iFile, uLength)) {
+            noteFailure(context, FailureTruncate);
             bCompleted = false;
+        }
         if (bStamp)
             dosSetFileStamp(context->m_iFile, &stamp);
+    } else {
+        noteFailure(context, FailureOpen);
     }
-    return closeTarget(context) && bCompleted;
+    if (!closeTarget(context)) {
+        noteFailure(context, FailureClose);
+        return false;
+    }
+    return bCompleted;
+}
+
+// The report entry of one file's tip; its failure line is said with it.
+void settleClusterTip(const PurgixContext *context, const char *szFile, bool bWiped, bool bInUse)
+{
+    ReportTarget target;
+    reportStartTarget(&target, REPORT_CLUSTER_TIPS, szFile, context->m_uPasses, &context->m_tally);
+    if (bWiped && bInUse) {
+        target.uOutcome = OUTCOME_SKIPPED;
+        target.tally.uFailure = FailureNone;
+    }
+    if (bWiped) {
+        recordTarget(context, &target);
+        return;
+    }
+    if (!context->m_bSilent)
+        clearProgress();
+    char szShown[SHOWN_SIZE];
+    char szLine[RESULT_LINE_SIZE];
+    snprintf(szLine, sizeof szLine, MSG_TIP_FAILED, shownName(szFile, szShown));
+    if (target.tally.uFailure == FailureNone)
+        target.tally.uFailure = FailureWrite;
+    sayAndRecord(context, &target, szLine);
 }
 
 // wipeMatchingClusterTips for szPattern, telling the caller whether the
@@ -100,12 +137,19 @@ bool wipeListedClusterTips(PurgixContext *context, const char *szPattern, bool *
             dosGetAttributes(szCurrentFile, &uAttrib);
             dosSetAttributes(szCurrentFile, DOS_ATTR_NORMAL);
         }
-        if (!bFits || !wipeClusterTipOf(context, szCurrentFile)) {
-            if (bShow) {
+        bool bInUse = false;
+        if (!bFits) {
+            char szJoined[2 * DOS_MAX_PATH];
+            snprintf(szJoined, sizeof szJoined, "%s%s", szPath, find.szName);
+            if (bShow)
                 clearProgress();
-                reportPath(MSG_TIP_FAILED, szPath, find.szName);
-            }
+            sayFailure(context, REPORT_CLUSTER_TIPS, szJoined, FailurePathTooLong, MSG_TIP_FAILED, szJoined);
             bCompleted = false;
+        } else if (!wipeClusterTipOf(context, szCurrentFile, &bInUse)) {
+            settleClusterTip(context, szCurrentFile, false, bInUse);
+            bCompleted = false;
+        } else {
+            settleClusterTip(context, szCurrentFile, true, bInUse);
         }
         if (bFits)
             dosSetAttributes(szCurrentFile, uAttrib);
@@ -141,7 +185,7 @@ bool wipeClusterTipsOnDrive(PurgixContext *context)
         if (!folderPattern(context, szPattern, listData(plNode)) || !wipeListedClusterTips(context, szPattern, &bListed))
             bCompleted = false;
         // Then what the folder's free entries keep of deleted names.
-        if (bListed && !eraseFreeNames(listData(plNode), !context->m_bSilent, true))
+        if (bListed && !eraseFreeNames(context, listData(plNode), true))
             bNamesErased = false;
     }
     // The summary only when every tip was reached; each failure has said
@@ -164,5 +208,6 @@ bool wipeMatchingClusterTips(PurgixContext *context)
 
 bool wipeClusterTip(PurgixContext *context)
 {
-    return context != nullptr && context->m_szFileName != nullptr && wipeClusterTipOf(context, context->m_szFileName);
+    bool bInUse = false;
+    return context != nullptr && context->m_szFileName != nullptr && wipeClusterTipOf(context, context->m_szFileName, &bInUse);
 }

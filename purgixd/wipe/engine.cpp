@@ -57,17 +57,24 @@ ufsize nextStep(const PurgixContext *context, ufsize uOffset, ufsize uLength, uf
 }
 
 // Whether [uOffset, uOffset + uLength) of the file, as the storage holds
-// it, equals pExpected.
-bool storedAs(int16_t iFile, ufsize uOffset, const uint8_t *pExpected, ufsize uLength)
+// it, equals pExpected; *puBad receives the offset of the first byte that
+// differs or could not be read.
+bool storedAs(int16_t iFile, ufsize uOffset, const uint8_t *pExpected, ufsize uLength, ufsize *puBad)
 {
     uint8_t aStored[DOS_READ_BACK_PIECE];
     for (ufsize uDone = 0; uDone < uLength;) {
         const ufsize uLeft = uLength - uDone;
         const uint16_t uPiece = static_cast<uint16_t>(uLeft < ufsize(DOS_READ_BACK_PIECE) ? uLeft : ufsize(DOS_READ_BACK_PIECE));
         uint16_t uRead = 0;
-        if (!dosReadStored(iFile, uOffset + uDone, aStored, uPiece, &uRead) || uRead != uPiece
-            || memcmp(aStored, pExpected + uDone, uPiece) != 0)
+        if (!dosReadStored(iFile, uOffset + uDone, aStored, uPiece, &uRead))
+            uRead = 0;
+        if (uRead != uPiece || memcmp(aStored, pExpected + uDone, uPiece) != 0) {
+            uint16_t uSame = 0;
+            while (uSame < uRead && aStored[uSame] == pExpected[uDone + uSame])
+                ++uSame;
+            *puBad = uOffset + uDone + uSame;
             return false;
+        }
         uDone += uPiece;
     }
     return true;
@@ -78,7 +85,8 @@ bool storedAs(int16_t iFile, ufsize uOffset, const uint8_t *pExpected, ufsize uL
 // holds, so that no copy of the file is kept. Blocks the pass left out (holes)
 // are left out again; past the end of the file's old data only what the file
 // now holds is compared, as a full drive may have cut the last writes short.
-// The buffer ends with the state the pass ended with.
+// The buffer ends with the state the pass ended with. The tally gets the
+// result and the first bad offset.
 bool verifyLastPass(PurgixContext *context, const uint32_t *puSaved, ufsize uDataEnd)
 {
     ufsize uFileEnd = 0;
@@ -97,13 +105,24 @@ bool verifyLastPass(PurgixContext *context, const uint32_t *puSaved, ufsize uDat
         if (!bHole) {
             ACFill(context->m_puBuffer, context->m_uBufferSize / 4u);
             const ufsize uHeld = uOffset >= uFileEnd ? 0 : (uFileEnd - uOffset < uBlock ? uFileEnd - uOffset : uBlock);
-            if (bSame && !storedAs(context->m_iFile, uOffset, reinterpret_cast<const uint8_t *>(context->m_puBuffer), uHeld))
+            if (bSame && !storedAs(context->m_iFile, uOffset, reinterpret_cast<const uint8_t *>(context->m_puBuffer), uHeld,
+                                   &context->m_tally.uFirstBadOffset))
                 bSame = false;
         }
         uLength -= uBlock;
         uOffset += uBlock;
     }
+    context->m_tally.uVerify = bSame ? VerifyPassed : VerifyFailed;
     return bSame;
+}
+
+// The first failure of the target's work is the one its report names.
+void noteFailure(PurgixTally *pTally, uint8_t uFailure, uint32_t uError)
+{
+    if (pTally->uFailure != FailureNone)
+        return;
+    pTally->uFailure = uFailure;
+    pTally->uError = uError;
 }
 
 } // namespace
@@ -136,10 +155,13 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
     ACSeed(context->m_puBuffer);
     // Counted wider than the pass count, which may be 65535: a 16-bit counter
     // would wrap before passing it.
+    PurgixTally *pTally = &context->m_tally;
+    pTally->uPassesCompleted = 0;
     for (uint32_t uPass = 1; bHeld && uPass <= context->m_uPasses; ++uPass) {
         if (uPass == context->m_uPasses)
             memcpy(auLastPassState, context->m_puBuffer, sizeof auLastPassState);
         if (!dosSeekSet(context->m_iFile, context->m_uStart)) {
+            noteFailure(pTally, FailureWrite, dosLastError());
             bCompleted = false;
             break;
         }
@@ -149,6 +171,7 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
         bool bSeek = false;
         while (uLength != 0) {
             if (context->m_bStop) {
+                noteFailure(pTally, FailureStopped, 0);
                 bCompleted = false;
                 break;
             }
@@ -161,14 +184,23 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
                 uint16_t uWritten = 0;
                 bCompleted = (!bSeek || dosSeekSet(context->m_iFile, uOffset))
                     && dosWrite(context->m_iFile, context->m_puBuffer, static_cast<uint16_t>(uDataSize), &uWritten);
+                if (!bCompleted)
+                    noteFailure(pTally, FailureWrite, dosLastError());
+                pTally->uOverwritten += uWritten;
                 bSeek = false;
-                if (!dosCommit(context->m_iFile))
+                if (!dosCommit(context->m_iFile)) {
+                    noteFailure(pTally, FailureWrite, dosLastError());
                     bCompleted = false;
-                if (bCompleted && uWritten < uDataSize && uOffset + uWritten < uDataEnd)
+                }
+                if (bCompleted && uWritten < uDataSize && uOffset + uWritten < uDataEnd) {
+                    noteFailure(pTally, FailureDiskFull, 0);
                     bCompleted = false;
+                }
                 bHeld = dosHeldExclusively(context->m_iFile);
-                if (!bHeld)
+                if (!bHeld) {
+                    noteFailure(pTally, FailureTakenOver, 0);
                     bCompleted = false;
+                }
                 if (!bCompleted)
                     break;
             } else {
@@ -185,11 +217,34 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
         }
         if (context->m_bShowProgress)
             drawProgress(context, szBar, iProgress, fProgress);
+        if (uLength == 0 && bCompleted)
+            pTally->uPassesCompleted = uPass;
     }
-    if (bCompleted && context->m_bVerify)
+    if (bCompleted && context->m_bVerify) {
         bCompleted = verifyLastPass(context, auLastPassState, uDataEnd);
+        if (!bCompleted)
+            noteFailure(pTally, context->m_bStop ? FailureStopped : FailureVerify, 0);
+    }
     ACSave(context->m_puBuffer);
     if (context->m_bShowProgress)
         clearProgress();
+    pTally->uEndedAt = dosMilliseconds();
+    // The range counts as its last pass went: a write that failed in an
+    // earlier one is no failure of the range.
+    if (bCompleted)
+        pTally->uFailure = FailureNone;
     return bCompleted;
+}
+
+void startTally(PurgixContext *context, ufsize uSize)
+{
+    memset(&context->m_tally, 0, sizeof context->m_tally);
+    context->m_tally.uSize = uSize;
+    context->m_tally.uStartedAt = dosMilliseconds();
+    context->m_tally.uEndedAt = context->m_tally.uStartedAt;
+}
+
+void noteFailure(PurgixContext *context, uint8_t uFailure)
+{
+    noteFailure(&context->m_tally, uFailure, dosLastError());
 }

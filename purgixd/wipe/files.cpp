@@ -10,6 +10,7 @@
 #include "wipe/console.h"
 #include "wipe/paths.h"
 #include "wipe/reach.h"
+#include "wipe/record.h"
 #include "wipe/sections.h"
 
 namespace {
@@ -33,19 +34,6 @@ bool openTarget(PurgixContext *context, const char *szFile)
         return true;
     context->m_iFile = -1;
     return false;
-}
-
-// The result lines that name a file and the pass count.
-void reportErased(const char *szPath, uint16_t uPasses)
-{
-    char szShown[SHOWN_SIZE];
-    printf(MSG_ERASED, shownName(szPath, szShown), uPasses);
-}
-
-void reportNotDeleted(const char *szPath, uint16_t uPasses)
-{
-    char szShown[SHOWN_SIZE];
-    printf(MSG_NOT_DELETED, uPasses, shownName(szPath, szShown));
 }
 
 // Bytes the overwrite of a file of uLength bytes covers: the rest of its
@@ -80,14 +68,19 @@ bool overwriteInRecord(PurgixContext *context, ufsize uLength)
 bool wipeIdentifiedFile(PurgixContext *context, const char *szFile, DosFileId *pId, bool *pbOpened)
 {
     *pbOpened = false;
-    if (!openTarget(context, szFile))
+    startTally(context, 0);
+    if (!openTarget(context, szFile)) {
+        noteFailure(context, FailureOpen);
         return false;
+    }
     *pbOpened = dosGetFileId(context->m_iFile, pId);
     ufsize uLength = 0;
     if (!*pbOpened || !dosSeekEnd(context->m_iFile, &uLength)) {
+        noteFailure(context, FailureOpen);
         closeTarget(context);
         return false;
     }
+    context->m_tally.uSize = uLength;
     const ufsize uRange = overwriteRange(uLength, dosTipLength(context->m_iFile));
     context->m_uStart = 0;
     bool bCompleted = overwriteInRecord(context, uLength);
@@ -98,13 +91,23 @@ bool wipeIdentifiedFile(PurgixContext *context, const char *szFile, DosFileId *p
     // (less where the drive filled up); anything longer was appended by
     // someone else.
     ufsize uAfter = 0;
-    if (bCompleted)
+    if (bCompleted) {
         bCompleted = dosSeekEnd(context->m_iFile, &uAfter) && uAfter <= (uLength > context->m_uSize ? uLength : context->m_uSize)
             && dosHeldExclusively(context->m_iFile);
-    if (bCompleted && !context->m_bNoDelete)
+        if (!bCompleted)
+            noteFailure(context, FailureTakenOver);
+    }
+    if (bCompleted && !context->m_bNoDelete) {
         bCompleted = dosEraseExtraData(context->m_iFile) && dosSetLength(context->m_iFile, 0)
             && resetFileTime(context->m_iFile);
-    return closeTarget(context) && bCompleted;
+        if (!bCompleted)
+            noteFailure(context, FailureTruncate);
+    }
+    if (!closeTarget(context)) {
+        noteFailure(context, FailureClose);
+        return false;
+    }
+    return bCompleted;
 }
 
 // Whether the folder of szPath was listed and holds no entry of that name:
@@ -130,12 +133,14 @@ enum Disposal {
 };
 
 // One file of a batch: the name it was listed under, for its result line,
-// its last random name, and what was opened under them.
+// its last random name, what was opened under them and what was done to
+// it.
 struct PendingFile {
     char szPath[DOS_MAX_PATH];
     char szScrambled[DOS_MAX_PATH];
     DosFileId id;
     uint8_t uDisposal;
+    PurgixTally tally;
 };
 
 // The files of one folder whose names are committed together: the folder
@@ -175,7 +180,46 @@ PendingFile *addToBatch(FolderBatch *pBatch, const char *szPath)
     snprintf(pFile->szPath, sizeof pFile->szPath, "%s", szPath);
     pFile->szScrambled[0] = '\0';
     pFile->uDisposal = NotErased;
+    memset(&pFile->tally, 0, sizeof pFile->tally);
     return pFile;
+}
+
+// What became of a file, as its result line and its report entry say.
+enum FileResult {
+    FileErased,
+    FileNotDeleted,   // overwritten, but it stays
+    FileNotErased
+};
+
+// The one place a file's result is put into words: its line (unless
+// -silent) and its report entry, from the same facts. szScrambled is the
+// last random name it was given, empty for none.
+void settleFile(const PurgixContext *context, const char *szPath, const char *szScrambled, const PurgixTally *pTally,
+                uint8_t uResult)
+{
+    char szShown[SHOWN_SIZE];
+    char szLine[RESULT_LINE_SIZE];
+    shownName(szPath, szShown);
+    ReportTarget target;
+    reportStartTarget(&target, REPORT_FILE, szPath, context->m_uPasses, pTally);
+    target.bNameScrambled = szScrambled[0] != '\0' && strcmp(szScrambled, szPath) != 0;
+    if (uResult == FileErased) {
+        snprintf(szLine, sizeof szLine, MSG_ERASED, szShown, context->m_uPasses);
+        target.tally.uFailure = FailureNone;
+        target.uOutcome = OUTCOME_ERASED;
+        target.bRemoved = !context->m_bNoDelete;
+    } else if (uResult == FileNotDeleted) {
+        snprintf(szLine, sizeof szLine, MSG_NOT_DELETED, context->m_uPasses, szShown);
+        if (target.tally.uFailure == FailureNone)
+            target.tally.uFailure = FailureNotDeleted;
+        target.uOutcome = OUTCOME_KEPT;
+    } else {
+        snprintf(szLine, sizeof szLine, MSG_FAILED_TO_ERASE, szShown);
+        if (target.tally.uFailure == FailureNone)
+            target.tally.uFailure = FailureCommit;
+        target.uOutcome = target.tally.uFailure == FailureStopped ? OUTCOME_STOPPED : OUTCOME_FAILED;
+    }
+    sayAndRecord(context, &target, szLine);
 }
 
 // The steps by name before the folder's first commit, for an overwritten
@@ -229,7 +273,6 @@ bool hasDisposal(const FolderBatch *pBatch, uint8_t uDisposal)
 // tells whether any was deleted. The batch is empty afterwards.
 bool settleBatch(const PurgixContext *context, FolderBatch *pBatch, bool *pbDeleted)
 {
-    const bool bShow = !context->m_bSilent;
     // Every file of the batch lies in the same folder.
     const char *szInFolder = pBatch->uCount != 0 ? pBatch->pFiles[0].szPath : "";
     const bool bRenamesKept = !hasDisposal(pBatch, Renamed) || dosCommitFolder(szInFolder);
@@ -242,17 +285,12 @@ bool settleBatch(const PurgixContext *context, FolderBatch *pBatch, bool *pbDele
     for (uint16_t i = 0; i < pBatch->uCount; ++i) {
         const PendingFile *pFile = &pBatch->pFiles[i];
         const bool bErased = bDeletionsKept && (pFile->uDisposal == Vanished || (pFile->uDisposal == Deleted && bRenamesKept));
-        if (bErased) {
+        if (bErased)
             *pbDeleted = true;
-            if (bShow)
-                reportErased(pFile->szPath, context->m_uPasses);
-            continue;
-        }
-        bAllErased = false;
-        if (bShow && pFile->uDisposal == NotDeleted)
-            reportNotDeleted(pFile->szPath, context->m_uPasses);
-        else if (bShow)
-            reportFile(MSG_FAILED_TO_ERASE, pFile->szPath);
+        else
+            bAllErased = false;
+        settleFile(context, pFile->szPath, pFile->szScrambled, &pFile->tally,
+                   bErased ? FileErased : pFile->uDisposal == NotDeleted ? FileNotDeleted : FileNotErased);
     }
     pBatch->uCount = 0;
     return bAllErased;
@@ -276,31 +314,28 @@ bool eraseMatchedFile(PurgixContext *context, const char *szCurrentFile, FolderB
     dosGetAttributes(szCurrentFile, &uAttrib);
     dosSetAttributes(szCurrentFile, DOS_ATTR_NORMAL);
 
-    bool bShow = !context->m_bSilent;
     DosFileId id;
     bool bOpened = false;
     if (!wipeIdentifiedFile(context, szCurrentFile, &id, &bOpened)) {
         // A file left in place keeps its attributes: one refused for its
         // hard links shares them with names outside the target.
         restoreAttributes(szCurrentFile, uAttrib, bOpened ? &id : nullptr);
-        if (context->m_bNoDelete) {
-            if (bShow)
-                reportFile(MSG_FAILED_TO_ERASE, szCurrentFile);
-        } else {
-            addToBatch(pBatch, szCurrentFile);
-        }
+        if (context->m_bNoDelete)
+            settleFile(context, szCurrentFile, "", &context->m_tally, FileNotErased);
+        else
+            addToBatch(pBatch, szCurrentFile)->tally = context->m_tally;
         return false;
     }
     copiesWithinReach(context, szCurrentFile);
     if (context->m_bNoDelete) {
         restoreAttributes(szCurrentFile, uAttrib, &id);
-        if (bShow)
-            reportErased(szCurrentFile, context->m_uPasses);
+        settleFile(context, szCurrentFile, "", &context->m_tally, FileErased);
         return true;
     }
     namesWithinReach(context, szCurrentFile);
     PendingFile *pFile = addToBatch(pBatch, szCurrentFile);
     pFile->id = id;
+    pFile->tally = context->m_tally;
     renameWipedFile(pFile);
     return true;
 }
@@ -329,14 +364,15 @@ bool deleteWipedFile(const char *szPath, const DosFileId *pId)
     return dosCommitFolder(szPath) && (file.uDisposal == Vanished || bRenamesKept);
 }
 
-bool eraseFreeNames(const char *szFolder, bool bShow, bool bClearProgress)
+bool eraseFreeNames(const PurgixContext *context, const char *szFolder, bool bClearProgress)
 {
     if (dosEraseFreeNames(szFolder))
         return true;
-    if (bShow && bClearProgress)
+    if (!context->m_bSilent && bClearProgress)
         clearProgress();
-    if (bShow)
-        reportFolder(MSG_NAMES_LEFT, szFolder);
+    char szShown[DOS_MAX_PATH];
+    if (folderShown(szFolder, szShown))
+        sayFailure(context, REPORT_FOLDER, szShown, FailureNamesLeft, MSG_NAMES_LEFT, szShown);
     return false;
 }
 
@@ -388,10 +424,9 @@ bool wipeMatchingFiles(PurgixContext *context)
 bool wipeFilesMatching(PurgixContext *context, const char *szPattern)
 {
     bool bCompleted = true;
-    const bool bShow = !context->m_bSilent;
     if (szPattern == nullptr || strlen(szPattern) >= DOS_MAX_PATH) {
-        if (bShow && szPattern != nullptr)
-            reportFile(MSG_FAILED_TO_ERASE, szPattern);
+        if (szPattern != nullptr)
+            sayFailure(context, REPORT_FILE, szPattern, FailurePathTooLong, MSG_FAILED_TO_ERASE, szPattern);
         return false;
     }
     char szPath[DOS_MAX_PATH] = "";
@@ -404,10 +439,11 @@ bool wipeFilesMatching(PurgixContext *context, const char *szPattern)
         // be listed is: its files would stay.
         if (context->m_bNoMatchError && !find.bFailed)
             return true;
-        if (bShow && context->m_bNoMatchError)
-            reportListingFailure(szPath);
-        else if (bShow)
-            reportFile(MSG_NO_SUCH_FILE, szPattern);
+        char szShown[DOS_MAX_PATH];
+        if (context->m_bNoMatchError && folderShown(szPath, szShown))
+            sayFailure(context, REPORT_FOLDER, szShown, FailureListing, MSG_FAILED_TO_LIST, szShown);
+        else if (!context->m_bNoMatchError)
+            sayFailure(context, REPORT_FILE, szPattern, FailureNoSuchFile, MSG_NO_SUCH_FILE, szPattern);
         return false;
     }
     FolderBatch batch;
@@ -422,8 +458,9 @@ bool wipeFilesMatching(PurgixContext *context, const char *szPattern)
             // The lines of the files before it come first.
             if (!settleBatch(context, &batch, &bDeleted))
                 bCompleted = false;
-            if (bShow)
-                reportPath(MSG_FAILED_TO_ERASE, szPath, find.szName);
+            char szJoined[2 * DOS_MAX_PATH];
+            snprintf(szJoined, sizeof szJoined, "%s%s", szPath, find.szName);
+            sayFailure(context, REPORT_FILE, szJoined, FailurePathTooLong, MSG_FAILED_TO_ERASE, szJoined);
             bCompleted = false;
             continue;
         }
@@ -438,7 +475,7 @@ bool wipeFilesMatching(PurgixContext *context, const char *szPattern)
     if (!settleBatch(context, &batch, &bDeleted))
         bCompleted = false;
     endBatch(&batch);
-    if (bDeleted && !eraseFreeNames(szPath, bShow, false))
+    if (bDeleted && !eraseFreeNames(context, szPath, false))
         bCompleted = false;
     return bCompleted;
 }

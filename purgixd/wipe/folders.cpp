@@ -8,6 +8,7 @@
 #include "wipe/console.h"
 #include "wipe/paths.h"
 #include "wipe/reach.h"
+#include "wipe/record.h"
 #include "wipe/sections.h"
 
 namespace {
@@ -35,6 +36,18 @@ bool removeFolder(const char *szPath)
     return false;
 }
 
+// The tree's own folder, left in place as -keepfolder (and -allfiles) asks.
+void recordKeptFolder(const PurgixContext *context, char *szPath)
+{
+    stripSeparator(szPath);
+    PurgixTally tally;
+    memset(&tally, 0, sizeof tally);
+    ReportTarget target;
+    reportStartTarget(&target, REPORT_FOLDER, szPath, 0, &tally);
+    target.uOutcome = OUTCOME_KEPT;
+    recordTarget(context, &target);
+}
+
 // The folder operation itself, for -folder and -allfiles.
 bool wipeFolderTree(PurgixContext *context)
 {
@@ -43,8 +56,9 @@ bool wipeFolderTree(PurgixContext *context)
     List *plDirectories = nullptr;
     if (context->m_szFileName == nullptr || !folderPath(szPath, context->m_szFileName)
         || !listAdd(&plDirectories, szPath)) {
-        if (!context->m_bSilent && context->m_szFileName != nullptr)
-            reportFile(MSG_FAILED_TO_REMOVE, context->m_szFileName);
+        if (context->m_szFileName != nullptr)
+            sayFailure(context, REPORT_FOLDER, context->m_szFileName, FailureRemove, MSG_FAILED_TO_REMOVE,
+                       context->m_szFileName);
         return false;
     }
     const bool bWholeTree = !context->m_bSubFolders || parseDirectories(szPath, &plDirectories, !context->m_bSilent);
@@ -61,8 +75,7 @@ bool wipeFolderTree(PurgixContext *context)
         // Part of the tree could not be listed: its files are still there,
         // so nothing may be removed.
         stripSeparator(szPath);
-        if (!context->m_bSilent)
-            reportFile(MSG_FAILED_TO_REMOVE, szPath);
+        sayFailure(context, REPORT_FOLDER, szPath, FailureListing, MSG_FAILED_TO_REMOVE, szPath);
         bCompleted = false;
     }
     if (bCompleted) {
@@ -70,7 +83,9 @@ bool wipeFolderTree(PurgixContext *context)
             listRemoveLast(&plDirectories);
         if (plDirectories != nullptr)
             namesWithinReach(context, szPath);
-        bCompleted = removeFolders(&plDirectories, !context->m_bSilent);
+        bCompleted = removeFolders(context, &plDirectories);
+        if (context->m_bKeepFolder)
+            recordKeptFolder(context, szPath);
     }
     if (plDirectories != nullptr)
         listDestroy(&plDirectories);
@@ -138,7 +153,7 @@ bool parseDirectories(const char *szBase, List **root, bool bShow)
     return parseMatchingDirectories(szBase, ALL_NAMES, root, bShow);
 }
 
-bool removeFolders(List **root, bool bShowErrors)
+bool removeFolders(const PurgixContext *context, List **root)
 {
     if (root == nullptr || *root == nullptr)
         return true;
@@ -150,15 +165,21 @@ bool removeFolders(List **root, bool bShowErrors)
         if (strlen(szFolder) <= 3)
             continue;
         if (!removeFolder(szFolder)) {
-            if (bShowErrors)
-                reportFile(MSG_FAILED_TO_REMOVE, szFolder);
+            sayFailure(context, REPORT_FOLDER, szFolder, FailureRemove, MSG_FAILED_TO_REMOVE, szFolder);
             bResult = false;
             continue;
         }
+        PurgixTally tally;
+        memset(&tally, 0, sizeof tally);
+        ReportTarget target;
+        reportStartTarget(&target, REPORT_FOLDER, szFolder, 0, &tally);
+        target.bNameScrambled = true;
+        target.bRemoved = true;
+        recordTarget(context, &target);
         // The folder's old names are in its parent's free entries now.
         char szParent[DOS_MAX_PATH];
         splitFolderPart(szFolder, szParent);
-        if (!eraseFreeNames(szParent, bShowErrors, false))
+        if (!eraseFreeNames(context, szParent, false))
             bResult = false;
     }
     return bResult;
@@ -181,8 +202,8 @@ bool wipeFolder(PurgixContext *context)
         return false;
     // A whole drive or the host's root is -allfiles' job, with its question.
     if (dosIsRootFolder(context->m_szFileName)) {
-        if (!context->m_bSilent)
-            reportFile(MSG_ROOT_REFUSED, context->m_szFileName);
+        sayFailure(context, REPORT_FOLDER, context->m_szFileName, FailureRootRefused, MSG_ROOT_REFUSED,
+                   context->m_szFileName);
         return false;
     }
     return wipeFolderTree(context);

@@ -8,6 +8,7 @@
 #include "wipe/console.h"
 #include "wipe/paths.h"
 #include "wipe/reach.h"
+#include "wipe/record.h"
 #include "wipe/sections.h"
 
 namespace {
@@ -178,17 +179,20 @@ bool closeFillFile(PurgixContext *context, ufsize *puOverhead)
 // space is at its size limit (FAT32 ends a file at 4 GiB - 1 byte), and a
 // further file takes the rest; one that takes nothing, or that cannot be
 // made, ends the fill.
-bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize, List **plCreated, ufsize *puOverhead)
+bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize, List **plCreated, ufsize *puOverhead,
+               ufsize *puFilled)
 {
     const bool bShow = !context->m_bSilent;
     uint32_t uOffset = 0;
     char szTempFile[DOS_MAX_PATH];
     char szFolder[DOS_MAX_PATH];
     context->m_iFile = createFirstTemporaryFile(bShow, cDrive, uDrive, &uOffset, plCreated, szFolder, szTempFile);
-    if (context->m_iFile < 0)
+    if (context->m_iFile < 0) {
+        noteFailure(context, FailureNoTemporaryFile);
         return false;
+    }
     ufsize uLength = 0;
-    ufsize uFilled = 0;
+    ufsize &uFilled = *puFilled;
     bool bCompleted = true;
     for (bool bFirst = true; bCompleted && !context->m_bStop; bFirst = false) {
         const ufsize uStart = uLength;
@@ -218,7 +222,13 @@ bool fillDrive(PurgixContext *context, char cDrive, uint8_t uDrive, ufsize uSize
         uLength = 0;
     }
     // A drive without a byte of free space had nothing wiped.
-    return closeFillFile(context, puOverhead) && bCompleted && uFilled != 0;
+    if (!closeFillFile(context, puOverhead)) {
+        noteFailure(context, FailureClose);
+        return false;
+    }
+    if (bCompleted && uFilled == 0)
+        noteFailure(context, FailureDiskFull);
+    return bCompleted && uFilled != 0;
 }
 
 // Empties a temporary file and disposes of it like an erased file; false
@@ -236,11 +246,12 @@ bool disposeTemporaryFile(const char *szTempFile)
 }
 
 // Disposes of every temporary file of a fill; false, each said, for those
-// that had to stay.
-bool disposeTemporaryFiles(List **plCreated, bool bShow)
+// that had to stay. *puFiles grows by the number of files.
+bool disposeTemporaryFiles(List **plCreated, bool bShow, uint32_t *puFiles)
 {
     bool bDisposed = true;
     for (List *plNode = *plCreated; plNode != nullptr; plNode = listNext(plNode)) {
+        ++*puFiles;
         if (!disposeTemporaryFile(listData(plNode))) {
             bDisposed = false;
             if (bShow)
@@ -253,15 +264,24 @@ bool disposeTemporaryFiles(List **plCreated, bool bShow)
     return bDisposed;
 }
 
-bool reportLeftOverIn(const char *szFolder, void *)
+// The files of the earlier runs found so far, and whether to name them.
+struct LeftOvers {
+    uint32_t uFound;
+    bool bShow;
+};
+
+bool reportLeftOverIn(const char *szFolder, void *pData)
 {
+    LeftOvers *pLeftOvers = static_cast<LeftOvers *>(pData);
     char szPattern[DOS_MAX_PATH];
     DosFind find;
     if (!joinPath(szPattern, szFolder, LEFT_OVER_PATTERN) || !dosFindFirst(szPattern, FILE_SEARCH_MASK, &find))
         return false;
-    do
-        reportPath(MSG_LEFT_OVER, szFolder, find.szName);
-    while (dosFindNext(&find));
+    do {
+        ++pLeftOvers->uFound;
+        if (pLeftOvers->bShow)
+            reportPath(MSG_LEFT_OVER, szFolder, find.szName);
+    } while (dosFindNext(&find));
     dosFindClose(&find);
     return false;
 }
@@ -270,16 +290,19 @@ bool reportLeftOverIn(const char *szFolder, void *)
 // an earlier run, cut off by a power failure or a kill: the space it holds
 // is not free space to this run. It is only named, never deleted, as it may
 // be anybody's. With a full root a run put them into a folder of the root,
-// so those are looked in too.
-void reportLeftOverFiles(const PurgixContext *context, char cDrive)
+// so those are looked in too. A silent run looks only for its report.
+// The number found.
+uint32_t reportLeftOverFiles(const PurgixContext *context, char cDrive)
 {
-    if (context->m_bSilent)
-        return;
+    LeftOvers leftOvers = { 0, !context->m_bSilent };
+    if (context->m_bSilent && context->m_pReport == nullptr)
+        return 0;
     char szRoot[DOS_MAX_PATH];
     formatRoot(szRoot, cDrive);
-    reportLeftOverIn(szRoot, nullptr);
+    reportLeftOverIn(szRoot, &leftOvers);
     if (dosRootFolderFull(dosDriveNumber(cDrive)))
-        forEachRootFolder(cDrive, reportLeftOverIn, nullptr);
+        forEachRootFolder(cDrive, reportLeftOverIn, &leftOvers);
+    return leftOvers.uFound;
 }
 
 // A byte count in KiB, rounded up, as decimal text: the DOS runtime's
@@ -311,46 +334,30 @@ ufsize freeSpaceLeft(uint8_t uDrive, uint8_t *puOwner)
     return (dtFree.uAvailClusters + dtFree.uReservedClusters) * dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
 }
 
-} // namespace
-
-bool wipeUnusedSpace(PurgixContext *context)
+// The free-space fill of wipeFreeSpace, its facts in *pTarget (kind, path
+// and outcome are the caller's) and its lines said.
+bool fillFreeSpace(PurgixContext *context, ReportTarget *pTarget, char *szLine)
 {
-    if (context == nullptr || context->m_szFileName == nullptr)
-        return false;
-    char szShowName[SHOW_NAME_SIZE];
-    formatShowName(szShowName, context->m_szFileName[0]);
-    context->m_szShowName = szShowName;
-    reportLeftOverFiles(context, dosUpperCase(context->m_szFileName[0]));
-    copiesWithinReach(context, context->m_szFileName);
-    // A tip left as it was is data left: it fails the run as the free space
-    // does.
-    const bool bTips = context->m_bNoClusterTips || wipeClusterTipsOnDrive(context);
-    const bool bFreeSpace = wipeFreeSpace(context);
-    return bTips && bFreeSpace;
-}
-
-bool wipeFreeSpace(PurgixContext *context)
-{
-    if (context == nullptr || context->m_szFileName == nullptr)
-        return false;
     const bool bShow = !context->m_bSilent;
     const char cDrive = dosUpperCase(context->m_szFileName[0]);
     const uint8_t uDrive = dosDriveNumber(cDrive);
+    startTally(context, 0);
     DosDiskFree dtFree;
     memset(&dtFree, 0, sizeof dtFree);
     if (!dosGetDiskFree(uDrive, &dtFree)) {
-        if (bShow)
-            printf(MSG_NO_FREE_SPACE_INFO, cDrive);
+        noteFailure(context, FailureNoFreeSpaceInfo);
+        snprintf(szLine, RESULT_LINE_SIZE, MSG_NO_FREE_SPACE_INFO, cDrive);
         return false;
     }
     const ufsize uSize = dtFree.uAvailClusters * dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
+    context->m_tally.uSize = uSize;
 
     List *plCreated = nullptr;
     // The reserve lowered for the fill is put back on every way out; the
     // stop handler puts it back too, should a second signal end the run.
     dosReleaseReserve(uDrive);
     ufsize uOverhead = 0;
-    bool bCompleted = fillDrive(context, cDrive, uDrive, uSize, &plCreated, &uOverhead);
+    bool bCompleted = fillDrive(context, cDrive, uDrive, uSize, &plCreated, &uOverhead, &pTarget->uFillBytes);
     // What is still free once the fill found the drive full was not wiped.
     uint8_t uOwner = DOS_RESERVE_NONE;
     const ufsize uLeft = bCompleted ? freeSpaceLeft(uDrive, &uOwner) : 0;
@@ -363,27 +370,91 @@ bool wipeFreeSpace(PurgixContext *context)
     const ufsize uCluster = dtFree.uSectorsPerCluster * dtFree.uBytesPerSector;
     const bool bOverhead = bCompleted && uLeft == 0 && uCluster != 0 && uOverhead >= uCluster;
     const bool bRefill = bOverhead && !dosSettleBookkeeping(uDrive);
-    disposeTemporaryFiles(&plCreated, bShow);
+    disposeTemporaryFiles(&plCreated, bShow, &pTarget->uFillFiles);
+    const uint32_t uPassesCompleted = context->m_tally.uPassesCompleted;
     if (bRefill) {
         const uint16_t uPasses = context->m_uPasses;
         context->m_uPasses = 1;
         context->m_bSilent = true;
         ufsize uRefillOverhead = 0;
-        bCompleted = fillDrive(context, cDrive, uDrive, measureFreeSpace(uDrive), &plCreated, &uRefillOverhead);
+        ufsize uRefilled = 0;
+        bCompleted = fillDrive(context, cDrive, uDrive, measureFreeSpace(uDrive), &plCreated, &uRefillOverhead, &uRefilled);
         context->m_bSilent = !bShow;
         context->m_uPasses = uPasses;
-        disposeTemporaryFiles(&plCreated, bShow);
+        disposeTemporaryFiles(&plCreated, bShow, &pTarget->uFillFiles);
     }
+    context->m_tally.uPassesCompleted = uPassesCompleted;
     dosRestoreReserve();
     if (uLeft != 0) {
         bCompleted = false;
-        if (bShow) {
-            char szAmount[24];
-            formatKibibytes(uLeft, szAmount, sizeof szAmount);
-            printf(MSG_FREE_SPACE_LEFT, szAmount, cDrive, RESERVE_REASONS[uOwner]);
-        }
+        noteFailure(context, FailureSpaceLeft);
+        pTarget->uUnreachedBytes = uLeft;
+        pTarget->szUnreachedReason = RESERVE_REASONS[uOwner];
+        char szAmount[24];
+        formatKibibytes(uLeft, szAmount, sizeof szAmount);
+        snprintf(szLine, RESULT_LINE_SIZE, MSG_FREE_SPACE_LEFT, szAmount, cDrive, RESERVE_REASONS[uOwner]);
     }
-    if (bCompleted && bShow)
-        printf(MSG_FREE_SPACE_WIPED, cDrive, context->m_uPasses);
+    if (bCompleted)
+        snprintf(szLine, RESULT_LINE_SIZE, MSG_FREE_SPACE_WIPED, cDrive, context->m_uPasses);
     return bCompleted;
+}
+
+// The free space of the run's drive filled and its entry written, with
+// the names of deleted files cleared or not (bNamesCleared).
+bool wipeAndRecordFreeSpace(PurgixContext *context, bool bNamesCleared, uint32_t uLeftOvers)
+{
+    char szLine[RESULT_LINE_SIZE] = "";
+    ReportTarget target;
+    memset(&target, 0, sizeof target);
+    const bool bCompleted = fillFreeSpace(context, &target, szLine);
+    const ReportTarget facts = target;
+    char szDrive[] = { dosUpperCase(context->m_szFileName[0]), ':', '\0' };
+    reportStartTarget(&target, REPORT_FREE_SPACE, szDrive, context->m_uPasses, &context->m_tally);
+    target.uFillBytes = facts.uFillBytes;
+    target.uFillFiles = facts.uFillFiles;
+    target.uUnreachedBytes = facts.uUnreachedBytes;
+    target.szUnreachedReason = facts.szUnreachedReason;
+    target.uLeftoversFound = uLeftOvers;
+    target.bDeletedNamesCleared = bNamesCleared && bCompleted;
+    if (bCompleted)
+        target.uOutcome = OUTCOME_ERASED;
+    else if (target.uOutcome == OUTCOME_ERASED)
+        target.uOutcome = OUTCOME_FAILED;
+    // createFirstTemporaryFile said its line already.
+    char szSaid[sizeof MSG_NO_TEMP_FILE];
+    snprintf(szSaid, sizeof szSaid, "%s", MSG_NO_TEMP_FILE);
+    szSaid[sizeof szSaid - 2] = '\0';
+    if (target.tally.uFailure == FailureNoTemporaryFile)
+        target.szMessage = szSaid;
+    if (szLine[0] != '\0')
+        sayAndRecord(context, &target, szLine);
+    else
+        recordTarget(context, &target);
+    return bCompleted;
+}
+
+} // namespace
+
+bool wipeUnusedSpace(PurgixContext *context)
+{
+    if (context == nullptr || context->m_szFileName == nullptr)
+        return false;
+    char szShowName[SHOW_NAME_SIZE];
+    formatShowName(szShowName, context->m_szFileName[0]);
+    context->m_szShowName = szShowName;
+    const uint32_t uLeftOvers = reportLeftOverFiles(context, dosUpperCase(context->m_szFileName[0]));
+    copiesWithinReach(context, context->m_szFileName);
+    // A tip left as it was is data left: it fails the run as the free space
+    // does.
+    const bool bTips = context->m_bNoClusterTips || wipeClusterTipsOnDrive(context);
+    const bool bNamesCleared = !context->m_bNoClusterTips && bTips && context->m_uNames != NamesOutOfReach;
+    const bool bFreeSpace = wipeAndRecordFreeSpace(context, bNamesCleared, uLeftOvers);
+    return bTips && bFreeSpace;
+}
+
+bool wipeFreeSpace(PurgixContext *context)
+{
+    if (context == nullptr || context->m_szFileName == nullptr)
+        return false;
+    return wipeAndRecordFreeSpace(context, false, 0);
 }

@@ -13,6 +13,14 @@ const uint8_t FILE_SEARCH_MASK = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_
 const uint8_t FOLDER_SEARCH_MASK = FILE_SEARCH_MASK | DOS_ATTR_DIRECTORY;
 const char ALL_NAMES[] = "*.*";
 
+// The engine (engine.cpp).
+
+// Starts the tally of a target of uSize bytes: nothing done yet.
+void startTally(PurgixContext *context, ufsize uSize);
+// Notes uFailure, with the host's error number read now, unless a failure
+// was noted before.
+void noteFailure(PurgixContext *context, uint8_t uFailure);
+
 // Files (files.cpp).
 
 // A close that fails may have lost written data, so its result counts.
@@ -25,9 +33,10 @@ bool wipeFilesMatching(PurgixContext *context, const char *szPattern);
 // deleted and the deletion committed. Says nothing.
 bool deleteWipedFile(const char *szPath, const DosFileId *pId);
 // Overwrites what the free entries of a folder keep of deleted names (a
-// rename that moved an entry left the old name behind); a failure is said,
-// after the progress line is cleared where one may be showing.
-bool eraseFreeNames(const char *szFolder, bool bShow, bool bClearProgress);
+// rename that moved an entry left the old name behind); a failure is said
+// unless -silent, after the progress line is cleared where one may be
+// showing, and recorded.
+bool eraseFreeNames(const PurgixContext *context, const char *szFolder, bool bClearProgress);
 
 // Folder trees (folders.cpp).
 

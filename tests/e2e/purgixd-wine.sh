@@ -84,6 +84,11 @@ PURGIXD_TEST_DISKS=$disks "$here/wine-run" --copy "$purgixd_exe" "${drives[@]}" 
 rc=$?
 set -e
 
+# The reports the Reports cases left, checked where Python and the schema are.
+if [ -d "$root/e/reports" ] && ! /usr/bin/python3 "$here/../report/wine_reports.py" "$root/e/reports"; then
+  rc=1
+fi
+
 if ! diff -r --no-dereference "$root/h.before" "$root/h" >/dev/null; then
   echo "purgixd-wine: a link target was changed:" >&2
   diff -r --no-dereference "$root/h.before" "$root/h" >&2 || true

@@ -304,3 +304,57 @@ TEST(NullContext, EveryOperationRefusesIt)
 }
 
 } // namespace
+
+// What the engine tells the report: the bytes it wrote, the passes it took
+// to their end, and the first failure of a range that failed.
+TEST_F(Engine, TalliesWhatItDid)
+{
+    struct Case {
+        const char *szName;
+        std::vector<size_t> failing;
+        std::vector<size_t> shortened;
+        ufsize uFileLength;
+        bool bStop;
+        uint32_t uPassesCompleted;
+        ufsize uOverwritten;
+        uint8_t uFailure;
+    };
+    // Three passes of two blocks each over a range of 65536 bytes (writes
+    // 0-1, 2-3, 4-5); the range goes as its last pass goes.
+    const Case cases[] = {
+        { "every write done", {}, {}, 0, false, 3, 3 * 65536, FailureNone },
+        { "the last write fails", { 5 }, {}, 0, false, 2, 2 * 65536 + 32768, FailureWrite },
+        { "a short write inside the data", {}, { 5 }, 65536, false, 2, 2 * 65536 + 32768, FailureDiskFull },
+        { "an earlier pass fails, the last one does not", { 3 }, {}, 0, false, 3, 3 * 65536 - 32768, FailureNone },
+        { "stopped before the first block", {}, {}, 0, true, 0, 0, FailureStopped },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.szName);
+        SetUp();
+        memset(&context.m_tally, 0, sizeof context.m_tally);
+        context.m_uSize = 65536;
+        context.m_uPasses = 3;
+        context.m_bStop = c.bStop;
+        fake::state().uLength = c.uFileLength;
+        fake::state().failingWrites.insert(c.failing.begin(), c.failing.end());
+        fake::state().shortWrites.insert(c.shortened.begin(), c.shortened.end());
+        EXPECT_EQ(wipeFileWithPseudoRandom(&context), c.uFailure == FailureNone);
+        EXPECT_EQ(context.m_tally.uPassesCompleted, c.uPassesCompleted);
+        EXPECT_EQ(context.m_tally.uOverwritten, c.uOverwritten);
+        EXPECT_EQ(context.m_tally.uFailure, c.uFailure);
+    }
+}
+
+// A read-back that finds nothing stored fails at the range's first byte.
+TEST_F(Engine, TalliesTheFirstBadOffsetOfTheReadBack)
+{
+    memset(&context.m_tally, 0, sizeof context.m_tally);
+    context.m_uStart = 4096;
+    context.m_uSize = 100;
+    context.m_bVerify = true;
+    EXPECT_FALSE(wipeFileWithPseudoRandom(&context));
+    EXPECT_EQ(context.m_tally.uVerify, VerifyFailed);
+    EXPECT_EQ(context.m_tally.uFirstBadOffset, 4096u);
+    EXPECT_EQ(context.m_tally.uFailure, FailureVerify);
+    EXPECT_EQ(context.m_tally.uPassesCompleted, 1u);
+}

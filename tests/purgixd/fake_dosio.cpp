@@ -166,3 +166,18 @@ bool dosFindFirst(const char *, uint8_t, DosFind *pFind)
 bool dosFindNext(DosFind *) { return false; }
 void dosFindClose(DosFind *) {}
 bool dosGetDiskFree(uint8_t, DosDiskFree *) { return false; }
+
+// The report's host facts: a fixed clock, no host, names as they are.
+void dosNow(DosClock *pClock) { *pClock = DosClock { 2027, 1, 2, 3, 4, 5, true }; }
+uint32_t dosMilliseconds() { return 0; }
+bool dosHostName(char *szName, uint16_t) { szName[0] = '\0'; return false; }
+void dosHostOs(char *szOs, uint16_t) { szOs[0] = '\0'; }
+uint32_t dosLastError() { return 0; }
+bool dosNameToUtf8(const char *szName, DosTextSink pSink, void *pTarget)
+{
+    pSink(pTarget, szName, static_cast<uint16_t>(strlen(szName)));
+    return true;
+}
+bool dosFullPath(const char *, char *) { return false; }
+bool dosReplace(const char *, const char *) { return false; }
+uint8_t dosCoverage(const char *) { return 0; }

@@ -11,7 +11,7 @@ add_test(NAME purgixd_dosio_tests COMMAND ${PURGIXD_WINE_RUN} $<TARGET_FILE:purg
 # and links that purgixd-wine.sh makes.
 set(PURGIXD_E2E ${CMAKE_SOURCE_DIR}/tests/e2e)
 add_executable(purgixd_wine_tests ${PURGIXD_E2E}/purgixd-wine-cli-test.cpp ${PURGIXD_E2E}/purgixd-wine-dosio-test.cpp
-  ${PURGIXD_E2E}/purgixd-wine-support.cpp)
+  ${PURGIXD_E2E}/purgixd-wine-report-test.cpp ${PURGIXD_E2E}/purgixd-wine-support.cpp)
 target_include_directories(purgixd_wine_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(purgixd_wine_tests PRIVATE ${PROJECT_WARNINGS})
 target_link_libraries(purgixd_wine_tests PRIVATE purgixdosio GTest::gtest_main)

@@ -10,8 +10,8 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
                 OUTPUT_VARIABLE GCC_FREESTANDING_INCLUDE OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 add_executable(PURGIXD
-  main.cpp random.cpp ${PURGIXD_WIPE_SOURCES}
-  dosio/dos.cpp dosio/dosfat.cpp dosio/doslist.cpp dosio/wildcard.cpp
+  main.cpp random.cpp json.cpp report.cpp ${PURGIXD_WIPE_SOURCES}
+  dosio/dos.cpp dosio/oem_codepages.cpp dosio/dosfat.cpp dosio/doslist.cpp dosio/wildcard.cpp
   ${DOSRT}/start.S ${DOSRT}/dosrt.cpp ${DOSRT}/heap.cpp ${DOSRT}/clib.cpp
   ${DOSRT}/stdio.cpp ${DOSRT}/divide.cpp)
 # CMake leaves the compiler's own folder out of include lists, as implicit;

@@ -140,6 +140,9 @@ int splitTail()
     return iCount;
 }
 
+// The error code of the last call that failed, for dosLastError.
+uint16_t uLastError = 0;
+
 } // namespace
 
 bool dosrtCall(DosRegs *pRegs)
@@ -150,9 +153,16 @@ bool dosrtCall(DosRegs *pRegs)
                    "+S"(pRegs->si), "+D"(pRegs->di)
                  :
                  : "memory");
+    if (bCarry)
+        uLastError = pRegs->ax;
     if (dosrtTakeBreak())
         deliverBreak();
     return !bCarry;
+}
+
+uint16_t dosrtLastError()
+{
+    return uLastError;
 }
 
 void dosrtNoteConsoleOutput()
@@ -226,6 +236,13 @@ uint16_t dosrtDataSegment()
 {
     uint16_t uSegment;
     asm("movw %%ds, %0" : "=r"(uSegment));
+    return uSegment;
+}
+
+uint16_t dosrtCodeSegment()
+{
+    uint16_t uSegment;
+    asm("movw %%cs, %0" : "=r"(uSegment));
     return uSegment;
 }
 

@@ -14,6 +14,8 @@ struct DosRegs {
 // Calls INT 21h; true when DOS reported success (carry clear). A Ctrl-C that
 // DOS noticed during the call is delivered as SIGINT before this returns.
 bool dosrtCall(DosRegs *pRegs);
+// The error code (AX) of the last call that reported one; 0 before any.
+uint16_t dosrtLastError();
 
 inline uint16_t nearOffset(const void *p)
 {
@@ -54,6 +56,9 @@ inline uint32_t farAddress(uint16_t uSegment, uint16_t uOffset)
 
 // The data segment, for far addresses of near objects.
 uint16_t dosrtDataSegment();
+// The code segment, where constant tables the data segment has no room for
+// are kept.
+uint16_t dosrtCodeSegment();
 
 // The PSP segment, which is also the process identifier.
 uint16_t dosrtPsp();
