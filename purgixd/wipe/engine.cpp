@@ -157,6 +157,10 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
     // would wrap before passing it.
     PurgixTally *pTally = &context->m_tally;
     pTally->uPassesCompleted = 0;
+    // A pass that a write failure cut short leaves part of the range with
+    // fewer passes than asked for: the range fails, whatever later passes
+    // did.
+    bool bEveryPassWhole = true;
     for (uint32_t uPass = 1; bHeld && uPass <= context->m_uPasses; ++uPass) {
         if (uPass == context->m_uPasses)
             memcpy(auLastPassState, context->m_puBuffer, sizeof auLastPassState);
@@ -218,8 +222,11 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
         if (context->m_bShowProgress)
             drawProgress(context, szBar, iProgress, fProgress);
         if (uLength == 0 && bCompleted)
-            pTally->uPassesCompleted = uPass;
+            ++pTally->uPassesCompleted;
+        else
+            bEveryPassWhole = false;
     }
+    bCompleted = bCompleted && bEveryPassWhole;
     if (bCompleted && context->m_bVerify) {
         bCompleted = verifyLastPass(context, auLastPassState, uDataEnd);
         if (!bCompleted)
@@ -229,10 +236,6 @@ bool wipeFileWithPseudoRandom(PurgixContext *context)
     if (context->m_bShowProgress)
         clearProgress();
     pTally->uEndedAt = dosMilliseconds();
-    // The range counts as its last pass went: a write that failed in an
-    // earlier one is no failure of the range.
-    if (bCompleted)
-        pTally->uFailure = FailureNone;
     return bCompleted;
 }
 

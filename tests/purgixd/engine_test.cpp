@@ -95,6 +95,8 @@ TEST_F(Engine, WritesTheGeneratorStreamAndCommitsEveryBlock)
     EXPECT_EQ(std::vector<uint32_t>(uRandomArray, uRandomArray + 55), std::vector<uint32_t>(next.rbegin(), next.rend()));
 }
 
+// A failed write ends its pass; the later passes still run, but the range
+// has parts with fewer passes than asked for and fails.
 TEST_F(Engine, FailedWritesEndOnlyTheirPass)
 {
     struct Case {
@@ -106,7 +108,7 @@ TEST_F(Engine, FailedWritesEndOnlyTheirPass)
     // Three passes of two blocks each: writes 0-1, 2-3, 4-5.
     const Case cases[] = {
         { "first write of the last pass fails", { 4 }, false, 5 },
-        { "earlier passes fail, last pass succeeds", { 0, 2 }, true, 5 },
+        { "earlier passes fail, last pass succeeds", { 0, 2 }, false, 5 },
         { "last write fails", { 5 }, false, 6 },
     };
     for (const Case &c : cases) {
@@ -320,12 +322,12 @@ TEST_F(Engine, TalliesWhatItDid)
         uint8_t uFailure;
     };
     // Three passes of two blocks each over a range of 65536 bytes (writes
-    // 0-1, 2-3, 4-5); the range goes as its last pass goes.
+    // 0-1, 2-3, 4-5).
     const Case cases[] = {
         { "every write done", {}, {}, 0, false, 3, 3 * 65536, FailureNone },
         { "the last write fails", { 5 }, {}, 0, false, 2, 2 * 65536 + 32768, FailureWrite },
         { "a short write inside the data", {}, { 5 }, 65536, false, 2, 2 * 65536 + 32768, FailureDiskFull },
-        { "an earlier pass fails, the last one does not", { 3 }, {}, 0, false, 3, 3 * 65536 - 32768, FailureNone },
+        { "an earlier pass fails, the last one does not", { 3 }, {}, 0, false, 2, 3 * 65536 - 32768, FailureWrite },
         { "stopped before the first block", {}, {}, 0, true, 0, 0, FailureStopped },
     };
     for (const Case &c : cases) {
