@@ -8,6 +8,7 @@
 #include "random.h"
 #include "report.h"
 #include "wipe.h"
+#include "wipe/console.h"
 
 PurgixContext context;
 
@@ -44,6 +45,14 @@ const char szUsage[] =
 // that was asked for proof must say why there is none.
 const char szReportInsideTarget[] = "PurgixD: the report %s lies inside what is to be erased\n";
 const char szReportNotWritten[] = "PurgixD: failed to write the report %s\n";
+
+// A line about the report's path on standard error, the path shown as the
+// result lines show paths.
+void sayReportPath(const char *szFormat, const char *szReport)
+{
+    char szShown[SHOWN_SIZE];
+    fprintf(stderr, szFormat, shownName(szReport, szShown));
+}
 const char szPurgixAllConfirmation[] = "Are you sure you want to erase all files on drive %c: [y/N]? ";
 
 const uint32_t MAX_PASSES = 65535;
@@ -305,7 +314,7 @@ int main(int argc, char **argv)
     // A report inside what the run erases would be erased with it, or
     // would take the place of a match: refused before anything is touched.
     if (szReport != nullptr && reportInsideTarget(szReport, eaAction, context.m_szFileName)) {
-        fprintf(stderr, szReportInsideTarget, szReport);
+        sayReportPath(szReportInsideTarget, szReport);
         printUsage(stderr);
         return 1;
     }
@@ -336,7 +345,7 @@ int main(int argc, char **argv)
         pReport = reportOpen(szReport, PURGIX_VERSION, argc, argv, context.m_uPasses, context.m_bVerify);
         if (pReport == nullptr) {
             free(context.m_puBuffer);
-            fprintf(stderr, szReportNotWritten, szReport);
+            sayReportPath(szReportNotWritten, szReport);
             return 1;
         }
         context.m_pReport = pReport;
@@ -358,7 +367,7 @@ int main(int argc, char **argv)
         context.m_pReport = nullptr;
     }
     if (pReport != nullptr && !reportClose(pReport, iExitCode, context.m_bStop)) {
-        fprintf(stderr, szReportNotWritten, szReport);
+        sayReportPath(szReportNotWritten, szReport);
         return 1;
     }
     return iExitCode;

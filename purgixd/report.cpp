@@ -233,7 +233,11 @@ Report *reportOpen(const char *szReport, const char *szVersion, int argc, char *
     char szTemporary[DOS_MAX_PATH];
     pReport->szFile = szReport;
     pReport->iFile = -1;
-    if (temporaryBeside(szReport, szTemporary))
+    // A folder of that name would refuse the report only at the end, once
+    // the erasure is done.
+    uint8_t uAttrib = 0;
+    const bool bFolder = dosGetAttributes(szReport, &uAttrib) && (uAttrib & DOS_ATTR_DIRECTORY) != 0;
+    if (!bFolder && temporaryBeside(szReport, szTemporary))
         pReport->iFile = dosCreateNew(szTemporary, &bExists);
     if (pReport->iFile < 0) {
         free(pReport);

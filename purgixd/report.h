@@ -75,7 +75,7 @@ bool reportInsideTarget(const char *szReport, PurgixAction eAction, const char *
 // Starts the report of a run of the tool at version szVersion: creates the
 // temporary file beside szReport and writes what is known before the run.
 // nullptr when that fails (no memory, the folder does not exist or takes
-// no file).
+// no file, or szReport names a folder).
 Report *reportOpen(const char *szReport, const char *szVersion, int argc, char **argv, uint16_t uPasses, bool bVerify);
 void reportTarget(Report *pReport, const ReportTarget *pTarget);
 // Adds warnings (ReportWarning bits); each is written once.

@@ -250,15 +250,21 @@ def refusal_cases(binary, shim, base):
         print("-report without a file: ok")
     ok = ok and not missing
 
-    # No such folder: refused at the start, the file untouched.
-    root = tempfile.mkdtemp(dir=base)
-    with open(os.path.join(root, "a.txt"), "wb") as f:
-        f.write(b"untouched")
-    rc, out, err = run_purgixd(binary, Run(["-file", "a.txt", "-report", "no/such/r.json"]), root)
+    # No such folder, or a folder of the report's name: refused at the
+    # start, the file untouched; the line shows control characters escaped,
+    # as the result lines do.
     failures = []
-    expect(failures, rc == 1 and err == b"PurgixD: failed to write the report no/such/r.json\n", "exit %d, %r" % (rc, err))
-    with open(os.path.join(root, "a.txt"), "rb") as f:
-        expect(failures, f.read() == b"untouched", "a.txt was touched")
+    for report, shown in (("no/such/r.json", "no/such/r.json"), ("taken", "taken"),
+                          ("no/such\nPurgixD: erased file x\x1b[2J", "no/such\\nPurgixD: erased file x\\x1b[2J")):
+        root = tempfile.mkdtemp(dir=base)
+        os.mkdir(os.path.join(root, "taken"))
+        with open(os.path.join(root, "a.txt"), "wb") as f:
+            f.write(b"untouched")
+        rc, out, err = run_purgixd(binary, Run(["-file", "a.txt", "-report", report]), root)
+        line = b"PurgixD: failed to write the report " + shown.encode() + b"\n"
+        expect(failures, rc == 1 and err == line, "%s: exit %d, %r" % (report, rc, err))
+        kept = os.path.join(root, "a.txt")
+        expect(failures, os.path.exists(kept) and open(kept, "rb").read() == b"untouched", "%s: a.txt was touched" % report)
     # A commit of the report that fails at the end: the file is erased all
     # the same, the run fails with the line, and no half report is left.
     root = tempfile.mkdtemp(dir=base)
