@@ -1262,23 +1262,33 @@ uint8_t dosNamesReach(const char *, char *)
     return DOS_NAMES_REACHED;
 }
 
+namespace {
+
 typedef BOOL(WINAPI *VolumeInformationFunction)(LPCWSTR, LPWSTR, DWORD, LPDWORD, LPDWORD, LPDWORD, LPWSTR, DWORD);
 
-// ReFS writes new data beside the old; NTFS and FAT overwrite in place.
-// ReFS came with Windows 8, long after the wide volume query that names it
-// (bound at run time: Windows 95 has only a stub of it). A share names no
-// drive letter.
-uint8_t dosCopiesKept(const char *szPath, char *pcDrive)
+// The name of the file system that holds szPath ("NTFS", "FAT32", "ReFS"),
+// with szPath as a wide path; false when it cannot be learnt. The wide
+// volume query is bound at run time: Windows 95 has only a stub of it.
+bool volumeFileSystem(const char *szPath, WidePath *pPath, WCHAR (&wszFileSystem)[MAX_PATH + 1])
 {
     static VolumeInformationFunction pfnVolumeInformation = nullptr;
     if (pfnVolumeInformation == nullptr)
         pfnVolumeInformation = kernelFunction<VolumeInformationFunction>("GetVolumeInformationW");
-    WidePath path;
     WidePath volume;
+    return pfnVolumeInformation != nullptr && toWidePath(szPath, pPath) && volumeRootOf(*pPath, &volume)
+        && pfnVolumeInformation(volume.wsz, nullptr, 0, nullptr, nullptr, nullptr, wszFileSystem, MAX_PATH + 1);
+}
+
+} // namespace
+
+// ReFS writes new data beside the old; NTFS and FAT overwrite in place.
+// ReFS came with Windows 8. A share names no drive letter.
+uint8_t dosCopiesKept(const char *szPath, char *pcDrive)
+{
+    WidePath path;
     WCHAR wszFileSystem[MAX_PATH + 1];
     *pcDrive = '\0';
-    if (pfnVolumeInformation == nullptr || !toWidePath(szPath, &path) || !volumeRootOf(path, &volume)
-        || !pfnVolumeInformation(volume.wsz, nullptr, 0, nullptr, nullptr, nullptr, wszFileSystem, MAX_PATH + 1))
+    if (!volumeFileSystem(szPath, &path, wszFileSystem))
         return DOS_COPIES_NONE;
     if (path.wsz[5] == L':')
         *pcDrive = dosUpperCase(static_cast<char>(path.wsz[4]));
@@ -1288,14 +1298,9 @@ uint8_t dosCopiesKept(const char *szPath, char *pcDrive)
 // NTFS keeps alternate data streams, which this build leaves (the README).
 uint8_t dosCoverage(const char *szPath)
 {
-    static VolumeInformationFunction pfnVolumeInformation = nullptr;
-    if (pfnVolumeInformation == nullptr)
-        pfnVolumeInformation = kernelFunction<VolumeInformationFunction>("GetVolumeInformationW");
     WidePath path;
-    WidePath volume;
     WCHAR wszFileSystem[MAX_PATH + 1];
-    if (pfnVolumeInformation == nullptr || !toWidePath(szPath, &path) || !volumeRootOf(path, &volume)
-        || !pfnVolumeInformation(volume.wsz, nullptr, 0, nullptr, nullptr, nullptr, wszFileSystem, MAX_PATH + 1))
+    if (!volumeFileSystem(szPath, &path, wszFileSystem))
         return 0;
     return wcscmp(wszFileSystem, L"NTFS") == 0 ? DOS_COVERAGE_STREAMS_KEPT : 0;
 }
