@@ -65,6 +65,40 @@ protected:
         return onceShown("%", std::move(action));
     }
 
+    // A run of purgixd with arguments under strace, and its steps by name
+    // in order: each rename and deletion that succeeded, each commit of the
+    // folder F, and a "result" for each "erased file" line it wrote (output
+    // is buffered: one write may carry several lines).
+    struct TracedRun {
+        test::ProcessResult result;
+        std::vector<std::string> steps;
+    };
+    TracedRun runTraced(const std::vector<std::string> &arguments)
+    {
+        std::vector<std::string> strace = { "-f", "-y", "-s", "4096", "-o", drive.path("trace"), "-e",
+                                            "trace=renameat2,renameat,unlinkat,fsync,write", PURGIXD_BINARY };
+        strace.insert(strace.end(), arguments.begin(), arguments.end());
+        test::ProcessOptions options;
+        // LeakSanitizer cannot work under a tracer; a sanitizer build runs
+        // without it here.
+        options.environment = { { "PURGIXD_DRIVE_T", drive.root() }, { "ASAN_OPTIONS", "detect_leaks=0" } };
+        TracedRun traced = { test::runProcess("/usr/bin/strace", strace, options), {} };
+        std::istringstream lines(drive.read("trace"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("renameat") != std::string::npos && line.find("= 0") != std::string::npos)
+                traced.steps.push_back("rename");
+            else if (line.find("unlinkat(") != std::string::npos && line.find("= 0") != std::string::npos)
+                traced.steps.push_back("unlink");
+            else if (line.find("fsync(") != std::string::npos && line.find(drive.path("F") + ">") != std::string::npos)
+                traced.steps.push_back("commit");
+            else if (line.find("write(1") != std::string::npos) {
+                for (size_t uAt = line.find("erased file"); uAt != std::string::npos; uAt = line.find("erased file", uAt + 1))
+                    traced.steps.push_back("result");
+            }
+        }
+        return traced;
+    }
+
     struct stat statOf(const std::string &name) const
     {
         struct stat st = {};
@@ -271,29 +305,10 @@ TEST_F(Hostile, FolderCommittedBeforeTheResultLine)
         GTEST_SKIP() << "skipped: strace is not installed";
     drive.mkdir("F");
     drive.write("F/thesis.doc", "chapter one");
-    const std::string trace = drive.path("trace");
-    test::ProcessOptions options;
-    // LeakSanitizer cannot work under a tracer; a sanitizer build runs
-    // without it here.
-    options.environment = { { "PURGIXD_DRIVE_T", drive.root() }, { "ASAN_OPTIONS", "detect_leaks=0" } };
-    const test::ProcessResult result = test::runProcess("/usr/bin/strace",
-        { "-f", "-y", "-s", "4096", "-o", trace, "-e", "trace=renameat2,renameat,unlinkat,fsync,write", PURGIXD_BINARY, "-file", "T:/F/thesis.doc" },
-        options);
-    ASSERT_EQ(result.iExitCode, 0) << result.err;
+    const TracedRun traced = runTraced({ "-file", "T:/F/thesis.doc" });
+    ASSERT_EQ(traced.result.iExitCode, 0) << traced.result.err;
     ASSERT_FALSE(drive.exists("F/thesis.doc"));
-    std::vector<std::string> steps;   // rename, unlink, commit (of the folder F) and result, in order
-    std::istringstream lines(drive.read("trace"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("renameat") != std::string::npos && line.find("= 0") != std::string::npos)
-            steps.push_back("rename");
-        else if (line.find("unlinkat(") != std::string::npos && line.find("= 0") != std::string::npos)
-            steps.push_back("unlink");
-        else if (line.find("fsync(") != std::string::npos && line.find(drive.path("F") + ">") != std::string::npos)
-            steps.push_back("commit");
-        else if (line.find("write(1") != std::string::npos && line.find("erased file") != std::string::npos)
-            steps.push_back("result");
-    }
-    EXPECT_EQ(steps, (std::vector<std::string>{ "rename", "rename", "rename", "rename", "rename", "rename", "rename", "commit",
+    EXPECT_EQ(traced.steps, (std::vector<std::string>{ "rename", "rename", "rename", "rename", "rename", "rename", "rename", "commit",
                          "unlink", "commit", "result" }));
 }
 
@@ -415,29 +430,10 @@ TEST_F(FolderBatch, FolderCommittedOnceForTheBatch)
 {
     if (access("/usr/bin/strace", X_OK) != 0)
         GTEST_SKIP() << "skipped: strace is not installed";
-    const std::string trace = drive.path("trace");
-    test::ProcessOptions options;
-    options.environment = { { "PURGIXD_DRIVE_T", drive.root() }, { "ASAN_OPTIONS", "detect_leaks=0" } };
-    const test::ProcessResult result = test::runProcess("/usr/bin/strace",
-        { "-f", "-y", "-s", "4096", "-o", trace, "-e", "trace=renameat2,renameat,unlinkat,fsync,write", PURGIXD_BINARY, "-folder", "T:/F" },
-        options);
-    ASSERT_EQ(result.iExitCode, 0) << result.err;
+    const TracedRun traced = runTraced({ "-folder", "T:/F" });
+    ASSERT_EQ(traced.result.iExitCode, 0) << traced.result.err;
     ASSERT_FALSE(drive.exists("F"));
-    std::vector<std::string> steps;
-    std::istringstream lines(drive.read("trace"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("renameat") != std::string::npos && line.find("= 0") != std::string::npos)
-            steps.push_back("rename");
-        else if (line.find("unlinkat(") != std::string::npos && line.find("= 0") != std::string::npos)
-            steps.push_back("unlink");
-        else if (line.find("fsync(") != std::string::npos && line.find(drive.path("F") + ">") != std::string::npos)
-            steps.push_back("commit");
-        else if (line.find("write(1") != std::string::npos) {
-            // Output is buffered: one write may carry several lines.
-            for (size_t uAt = line.find("erased file"); uAt != std::string::npos; uAt = line.find("erased file", uAt + 1))
-                steps.push_back("result");
-        }
-    }
+    const std::vector<std::string> &steps = traced.steps;
     std::vector<std::string> expected(21, "rename");
     for (const char *szStep : { "commit", "unlink", "unlink", "unlink", "commit" })
         expected.push_back(szStep);
